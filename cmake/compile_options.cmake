@@ -1,0 +1,6 @@
+# Options for the project's own targets (never for third-party code).
+add_library(clothsim_options INTERFACE)
+target_compile_options(clothsim_options INTERFACE
+  -Wall -Wextra -Wpedantic -Werror
+  # The same numbers on every machine: no fused multiply-add, no fast-math reordering.
+  -ffp-contract=off)

@@ -1,0 +1,209 @@
+#include "cloth.hpp"
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "random.hpp"
+
+namespace clothsim {
+
+namespace {
+
+constexpr double gravity = -9.81;  // m/s^2 along y, in double; weight = gravity * mass, rounded to float
+constexpr float oneThird = 0.33333334f;
+
+// Corners weigh 1 or 2, the inner particles of the first and last row 3, all others 6.
+int massWeight(int i, int j, int rows, int columns) {
+    const bool firstRow = i == 0;
+    const bool lastRow = i == rows - 1;
+    const bool firstColumn = j == 0;
+    const bool lastColumn = j == columns - 1;
+    if (firstRow && firstColumn) return 1;
+    if (lastRow && firstColumn) return 2;
+    if (firstRow && lastColumn) return 2;
+    if (lastRow && lastColumn) return 1;
+    if (firstRow || lastRow) return 3;
+    return 6;
+}
+
+}  // namespace
+
+bool PinRule::holds(int i, int j, int rows, int columns) const {
+    switch (kind) {
+        case Kind::lastCorner: return i == rows - 1 && j == columns - 1;
+        case Kind::square: return lo <= i && i <= hi && lo <= j && j <= hi;
+        case Kind::firstColumn: return j == 0;
+    }
+    return false;
+}
+
+Cloth::Cloth(int width_, int depth_, int rows_, int columns_, int springCount_, float height_,
+             const ClothParameters& parameters)
+    : width(width_),
+      depth(depth_),
+      rows(rows_),
+      columns(columns_),
+      springCount(springCount_),
+      height(height_),
+      extraForce(parameters.extraForce) {
+    if (rows < 1 || columns < 1) {
+        throw std::invalid_argument("a cloth needs at least one row and one column, not " +
+                                    std::to_string(rows) + " x " + std::to_string(columns));
+    }
+    const int expected = springCountFor(rows, columns);
+    if (springCount != expected) {
+        throw std::invalid_argument("springCount " + std::to_string(springCount) +
+                                    " does not match the " + std::to_string(rows) + " x " +
+                                    std::to_string(columns) + " grid, which has " +
+                                    std::to_string(expected) + " springs");
+    }
+    particles.reserve(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i) particles.emplace_back(static_cast<size_t>(columns));
+    // The springs take their rest lengths from the start pose, so the set-up comes first.
+    initParticles(parameters.setup);
+    buildSprings(parameters.springs);
+}
+
+Cloth::Cloth(Cloth&& other) noexcept
+    : width(std::exchange(other.width, 0)),
+      depth(std::exchange(other.depth, 0)),
+      rows(std::exchange(other.rows, 0)),
+      columns(std::exchange(other.columns, 0)),
+      springCount(std::exchange(other.springCount, 0)),
+      height(std::exchange(other.height, 0.0f)),
+      particles(std::move(other.particles)),
+      springs(std::move(other.springs)),
+      extraForce(std::exchange(other.extraForce, ExtraForce{})) {
+    other.particles.clear();
+    other.springs.clear();
+}
+
+Cloth& Cloth::operator=(Cloth&& other) noexcept {
+    if (this != &other) {
+        Cloth moved(std::move(other));
+        width = moved.width;
+        depth = moved.depth;
+        rows = moved.rows;
+        columns = moved.columns;
+        springCount = moved.springCount;
+        height = moved.height;
+        // Swapping vectors hands over their buffers: no particle moves, no spring dangles.
+        particles.swap(moved.particles);
+        springs.swap(moved.springs);
+        extraForce = moved.extraForce;
+    }
+    return *this;
+}
+
+void Cloth::initParticles(const ParticleSetup& setup) {
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j) {
+            Particle& p = particles[i][j];
+            // weight * massFactor * 1/3 is exact in double and rounded once to float.
+            const double weight = massWeight(i, j, rows, columns);
+            p.mass = static_cast<float>(weight * setup.massFactor * oneThird);
+            p.inverseMass = 1.0f / p.mass;
+            p.position = Vector3(static_cast<float>(j) * setup.spacing, height,
+                                 static_cast<float>(i) * setup.spacing);
+            p.velocity = Vector3();
+            p.acceleration = Vector3();
+            p.force = Vector3();
+            p.delta = Vector3();
+            p.dragDirection = Vector3();
+            if (setup.wind == WindRule::constant) {
+                p.wind = Vector3(5.0f, 1.0f, 0.0f);
+            } else {
+                const int wy = randomInt(0, 5);
+                const int wx = randomInt(0, 10);
+                p.wind = Vector3(static_cast<float>(wx), static_cast<float>(wy), 0.0f);
+            }
+            p.pinned = setup.pin.holds(i, j, rows, columns);
+        }
+    }
+}
+
+void Cloth::buildSprings(const SpringConstants& c) {
+    springs.assign(static_cast<size_t>(springCount), Spring());
+    size_t k = 0;
+    auto add = [&](int i, int j, int i2, int j2, float stiffness, float damping) {
+        springs[k++] = Spring(&particles[i][j], &particles[i2][j2], stiffness, damping);
+    };
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j) {
+            const bool below = i < rows - 1;
+            if (below) add(i, j, i + 1, j, c.axisStiffness, c.axisDamping);
+            if (j < columns - 1) add(i, j, i, j + 1, c.axisStiffness, c.axisDamping);
+            if (below && j < columns - 1) add(i, j, i + 1, j + 1, c.diagonalStiffness, c.diagonalDamping);
+            if (below && j > 0) add(i, j, i + 1, j - 1, c.diagonalStiffness, c.diagonalDamping);
+        }
+    }
+}
+
+void Cloth::addExtraForce(Particle& p) const {
+    switch (extraForce.kind) {
+        case ExtraForce::Kind::none: break;
+        case ExtraForce::Kind::airDrag: {
+            // Air drag grows with the square of the speed and points against the motion.
+            Vector3 direction = -p.velocity;
+            direction.normalize();
+            p.dragDirection = direction;
+            const float speed = p.velocity.length();
+            const float speedSquared = speed * speed;
+            p.force += (p.getDragDirection() * speedSquared) * extraForce.constant;
+            break;
+        }
+        case ExtraForce::Kind::windRedrawn: {
+            const int wy = randomInt(0, 1);
+            const int wx = randomInt(0, 5);
+            p.wind = Vector3(static_cast<float>(wx), static_cast<float>(wy), 0.0f);
+            const int factor = randomInt(0, static_cast<int>(extraForce.constant));
+            p.force += p.getWind() * static_cast<float>(factor);
+            break;
+        }
+        case ExtraForce::Kind::windFixed: {
+            const int factor = randomInt(0, static_cast<int>(extraForce.constant));
+            p.force += p.getWind() * static_cast<float>(factor);
+            break;
+        }
+    }
+}
+
+void Cloth::computeForces() {
+    for (auto& row : particles) {
+        for (Particle& p : row) {
+            p.force = Vector3(0.0f, static_cast<float>(gravity * p.mass), 0.0f);
+            addExtraForce(p);
+        }
+    }
+    for (Spring& s : springs) {
+        Particle& a = *s.first;
+        Particle& b = *s.second;
+        const Vector3 d = a.position - b.position;
+        a.delta = d;
+        const Vector3 v = a.velocity - b.velocity;
+        const float length = d.length();
+        // Two ends on the same point have no direction: that spring gives no force this step,
+        // instead of 0/0 filling the cloth with NaN.
+        if (length == 0.0f) continue;
+        // Hooke's law plus damping of the speed at which the ends part along the spring.
+        const float f = -(s.stiffness * (length - s.restLength) + s.damping * v.dot(d) / length);
+        const Vector3 force = (d / length) * f;
+        if (!a.pinned) a.force += force;
+        if (!b.pinned) b.force += -force;
+    }
+}
+
+void Cloth::step(float dt) {
+    computeForces();
+    for (auto& row : particles) {
+        for (Particle& p : row) {
+            if (p.pinned) continue;
+            p.acceleration = p.force / p.mass;
+            p.velocity = p.velocity + p.acceleration * dt;
+            p.position = p.position + p.velocity * dt;
+        }
+    }
+}
+
+}  // namespace clothsim

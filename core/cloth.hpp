@@ -1,0 +1,107 @@
+#pragma once
+
+#include <vector>
+
+#include "particle.hpp"
+#include "spring.hpp"
+
+namespace clothsim {
+
+// Which particles the set-up holds in place.
+struct PinRule {
+    enum class Kind {
+        lastCorner,   // the single particle (rows - 1, columns - 1)
+        square,       // lo <= i <= hi and lo <= j <= hi; fixed bounds, not derived from the grid
+        firstColumn,  // every particle with j = 0 (a flag's pole)
+    };
+    Kind kind = Kind::lastCorner;
+    int lo = 0;
+    int hi = 0;
+
+    bool holds(int i, int j, int rows, int columns) const;
+};
+
+// The start value of every particle's wind vector.
+enum class WindRule {
+    constant,  // (5, 1, 0) everywhere
+    random,    // (randomInt(0, 10), randomInt(0, 5), 0), the y draw first
+};
+
+// What the set-up needs besides the grid itself.
+struct ParticleSetup {
+    float spacing = 1.0f;      // distance between neighbouring particles in the start pose
+    float massFactor = 0.05f;  // mass = weight * massFactor / 3
+    PinRule pin;
+    WindRule wind = WindRule::constant;
+};
+
+struct SpringConstants {
+    float axisStiffness = 0.0f;
+    float axisDamping = 0.0f;
+    float diagonalStiffness = 0.0f;
+    float diagonalDamping = 0.0f;
+};
+
+// The per-particle force added right after gravity, before the springs.
+struct ExtraForce {
+    enum class Kind {
+        none,
+        airDrag,     // dragCoefficient * speed^2, against the motion
+        windRedrawn, // wind redrawn every step, times a random factor 0..strength
+        windFixed,   // the set-up's wind, times a random factor 0..strength
+    };
+    Kind kind = Kind::none;
+    float constant = 0.0f;  // dragCoefficient, or windStrength (truncated to an integer)
+};
+
+// Everything that shapes a cloth beyond its six grid arguments.
+struct ClothParameters {
+    ParticleSetup setup;
+    SpringConstants springs;
+    ExtraForce extraForce;
+};
+
+// Number of springs the mesh of a rows x columns grid holds: both grid lines and both diagonals.
+constexpr int springCountFor(int rows, int columns) {
+    return (rows - 1) * columns + rows * (columns - 1) + 2 * (rows - 1) * (columns - 1);
+}
+
+// A rectangular grid of particles joined by damped springs. The cloth owns its particles and
+// springs; moving a cloth keeps every particle where it is, so the springs' pointers stay valid.
+// Copies are not offered: two cloths never share their particles.
+class Cloth {
+public:
+    int width = 0;
+    int depth = 0;
+    int rows = 0;
+    int columns = 0;
+    int springCount = 0;
+    float height = 0.0f;
+    std::vector<std::vector<Particle>> particles;  // particles[i][j]: row i, column j
+    std::vector<Spring> springs;
+    ExtraForce extraForce;
+
+    Cloth() = default;
+    // Throws std::invalid_argument when the grid is empty or springCount is not the mesh's count.
+    Cloth(int width, int depth, int rows, int columns, int springCount, float height,
+          const ClothParameters& parameters);
+
+    // A moved-from cloth is left empty (no rows, no springs), never half valid.
+    Cloth(Cloth&& other) noexcept;
+    Cloth& operator=(Cloth&& other) noexcept;
+    Cloth(const Cloth&) = delete;
+    Cloth& operator=(const Cloth&) = delete;
+
+    // Masses, start positions, pins and wind of every particle, row by row.
+    void initParticles(const ParticleSetup& setup);
+    // Gravity and the extra force on every particle, then every spring in array order.
+    void computeForces();
+    // Semi-implicit Euler over dt seconds: velocity first, then position with the new velocity.
+    void step(float dt);
+
+private:
+    void buildSprings(const SpringConstants& constants);
+    void addExtraForce(Particle& p) const;
+};
+
+}  // namespace clothsim
