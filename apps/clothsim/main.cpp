@@ -1,0 +1,39 @@
+// clothsim: the cloth scenes without a window, for scripts, state dumps and experiments.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "options.hpp"
+#include "output_file.hpp"
+#include "run.hpp"
+
+namespace {
+
+void listScenes() {
+    for (const clothsim::Scene& scene : clothsim::allScenes()) {
+        std::printf("%-22s %2d x %-2d  %.*s\n", std::string(scene.name).c_str(), scene.rows, scene.columns,
+                    static_cast<int>(scene.title.size()), scene.title.data());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    try {
+        const clothsim::Options options = clothsim::parseOptions(args);
+        switch (options.action) {
+            case clothsim::Options::Action::help: std::fputs(clothsim::usage().c_str(), stdout); break;
+            case clothsim::Options::Action::version: std::puts("clothsim " CLOTHSIM_VERSION); break;
+            case clothsim::Options::Action::list: listScenes(); break;
+            case clothsim::Options::Action::run: clothsim::run(options); break;
+        }
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    } catch (const clothsim::UsageError& e) {
+        std::fprintf(stderr, "clothsim: %s\n", e.what());
+        return 2;
+    } catch (const clothsim::WriteError& e) {
+        std::fprintf(stderr, "clothsim: %s\n", e.what());
+        return 1;
+    }
+}
