@@ -14,6 +14,7 @@ struct SceneState {
     float eyeZ = 0.0f;
     bool wireframe = false;
 
+    SceneState() = default;
     // The start of a program: the scene's cloth at rest, the eye at its start, cells filled.
     explicit SceneState(const Scene& s)
         : scene(&s), cloth(s.makeCloth()), eyeX(s.eyeStart.x), eyeY(s.eyeStart.y), eyeZ(s.eyeStart.z) {}

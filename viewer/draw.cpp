@@ -1,0 +1,33 @@
+#include "draw.hpp"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+namespace clothsim {
+
+void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    // The centre truncates: a 7-unit cloth halved looks at 3, not 3.5.
+    const int centreX = cloth.width / lookAtDivisor;
+    const int centreZ = cloth.depth / lookAtDivisor;
+    gluLookAt(eyeX, eyeY, eyeZ, centreX, cloth.height, centreZ, 0.0, 1.0, 0.0);
+    const auto vertex = [&cloth](int row, int column) {
+        const Vector3& p = cloth.particles[row][column].position;
+        glVertex3f(p.x, p.y, p.z);
+    };
+    for (int i = 0; i < cloth.rows - 1; ++i) {
+        for (int j = 0; j < cloth.columns - 1; ++j) {
+            glColor3f(static_cast<float>(j) / static_cast<float>(cloth.columns),
+                      static_cast<float>(i) / static_cast<float>(cloth.rows), 0.5f);
+            glBegin(GL_POLYGON);
+            vertex(i, j);
+            vertex(i + 1, j);
+            vertex(i + 1, j + 1);
+            vertex(i, j + 1);
+            glEnd();
+        }
+    }
+}
+
+}  // namespace clothsim
