@@ -1,0 +1,27 @@
+# Quick start: `make run` and `make test`. Everything else goes through CMake presets.
+PRESET ?= release
+BUILD_DIR := build/$(PRESET)
+JOBS ?= $(shell nproc)
+
+.PHONY: all build test run bench deps clean
+
+all: build
+
+deps:
+	@tools/install-deps
+
+build: deps
+	@cmake --preset $(PRESET) >/dev/null
+	@cmake --build --preset $(PRESET) -j $(JOBS)
+
+test: build
+	ctest --preset $(PRESET) -j $(JOBS)
+
+run: build
+	$(BUILD_DIR)/apps/clothsim/clothsim tablecloth --keys 100s --stats -
+
+bench: build
+	$(BUILD_DIR)/bench/clothsim_bench
+
+clean:
+	rm -rf build
