@@ -1,0 +1,3 @@
+#include "window.hpp"
+
+int main(int argc, char** argv) { return clothsim::runScene("tablecloth", argc, argv); }

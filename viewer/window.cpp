@@ -1,0 +1,71 @@
+#include "window.hpp"
+
+#include <GL/glut.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "draw.hpp"
+#include "title.hpp"
+
+namespace clothsim {
+
+SceneState theScene;
+Cloth& theCloth = theScene.cloth;
+float& eyeX = theScene.eyeX;
+float& eyeY = theScene.eyeY;
+float& eyeZ = theScene.eyeZ;
+
+void initGraphics() {
+    glClearColor(0.8f, 0.8f, 0.9f, 0.0f);
+    glEnable(GL_DEPTH_TEST);
+    // GLUT's own reshape handling widens the viewport to the whole window when it first appears.
+    glViewport(0, 0, 500, 500);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // The near plane is the float 0.1, widened.
+    gluPerspective(60.0, 1.0, static_cast<double>(0.1f), 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void renderCloth() {
+    drawCloth(theCloth, eyeX, eyeY, eyeZ, theScene.scene->lookAtDivisor);
+    glutSwapBuffers();
+}
+
+void handleKeyboard(unsigned char key, int /*x*/, int /*y*/) {
+    if (!applyKey(theScene, key).redraw) return;
+    glPolygonMode(GL_FRONT_AND_BACK, theScene.wireframe ? GL_LINE : GL_FILL);
+    glutPostRedisplay();
+}
+
+int runScene(const Scene& scene, int argc, char** argv) {
+    // The cloth needs neither GLUT nor OpenGL: it is built first.
+    theScene = SceneState(scene);
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
+    // Requested after glutInit, so they win over a -geometry on the command line.
+    glutInitWindowSize(scene.windowWidth, scene.windowHeight);
+    glutInitWindowPosition(scene.windowX, scene.windowY);
+    const std::string title = windowTitle(scene.title);
+    glutCreateWindow(title.c_str());
+    initGraphics();
+    glutDisplayFunc(renderCloth);
+    glutKeyboardFunc(handleKeyboard);
+    glutMainLoop();
+    return 0;
+}
+
+int runScene(std::string_view sceneName, int argc, char** argv) {
+    const Scene* scene = findScene(sceneName);
+    if (scene == nullptr) {
+        std::fprintf(stderr, "no scene named \"%.*s\"\n", static_cast<int>(sceneName.size()),
+                     sceneName.data());
+        std::exit(2);
+    }
+    return runScene(*scene, argc, argv);
+}
+
+}  // namespace clothsim
