@@ -1,5 +1,7 @@
 #include "options.hpp"
 
+#include <iterator>
+#include <utility>
 
 namespace clothsim {
 
@@ -33,6 +35,31 @@ void setOnce(std::optional<std::string>& slot, std::string_view name, std::strin
     slot = std::move(value);
 }
 
+// "640x480": two whole numbers of 1 to maxImageSide joined by a lower-case x, nothing else.
+ImageSize parseSize(std::string_view text) {
+    const auto bad = [&text] {
+        return UsageError("bad --size '" + printable(text) + "': expected WIDTHxHEIGHT in pixels, e.g. 640x480");
+    };
+    const auto side = [&](std::string_view digits) {
+        if (digits.empty()) throw bad();
+        long value = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') throw bad();
+            value = value * 10 + (c - '0');
+            if (value > maxImageSide) break;  // no overflow, whatever the length
+        }
+        if (value < 1 || value > maxImageSide) {
+            throw UsageError("bad --size '" + printable(text) + "': width and height must be 1 to " +
+                             std::to_string(maxImageSide));
+        }
+        return static_cast<int>(value);
+    };
+    const size_t x = text.find('x');
+    if (x == std::string_view::npos) throw bad();
+    const ImageSize size{side(text.substr(0, x)), side(text.substr(x + 1))};
+    return size;
+}
+
 Options only(Options::Action action) {
     Options options;
     options.action = action;
@@ -56,6 +83,15 @@ Options parseOptions(std::span<const std::string> args) {
             setOnce(options.statePath, "--state", std::move(*state));
         } else if (auto stats = valueOf("--stats", args, at)) {
             setOnce(options.statsPath, "--stats", std::move(*stats));
+        } else if (auto png = valueOf("--png", args, at)) {
+            setOnce(options.pngPath, "--png", std::move(*png));
+        } else if (auto frames = valueOf("--frames", args, at)) {
+            if (options.framesDir) throw UsageError("option --frames is given twice");
+            if (frames->empty() || *frames == "-") throw UsageError("option --frames needs a directory");
+            options.framesDir = std::move(*frames);
+        } else if (auto size = valueOf("--size", args, at)) {
+            if (options.size) throw UsageError("option --size is given twice");
+            options.size = parseSize(*size);
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw UsageError("unknown option '" + printable(arg) + "' (see clothsim --help)");
         } else if (options.scene != nullptr) {
@@ -70,15 +106,28 @@ Options parseOptions(std::span<const std::string> args) {
     }
     if (options.scene == nullptr) throw UsageError("no scene given; the scenes are " + sceneNames());
     if (keys) options.script = parseScript(*keys);
-    if (options.statePath && options.statePath == options.statsPath) {
-        throw UsageError("--state and --stats both name '" + printable(*options.statePath) + "'");
+    const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
+        {"--state", &options.statePath}, {"--stats", &options.statsPath}, {"--png", &options.pngPath}};
+    for (size_t a = 0; a < std::size(outputs); ++a) {
+        for (size_t b = a + 1; b < std::size(outputs); ++b) {
+            const std::optional<std::string>& path = *outputs[a].second;
+            if (path && path == *outputs[b].second) {
+                throw UsageError(std::string(outputs[a].first) + " and " + outputs[b].first + " both name '" +
+                                 printable(*path) + "'");
+            }
+        }
     }
-    if (!options.statePath && !options.statsPath) options.statePath = "-";
+    if (options.size && !options.pngPath && !options.framesDir) {
+        throw UsageError("option --size needs --png or --frames");
+    }
+    // A run that asks for nothing at all shows the final state.
+    if (!options.statePath && !options.statsPath && !options.pngPath && !options.framesDir) options.statePath = "-";
     return options;
 }
 
 std::string usage() {
     return "usage: clothsim SCENE [--keys SCRIPT] [--state FILE] [--stats FILE]\n"
+           "                      [--png FILE] [--frames DIR] [--size WxH]\n"
            "       clothsim --list | --help | --version\n"
            "\n"
            "Runs one of the cloth scenes without a window: the keys of SCRIPT are pressed one\n"
@@ -95,10 +144,20 @@ std::string usage() {
            "  --state FILE   final particle state as CSV: i,j,x,y,z,vx,vy,vz,pinned\n"
            "  --stats FILE   one CSV line per stepping press:\n"
            "                 press,key,time,kinetic,gravity,elastic,max_strain,nonfinite\n"
+           "  --png FILE     the picture the scene's window shows after SCRIPT, as PNG\n"
+           "  --frames DIR   one PNG per key press: DIR/frame-000000.png is the start, frame-N\n"
+           "                 the picture after press N (at least 6 digits, more for longer\n"
+           "                 scripts). DIR is made if missing (its parent must exist); frames\n"
+           "                 already there are overwritten, others are left alone\n"
+           "  --size WxH     picture size in pixels, e.g. 640x480, each side 1 to " + std::to_string(maxImageSide) + ";\n"
+           "                 default the scene's window size. The view is the window's:\n"
+           "                 a non-square size stretches it\n"
            "  --list         the scenes and their window titles\n"
            "\n"
-           "FILE may be - for standard output. Without --state or --stats the state goes to\n"
-           "standard output. Exit status: 0 done, 1 a file could not be written, 2 bad input.\n";
+           "FILE may be - for standard output. Without any of --state, --stats, --png and\n"
+           "--frames the state goes to standard output. Pictures are drawn by Mesa's software\n"
+           "renderer and need no display; the same command gives the same bytes every time.\n"
+           "Exit status: 0 done, 1 a file could not be written (or a picture drawn), 2 bad input.\n";
 }
 
 }  // namespace clothsim

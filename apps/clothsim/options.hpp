@@ -11,6 +11,15 @@
 
 namespace clothsim {
 
+// A picture's size in pixels.
+struct ImageSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const ImageSize&) const = default;
+};
+
+constexpr int maxImageSide = 8192;
+
 // What one command line asks for.
 struct Options {
     enum class Action { run, help, version, list };
@@ -19,6 +28,9 @@ struct Options {
     std::vector<KeyRun> script;
     std::optional<std::string> statePath;  // "-" is standard output
     std::optional<std::string> statsPath;
+    std::optional<std::string> pngPath;    // the picture after the script
+    std::optional<std::string> framesDir;  // one picture per key press
+    std::optional<ImageSize> size;         // of the pictures; unset: the scene's window size
 };
 
 // Throws UsageError for anything it cannot take, with a message that names the problem.

@@ -1,13 +1,21 @@
 #include "run.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "csv.hpp"
 #include "keys.hpp"
+#include "offscreen.hpp"
 #include "output_file.hpp"
+#include "png.hpp"
+#include "printable.hpp"
 
 namespace clothsim {
 
@@ -42,16 +50,67 @@ std::unique_ptr<OutputFile> openIfAsked(const std::optional<std::string>& path) 
     return path ? std::make_unique<OutputFile>(*path) : nullptr;
 }
 
+// DIR/frame-000000.png, DIR/frame-000001.png, ...: the number is the count of presses so far, with
+// at least six digits and as many as the script's last press needs, so the names sort in order.
+class Frames {
+public:
+    Frames(const std::string& directory, std::int64_t presses)
+        : prefix_(directory.ends_with('/') ? directory : directory + '/'),
+          digits_(std::max(6, static_cast<int>(std::to_string(presses).size()))) {
+        // One level only, like mkdir: a mistyped parent is an error, not a new tree.
+        if (mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
+            throw WriteError("cannot make directory '" + printable(directory) + "': " + std::strerror(errno));
+        }
+        struct stat info {};
+        if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            throw WriteError("cannot write frames to '" + printable(directory) + "': not a directory");
+        }
+    }
+
+    void write(std::int64_t press, const RgbImage& image) const {
+        std::string number = std::to_string(press);
+        number.insert(0, static_cast<size_t>(std::max(0, digits_ - static_cast<int>(number.size()))), '0');
+        savePng(prefix_ + "frame-" + number + ".png", image);
+    }
+
+private:
+    std::string prefix_;
+    int digits_;
+};
+
+std::unique_ptr<OffscreenRenderer> rendererIfAsked(const Options& options) {
+    if (!options.pngPath && !options.framesDir) return nullptr;
+    const ImageSize size = options.size.value_or(ImageSize{options.scene->windowWidth, options.scene->windowHeight});
+    try {
+        return std::make_unique<OffscreenRenderer>(size.width, size.height);
+    } catch (const OffscreenError& e) {
+        throw WriteError(std::string("cannot draw pictures: ") + e.what());
+    }
+}
+
+RgbImage draw(OffscreenRenderer& renderer, const SceneState& scene) {
+    try {
+        return renderer.render(scene);
+    } catch (const OffscreenError& e) {
+        throw WriteError(std::string("cannot draw pictures: ") + e.what());
+    }
+}
+
 }  // namespace
 
 void run(const Options& options) {
     // Open every output before the first step, so a bad path fails at once, not after a long run.
     const auto state = openIfAsked(options.statePath);
     const auto stats = openIfAsked(options.statsPath);
+    const auto png = openIfAsked(options.pngPath);
+    const std::int64_t presses = pressCount(options.script);
+    const auto frames = options.framesDir ? std::make_unique<Frames>(*options.framesDir, presses) : nullptr;
+    const auto renderer = rendererIfAsked(options);
 
     SceneState scene(*options.scene);
+    if (frames) frames->write(0, draw(*renderer, scene));
     if (stats) writeStatsHeader(stats->stream());
-    Progress progress(pressCount(options.script));
+    Progress progress(presses);
     std::int64_t press = 0;
     double time = 0.0;
     for (const KeyRun& keys : options.script) {
@@ -62,12 +121,15 @@ void run(const Options& options) {
                 time += result.step;
                 if (stats) writeStatsLine(stats->stream(), press, keys.key, time, measure(scene.cloth));
             }
+            if (frames) frames->write(press, draw(*renderer, scene));
             progress.update(press);
         }
     }
     if (state) writeStateCsv(state->stream(), scene.cloth);
+    if (png) writePng(png->stream(), draw(*renderer, scene), *options.pngPath);
     if (state) state->commit();
     if (stats) stats->commit();
+    if (png) png->commit();
 }
 
 }  // namespace clothsim
