@@ -1,0 +1,196 @@
+// The seven scenes: every per-program constant, and the cloth each one builds.
+
+#include "scene.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core_test_helpers.hpp"
+
+namespace clothsim {
+namespace {
+
+using test::at;
+using test::GridIndex;
+
+constexpr SpringConstants normalSprings{17.0f, 1.0f, 20.0f, 1.0f};
+constexpr SpringConstants stiffSprings{400.0f, 2.0f, 600.0f, 2.0f};
+
+struct SceneCase {
+    std::string_view name;
+    std::string_view title;
+    // Cloth arguments.
+    int width;
+    int depth;
+    int rows;
+    int columns;
+    int springCount;
+    float height;
+    // Window and camera.
+    Vector3 eye;
+    int windowWidth;
+    int windowHeight;
+    int windowX;
+    int windowY;
+    int lookAtDivisor;
+    Vector3 lookAt;
+    float moveStep;
+    float keyStep;
+    // The cloth it builds.
+    Vector3 farCorner;    // start position of particle (rows - 1, columns - 1)
+    Vector3 secondOnDiagonal;  // start position of particle (1, 1)
+    float interiorMass;   // of a particle of weight 6
+    int pinnedCount;
+    std::vector<GridIndex> pinned;
+    std::vector<GridIndex> free;
+    WindRule wind;
+    SpringConstants springs;
+    ExtraForce::Kind extraForce;
+    float extraConstant;
+    friend void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const std::vector<SceneCase>& sceneCases() {
+    static const std::vector<SceneCase> cases{
+        {"falling_cloth", "fallendes Tuch", 10, 10, 11, 11, 420, 1.0f, {-5, 6, -5}, 500, 500, 100, 100, 20,
+         {0, 1, 0}, 0.1f, 0.01f, {10, 1, 10}, {1, 1, 1}, 0.1f, 1, {{10, 10}}, {{0, 0}, {10, 9}, {9, 10}},
+         WindRule::constant, normalSprings, ExtraForce::Kind::none, 0.0f},
+        {"falling_cloth_air", "fallendes Tuch mit Luftwiderstand", 10, 10, 11, 11, 420, 1.0f, {-5, 6, -5}, 500,
+         500, 100, 100, 20, {0, 1, 0}, 0.1f, 0.01f, {10, 1, 10}, {1, 1, 1}, 0.1f, 1, {{10, 10}},
+         {{0, 0}, {10, 9}, {9, 10}}, WindRule::constant, normalSprings, ExtraForce::Kind::airDrag, 0.01f},
+        {"tablecloth", "Tischdecke", 10, 10, 11, 11, 420, 1.0f, {-5, 6, -5}, 500, 500, 100, 100, 2, {5, 1, 5},
+         0.1f, 0.01f, {10, 1, 10}, {1, 1, 1}, 0.1f, 49, {{2, 2}, {2, 8}, {8, 2}, {8, 8}, {5, 5}},
+         {{1, 5}, {9, 5}, {5, 1}, {5, 9}, {0, 0}}, WindRule::constant, normalSprings, ExtraForce::Kind::none,
+         0.0f},
+        {"tablecloth_air", "Tischdecke mit Luftwiderstand", 10, 10, 11, 11, 420, 1.0f, {-5, 6, -5}, 500, 500,
+         100, 100, 2, {5, 1, 5}, 0.1f, 0.01f, {10, 1, 10}, {1, 1, 1}, 0.1f, 49,
+         {{2, 2}, {2, 8}, {8, 2}, {8, 8}, {5, 5}}, {{1, 5}, {9, 5}, {5, 1}, {5, 9}, {0, 0}}, WindRule::constant,
+         normalSprings, ExtraForce::Kind::airDrag, 0.01f},
+        {"tablecloth_air_hires", "Tischdecke mit Luftwiderstand    **hohe Aufl\xC3\xB6sung**", 7, 7, 70, 70,
+         19182, -5.0f, {-5, 2, -5}, 600, 600, 50, 50, 2, {3, -5, 3}, 0.01f, 0.016f, {7, -5, 7},
+         {0.10144927f, -5, 0.10144927f}, 0.71428573f, 2304, {{11, 11}, {58, 58}, {11, 58}, {58, 11}},
+         {{10, 34}, {59, 34}, {34, 10}, {34, 59}, {0, 0}}, WindRule::random, stiffSprings,
+         ExtraForce::Kind::airDrag, 0.2f},
+        {"flag", "Fahne", 10, 10, 11, 11, 420, 1.0f, {-5, 6, -5}, 500, 500, 100, 100, 2, {5, 1, 5}, 0.1f, 0.01f,
+         {10, 1, 10}, {1, 1, 1}, 0.1f, 11, {{0, 0}, {5, 0}, {10, 0}}, {{0, 1}, {10, 10}}, WindRule::constant,
+         normalSprings, ExtraForce::Kind::windRedrawn, 3.0f},
+        {"flag_hires", "Fahne    **hohe Aufl\xC3\xB6sung**", 7, 7, 70, 70, 19182, -5.0f, {-5, 2, -5}, 600, 600,
+         50, 50, 2, {3, -5, 3}, 0.01f, 0.016f, {7, -5, 7}, {0.10144927f, -5, 0.10144927f}, 0.71428573f, 70,
+         {{0, 0}, {69, 0}}, {{0, 1}, {69, 69}}, WindRule::random, stiffSprings, ExtraForce::Kind::windFixed,
+         4.0f},
+    };
+    return cases;
+}
+
+class SceneTable : public ::testing::TestWithParam<SceneCase> {
+protected:
+    const Scene& scene() const {
+        const Scene* s = findScene(GetParam().name);
+        if (s == nullptr) throw std::runtime_error("no scene " + std::string(GetParam().name));
+        return *s;
+    }
+};
+
+TEST_P(SceneTable, HoldsTheProgramsStartUpValues) {
+    const SceneCase& c = GetParam();
+    const Scene& s = scene();
+    EXPECT_EQ(s.title, c.title);
+    EXPECT_EQ(s.width, c.width);
+    EXPECT_EQ(s.depth, c.depth);
+    EXPECT_EQ(s.rows, c.rows);
+    EXPECT_EQ(s.columns, c.columns);
+    EXPECT_EQ(s.springCount, c.springCount);
+    EXPECT_EQ(s.height, c.height);
+    EXPECT_VEC_EQ(s.eyeStart, c.eye);
+    EXPECT_EQ(s.windowWidth, c.windowWidth);
+    EXPECT_EQ(s.windowHeight, c.windowHeight);
+    EXPECT_EQ(s.windowX, c.windowX);
+    EXPECT_EQ(s.windowY, c.windowY);
+    EXPECT_EQ(s.lookAtDivisor, c.lookAtDivisor);
+    EXPECT_EQ(s.moveStep, c.moveStep);
+    EXPECT_EQ(s.keyStep, c.keyStep);
+}
+
+// The centre divides width and depth by the divisor in whole numbers: 10 / 20 is 0, 7 / 2 is 3.
+TEST_P(SceneTable, LooksAtTheCentreOfTruncatedDivision) { EXPECT_VEC_EQ(scene().lookAt(), GetParam().lookAt); }
+
+TEST_P(SceneTable, BuildsItsCloth) {
+    const SceneCase& c = GetParam();
+    std::srand(1);
+    const Cloth cloth = scene().makeCloth();
+
+    EXPECT_EQ(cloth.width, c.width);
+    EXPECT_EQ(cloth.depth, c.depth);
+    EXPECT_EQ(cloth.rows, c.rows);
+    EXPECT_EQ(cloth.columns, c.columns);
+    EXPECT_EQ(cloth.springCount, c.springCount);
+    EXPECT_EQ(cloth.height, c.height);
+
+    EXPECT_VEC_EQ(at(cloth, c.rows - 1, c.columns - 1).position, c.farCorner);
+    EXPECT_VEC_EQ(at(cloth, 1, 1).position, c.secondOnDiagonal);
+    EXPECT_EQ(at(cloth, 1, 1).mass, c.interiorMass);
+
+    EXPECT_EQ(cloth.springs[0].stiffness, c.springs.axisStiffness);  // (0, 0)-(1, 0)
+    EXPECT_EQ(cloth.springs[0].damping, c.springs.axisDamping);
+    EXPECT_EQ(cloth.springs[2].stiffness, c.springs.diagonalStiffness);  // (0, 0)-(1, 1)
+    EXPECT_EQ(cloth.springs[2].damping, c.springs.diagonalDamping);
+
+    EXPECT_EQ(cloth.extraForce.kind, c.extraForce);
+    EXPECT_EQ(cloth.extraForce.constant, c.extraConstant);
+}
+
+TEST_P(SceneTable, PinsItsParticles) {
+    const SceneCase& c = GetParam();
+    const Cloth cloth = scene().makeCloth();
+    int pinned = 0;
+    for (const auto& row : cloth.particles) {
+        for (const Particle& p : row) pinned += p.pinned;
+    }
+    EXPECT_EQ(pinned, c.pinnedCount);
+    for (const GridIndex& g : c.pinned) {
+        EXPECT_TRUE(at(cloth, g.i, g.j).pinned) << ::testing::PrintToString(g) << " should be pinned";
+    }
+    for (const GridIndex& g : c.free) {
+        EXPECT_FALSE(at(cloth, g.i, g.j).pinned) << ::testing::PrintToString(g) << " should be free";
+    }
+}
+
+TEST_P(SceneTable, GivesItsParticlesTheirStartWind) {
+    const SceneCase& c = GetParam();
+    std::srand(1);
+    const Cloth cloth = scene().makeCloth();
+    bool allConstant = true;
+    for (const auto& row : cloth.particles) {
+        for (const Particle& p : row) {
+            const Vector3 w = p.wind;
+            allConstant = allConstant && w.x == 5.0f && w.y == 1.0f && w.z == 0.0f;
+            ASSERT_TRUE(w.x >= 0 && w.x <= 10 && w.y >= 0 && w.y <= 5 && w.z == 0) << ::testing::PrintToString(w);
+        }
+    }
+    EXPECT_EQ(allConstant, c.wind == WindRule::constant);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SceneTable, ::testing::ValuesIn(sceneCases()), test::CaseName{});
+
+TEST(Scenes, AreTheSevenProgramsInOrder) {
+    std::vector<std::string_view> names;
+    for (const Scene& s : allScenes()) names.push_back(s.name);
+    EXPECT_EQ(names, (std::vector<std::string_view>{"falling_cloth", "falling_cloth_air", "tablecloth",
+                                                    "tablecloth_air", "tablecloth_air_hires", "flag",
+                                                    "flag_hires"}));
+}
+
+TEST(Scenes, FindSceneReturnsTheSceneOfThatNameOrNull) {
+    for (const Scene& s : allScenes()) EXPECT_EQ(findScene(s.name), &s) << s.name;
+    for (const std::string_view unknown : {"", "Flag", "flag_lores", "flag ", "tablecloth_hires", "falling"}) {
+        EXPECT_EQ(findScene(unknown), nullptr) << '"' << unknown << '"';
+    }
+}
+
+}  // namespace
+}  // namespace clothsim
