@@ -40,7 +40,7 @@ std::string eglFailure(const char* what) {
 // not depend on a GPU being present.
 EGLDeviceEXT softwareDevice() {
     if (!hasExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_EXT_device_enumeration")) {
-        throw OffscreenError("EGL cannot list devices (no EGL_EXT_device_enumeration)");
+        throw OffscreenError("EGL cannot list devices (is Mesa's libegl-mesa0 installed?)");
     }
     const auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
     const auto queryDeviceString =

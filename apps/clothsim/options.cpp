@@ -156,7 +156,7 @@ std::string usage() {
            "\n"
            "FILE may be - for standard output. Without any of --state, --stats, --png and\n"
            "--frames the state goes to standard output. Pictures are drawn by Mesa's software\n"
-           "renderer and need no display; the same command gives the same bytes every time.\n"
+           "renderer and need no display; the same command gives the same bytes on every run.\n"
            "Exit status: 0 done, 1 a file could not be written (or a picture drawn), 2 bad input.\n";
 }
 
