@@ -53,8 +53,7 @@ TEST_P(ClothSpringCount, IsTheMeshsCount) {
 INSTANTIATE_TEST_SUITE_P(Grids, ClothSpringCount,
                          ::testing::Values(CountCase{"Grid11x11", 11, 11, 420},
                                            CountCase{"Grid70x70", 70, 70, 19182},
-                                           CountCase{"Grid3x5", 3, 5, 38},
-                                           CountCase{"Grid2x2", 2, 2, 6},
+                                           CountCase{"Grid3x5", 3, 5, 38}, CountCase{"Grid2x2", 2, 2, 6},
                                            CountCase{"SingleRow", 1, 6, 5},
                                            CountCase{"SingleColumn", 6, 1, 5},
                                            CountCase{"SingleParticle", 1, 1, 0}),
@@ -106,7 +105,8 @@ TEST_P(ClothMesh, HoldsEveryCandidateOnceInGridOrder) {
         previousKey = key;
 
         const bool isAxis = rank < 2;
-        EXPECT_EQ(s.stiffness, isAxis ? distinctConstants.axisStiffness : distinctConstants.diagonalStiffness);
+        EXPECT_EQ(s.stiffness,
+                  isAxis ? distinctConstants.axisStiffness : distinctConstants.diagonalStiffness);
         EXPECT_EQ(s.damping, isAxis ? distinctConstants.axisDamping : distinctConstants.diagonalDamping);
         (rank == 0 ? axisAlongI : rank == 1 ? axisAlongJ : diagonal) += 1;
     }
@@ -133,10 +133,10 @@ INSTANTIATE_TEST_SUITE_P(Grids, ClothMesh,
 
 TEST(ClothMesh, RestLengthsFollowTheSpacing) {
     const Cloth cloth = makeGrid(3, 3, meshParameters());
-    EXPECT_EQ(cloth.springs[0].restLength, 1.0f);                // (0,0)-(1,0)
-    EXPECT_EQ(cloth.springs[1].restLength, 1.0f);                // (0,0)-(0,1)
-    EXPECT_EQ(cloth.springs[2].restLength, std::sqrt(2.0f));     // (0,0)-(1,1)
-    EXPECT_EQ(cloth.springs[6].restLength, std::sqrt(2.0f));     // (0,1)-(1,0)
+    EXPECT_EQ(cloth.springs[0].restLength, 1.0f);             // (0,0)-(1,0)
+    EXPECT_EQ(cloth.springs[1].restLength, 1.0f);             // (0,0)-(0,1)
+    EXPECT_EQ(cloth.springs[2].restLength, std::sqrt(2.0f));  // (0,0)-(1,1)
+    EXPECT_EQ(cloth.springs[6].restLength, std::sqrt(2.0f));  // (0,1)-(1,0)
 }
 
 struct OrderCase {
@@ -163,24 +163,23 @@ TEST_P(ClothSpringOrder11x11, JoinsTheseParticles) {
     EXPECT_EQ(indexOf(cloth(), s.second), c.second);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Springs, ClothSpringOrder11x11,
-    ::testing::Values(OrderCase{"First_0_0_to_1_0", 0, {0, 0}, {1, 0}},
-                      OrderCase{"Second_0_0_to_0_1", 1, {0, 0}, {0, 1}},
-                      OrderCase{"Third_0_0_to_1_1", 2, {0, 0}, {1, 1}},
-                      OrderCase{"Fourth_0_1_to_1_1", 3, {0, 1}, {1, 1}},
-                      OrderCase{"Fifth_0_1_to_0_2", 4, {0, 1}, {0, 2}},
-                      OrderCase{"Sixth_0_1_to_1_2", 5, {0, 1}, {1, 2}},
-                      OrderCase{"Seventh_0_1_to_1_0", 6, {0, 1}, {1, 0}},
-                      // The last column of the first row has only candidates 1 and 4.
-                      OrderCase{"LastColumnDown_0_10_to_1_10", 39, {0, 10}, {1, 10}},
-                      OrderCase{"LastColumnBack_0_10_to_1_9", 40, {0, 10}, {1, 9}},
-                      OrderCase{"SecondRowStarts_1_0_to_2_0", 41, {1, 0}, {2, 0}},
-                      // The last row has only its ten springs along j.
-                      OrderCase{"LastRowFirst_10_0_to_10_1", 410, {10, 0}, {10, 1}},
-                      OrderCase{"LastRowMiddle_10_5_to_10_6", 415, {10, 5}, {10, 6}},
-                      OrderCase{"Last_10_9_to_10_10", 419, {10, 9}, {10, 10}}),
-    test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Springs, ClothSpringOrder11x11,
+                         ::testing::Values(OrderCase{"First_0_0_to_1_0", 0, {0, 0}, {1, 0}},
+                                           OrderCase{"Second_0_0_to_0_1", 1, {0, 0}, {0, 1}},
+                                           OrderCase{"Third_0_0_to_1_1", 2, {0, 0}, {1, 1}},
+                                           OrderCase{"Fourth_0_1_to_1_1", 3, {0, 1}, {1, 1}},
+                                           OrderCase{"Fifth_0_1_to_0_2", 4, {0, 1}, {0, 2}},
+                                           OrderCase{"Sixth_0_1_to_1_2", 5, {0, 1}, {1, 2}},
+                                           OrderCase{"Seventh_0_1_to_1_0", 6, {0, 1}, {1, 0}},
+                                           // The last column of the first row has only candidates 1 and 4.
+                                           OrderCase{"LastColumnDown_0_10_to_1_10", 39, {0, 10}, {1, 10}},
+                                           OrderCase{"LastColumnBack_0_10_to_1_9", 40, {0, 10}, {1, 9}},
+                                           OrderCase{"SecondRowStarts_1_0_to_2_0", 41, {1, 0}, {2, 0}},
+                                           // The last row has only its ten springs along j.
+                                           OrderCase{"LastRowFirst_10_0_to_10_1", 410, {10, 0}, {10, 1}},
+                                           OrderCase{"LastRowMiddle_10_5_to_10_6", 415, {10, 5}, {10, 6}},
+                                           OrderCase{"Last_10_9_to_10_10", 419, {10, 9}, {10, 10}}),
+                         test::CaseName{});
 
 TEST(Cloth, StoresItsArgumentsAndBuildsTheSameMeshWhateverWidthAndDepth) {
     const ClothParameters parameters = meshParameters();

@@ -28,21 +28,21 @@ inline ::testing::AssertionResult vectorsEqual(const char* actualText, const cha
     if (actual.x == expected.x && actual.y == expected.y && actual.z == expected.z) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << actualText << " is " << ::testing::PrintToString(actual)
-                                         << ", expected " << expectedText << " = "
-                                         << ::testing::PrintToString(expected);
+    return ::testing::AssertionFailure()
+           << actualText << " is " << ::testing::PrintToString(actual) << ", expected " << expectedText
+           << " = " << ::testing::PrintToString(expected);
 }
 
 inline ::testing::AssertionResult vectorsNear(const char* actualText, const char* expectedText,
-                                              const char* /*toleranceText*/, Vector3 actual,
-                                              Vector3 expected, double tolerance) {
+                                              const char* /*toleranceText*/, Vector3 actual, Vector3 expected,
+                                              double tolerance) {
     const auto near = [tolerance](float a, float b) { return std::abs(double{a} - double{b}) <= tolerance; };
     if (near(actual.x, expected.x) && near(actual.y, expected.y) && near(actual.z, expected.z)) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << actualText << " is " << ::testing::PrintToString(actual)
-                                         << ", expected " << expectedText << " = "
-                                         << ::testing::PrintToString(expected) << " within " << tolerance;
+    return ::testing::AssertionFailure()
+           << actualText << " is " << ::testing::PrintToString(actual) << ", expected " << expectedText
+           << " = " << ::testing::PrintToString(expected) << " within " << tolerance;
 }
 
 #define EXPECT_VEC_EQ(actual, expected) EXPECT_PRED_FORMAT2(::clothsim::test::vectorsEqual, actual, expected)
@@ -101,8 +101,8 @@ inline std::vector<unsigned char> snapshot(const Cloth& cloth) {
         for (const Particle& p : row) {
             append(&p.mass, sizeof p.mass);
             append(&p.inverseMass, sizeof p.inverseMass);
-            for (const Vector3* v : {&p.position, &p.velocity, &p.acceleration, &p.force, &p.delta,
-                                     &p.dragDirection, &p.wind}) {
+            for (const Vector3* v :
+                 {&p.position, &p.velocity, &p.acceleration, &p.force, &p.delta, &p.dragDirection, &p.wind}) {
                 appendVector(*v);
             }
             append(&p.pinned, sizeof p.pinned);

@@ -50,14 +50,15 @@ TEST_P(AirDrag, PointsAgainstTheMotionWithTheSquareOfTheSpeed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AirDrag,
-    ::testing::Values(DragCase{"AtRest", 0.01f, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
-                      // Too slow to have a direction: the tiny component is cleared, not scaled up.
-                      DragCase{"BelowTheTolerance", 0.2f, {0.00005f, 0, 0}, {0, 0, 0}, {0, 0, 0}},
-                      DragCase{"TinySidewaysComponentIsCleared", 0.01f, {1, 0.00005f, 0}, {-1, 0, 0}, {-0.01f, 0, 0}},
-                      DragCase{"FallingAtSpeedTwo", 0.01f, {0, -2, 0}, {0, 1, 0}, {0, 0.04f, 0}},
-                      DragCase{"SlantedFineCoefficient", 0.2f, {3, 0, 4}, {-0.6f, 0, -0.8f}, {-3, 0, -4}},
-                      DragCase{"SlantedCoarseCoefficient", 0.01f, {3, 0, 4}, {-0.6f, 0, -0.8f}, {-0.15f, 0, -0.2f}},
-                      DragCase{"Rising", 0.2f, {0, 0.5f, 0}, {0, -1, 0}, {0, -0.05f, 0}}),
+    ::testing::Values(
+        DragCase{"AtRest", 0.01f, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+        // Too slow to have a direction: the tiny component is cleared, not scaled up.
+        DragCase{"BelowTheTolerance", 0.2f, {0.00005f, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+        DragCase{"TinySidewaysComponentIsCleared", 0.01f, {1, 0.00005f, 0}, {-1, 0, 0}, {-0.01f, 0, 0}},
+        DragCase{"FallingAtSpeedTwo", 0.01f, {0, -2, 0}, {0, 1, 0}, {0, 0.04f, 0}},
+        DragCase{"SlantedFineCoefficient", 0.2f, {3, 0, 4}, {-0.6f, 0, -0.8f}, {-3, 0, -4}},
+        DragCase{"SlantedCoarseCoefficient", 0.01f, {3, 0, 4}, {-0.6f, 0, -0.8f}, {-0.15f, 0, -0.2f}},
+        DragCase{"Rising", 0.2f, {0, 0.5f, 0}, {0, -1, 0}, {0, -0.05f, 0}}),
     test::CaseName{});
 
 TEST(AirDrag, DoublingTheSpeedQuadruplesTheForce) {

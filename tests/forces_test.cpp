@@ -66,6 +66,7 @@ TEST_P(SpringForce, IsAddedToTheWeightOfEachFreeEnd) {
 
 const Vector3 rest(0, 0, 0);
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpringForce,
     ::testing::Values(
@@ -96,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpringForceCase{"CoincidingEndsGiveNoForce", {1, 1, 1}, {1, 0, 0}, {1, 1, 1}, rest, 1, 17, 1, false,
                         false, {0, 0, 0}, {0, 0, 0}}),
     test::CaseName{});
+// clang-format on
 
 TEST(ClothForces, CollapsedClothFallsAsOneWithoutNaN) {
     ClothParameters parameters;
@@ -123,7 +125,9 @@ TEST(ClothForces, DeltaHoldsTheLastSpringStartingAtTheParticle) {
     Cloth cloth = makeGrid(11, 11, parameters, 1.0f);
     // Lift every particle by its own amount, so every difference is different.
     for (int i = 0; i < 11; ++i) {
-        for (int j = 0; j < 11; ++j) at(cloth, i, j).position += Vector3(0, 0.01f * static_cast<float>(i * 11 + j), 0);
+        for (int j = 0; j < 11; ++j) {
+            at(cloth, i, j).position += Vector3(0, 0.01f * static_cast<float>(i * 11 + j), 0);
+        }
     }
     cloth.computeForces();
     const auto difference = [&cloth](int i, int j, int i2, int j2) {
@@ -184,8 +188,8 @@ TEST_P(FirstStepFromRest, IsFreeFallForEveryFreeParticle) {
 
 // The wind scenes are left out: their first step adds a random wind.
 INSTANTIATE_TEST_SUITE_P(Scenes, FirstStepFromRest,
-                         ::testing::Values("falling_cloth", "falling_cloth_air", "tablecloth", "tablecloth_air",
-                                           "tablecloth_air_hires"),
+                         ::testing::Values("falling_cloth", "falling_cloth_air", "tablecloth",
+                                           "tablecloth_air", "tablecloth_air_hires"),
                          [](const auto& info) { return std::string(info.param); });
 
 class PinnedParticles : public ::testing::TestWithParam<std::string_view> {};
@@ -215,8 +219,8 @@ TEST_P(PinnedParticles, NeverMoveWhileTheRestOfTheClothDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, PinnedParticles,
-                         ::testing::Values("falling_cloth", "falling_cloth_air", "tablecloth", "tablecloth_air",
-                                           "tablecloth_air_hires", "flag", "flag_hires"),
+                         ::testing::Values("falling_cloth", "falling_cloth_air", "tablecloth",
+                                           "tablecloth_air", "tablecloth_air_hires", "flag", "flag_hires"),
                          [](const auto& info) { return std::string(info.param); });
 
 // Semi-implicit Euler: the velocity first, then the position with the new velocity, so a particle

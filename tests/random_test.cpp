@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Ranges, RandomInt,
                          ::testing::Values(RangeCase{"ZeroToZero", 0, 0}, RangeCase{"ZeroToOne", 0, 1},
                                            RangeCase{"ZeroToThree", 0, 3}, RangeCase{"ZeroToFour", 0, 4},
                                            RangeCase{"ZeroToFive", 0, 5}, RangeCase{"ZeroToTen", 0, 10},
-                                           RangeCase{"ThreeToSeven", 3, 7}, RangeCase{"MinusFourToFour", -4, 4},
+                                           RangeCase{"ThreeToSeven", 3, 7},
+                                           RangeCase{"MinusFourToFour", -4, 4},
                                            RangeCase{"ZeroToIntMax", 0, INT_MAX},
                                            RangeCase{"WholeIntRange", INT_MIN, INT_MAX},
                                            RangeCase{"SingleValue", 42, 42},
@@ -110,14 +111,13 @@ TEST_P(SceneDraws, ConsumeTheSequenceAtTheirOwnRate) {
     EXPECT_EQ(std::rand(), afterTwoSteps) << "draws of two steps";
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, SceneDraws,
-                         ::testing::Values(DrawCountCase{"falling_cloth", 0, 0},
-                                           DrawCountCase{"falling_cloth_air", 0, 0},
-                                           DrawCountCase{"tablecloth", 0, 0}, DrawCountCase{"tablecloth_air", 0, 0},
-                                           DrawCountCase{"tablecloth_air_hires", 2 * 4900, 0},
-                                           DrawCountCase{"flag", 0, 3 * 121},
-                                           DrawCountCase{"flag_hires", 2 * 4900, 4900}),
-                         test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, SceneDraws,
+    ::testing::Values(DrawCountCase{"falling_cloth", 0, 0}, DrawCountCase{"falling_cloth_air", 0, 0},
+                      DrawCountCase{"tablecloth", 0, 0}, DrawCountCase{"tablecloth_air", 0, 0},
+                      DrawCountCase{"tablecloth_air_hires", 2 * 4900, 0}, DrawCountCase{"flag", 0, 3 * 121},
+                      DrawCountCase{"flag_hires", 2 * 4900, 4900}),
+    test::CaseName{});
 
 // Row by row, each particle draws its y component (0 to 5) before its x component (0 to 10).
 TEST(RandomWindSetUp, TakesTheDrawsInGridOrderYBeforeX) {
@@ -166,7 +166,8 @@ TEST(RedrawnWindStep, TakesThreeDrawsPerParticleInGridOrder) {
                 const size_t index = static_cast<size_t>(i * 11 + j);
                 const Particle& p = at(cloth, i, j);
                 if (step == 0) {
-                    ASSERT_PRED_FORMAT2(test::vectorsEqual, firstWinds[index], wind) << "(" << i << ", " << j << ")";
+                    ASSERT_PRED_FORMAT2(test::vectorsEqual, firstWinds[index], wind)
+                        << "(" << i << ", " << j << ")";
                     Vector3 force = weightOf(p);
                     force += wind * static_cast<float>(k);
                     ASSERT_PRED_FORMAT2(test::vectorsEqual, firstForces[index], force)

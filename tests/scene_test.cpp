@@ -42,9 +42,9 @@ struct SceneCase {
     float moveStep;
     float keyStep;
     // The cloth it builds.
-    Vector3 farCorner;    // start position of particle (rows - 1, columns - 1)
+    Vector3 farCorner;         // start position of particle (rows - 1, columns - 1)
     Vector3 secondOnDiagonal;  // start position of particle (1, 1)
-    float interiorMass;   // of a particle of weight 6
+    float interiorMass;        // of a particle of weight 6
     int pinnedCount;
     std::vector<GridIndex> pinned;
     std::vector<GridIndex> free;
@@ -55,37 +55,54 @@ struct SceneCase {
     friend void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.name; }
 };
 
+// Per scene: name and title; the cloth arguments; eye, window size and position, look-at divisor
+// and centre, move and key steps; the cloth's far corner, particle (1, 1), interior mass, pin count,
+// some pinned and some free particles; start wind, spring constants and extra force.
+// clang-format off
 const std::vector<SceneCase>& sceneCases() {
     static const std::vector<SceneCase> cases{
-        {"falling_cloth", "fallendes Tuch", 10, 10, 11, 11, 420, 1.0f, {-5, 6, -5}, 500, 500, 100, 100, 20,
-         {0, 1, 0}, 0.1f, 0.01f, {10, 1, 10}, {1, 1, 1}, 0.1f, 1, {{10, 10}}, {{0, 0}, {10, 9}, {9, 10}},
+        {"falling_cloth", "fallendes Tuch",
+         10, 10, 11, 11, 420, 1.0f,
+         {-5, 6, -5}, 500, 500, 100, 100, 20, {0, 1, 0}, 0.1f, 0.01f,
+         {10, 1, 10}, {1, 1, 1}, 0.1f, 1, {{10, 10}}, {{0, 0}, {10, 9}, {9, 10}},
          WindRule::constant, normalSprings, ExtraForce::Kind::none, 0.0f},
-        {"falling_cloth_air", "fallendes Tuch mit Luftwiderstand", 10, 10, 11, 11, 420, 1.0f, {-5, 6, -5}, 500,
-         500, 100, 100, 20, {0, 1, 0}, 0.1f, 0.01f, {10, 1, 10}, {1, 1, 1}, 0.1f, 1, {{10, 10}},
-         {{0, 0}, {10, 9}, {9, 10}}, WindRule::constant, normalSprings, ExtraForce::Kind::airDrag, 0.01f},
-        {"tablecloth", "Tischdecke", 10, 10, 11, 11, 420, 1.0f, {-5, 6, -5}, 500, 500, 100, 100, 2, {5, 1, 5},
-         0.1f, 0.01f, {10, 1, 10}, {1, 1, 1}, 0.1f, 49, {{2, 2}, {2, 8}, {8, 2}, {8, 8}, {5, 5}},
-         {{1, 5}, {9, 5}, {5, 1}, {5, 9}, {0, 0}}, WindRule::constant, normalSprings, ExtraForce::Kind::none,
-         0.0f},
-        {"tablecloth_air", "Tischdecke mit Luftwiderstand", 10, 10, 11, 11, 420, 1.0f, {-5, 6, -5}, 500, 500,
-         100, 100, 2, {5, 1, 5}, 0.1f, 0.01f, {10, 1, 10}, {1, 1, 1}, 0.1f, 49,
-         {{2, 2}, {2, 8}, {8, 2}, {8, 8}, {5, 5}}, {{1, 5}, {9, 5}, {5, 1}, {5, 9}, {0, 0}}, WindRule::constant,
-         normalSprings, ExtraForce::Kind::airDrag, 0.01f},
-        {"tablecloth_air_hires", "Tischdecke mit Luftwiderstand    **hohe Aufl\xC3\xB6sung**", 7, 7, 70, 70,
-         19182, -5.0f, {-5, 2, -5}, 600, 600, 50, 50, 2, {3, -5, 3}, 0.01f, 0.016f, {7, -5, 7},
-         {0.10144927f, -5, 0.10144927f}, 0.71428573f, 2304, {{11, 11}, {58, 58}, {11, 58}, {58, 11}},
-         {{10, 34}, {59, 34}, {34, 10}, {34, 59}, {0, 0}}, WindRule::random, stiffSprings,
-         ExtraForce::Kind::airDrag, 0.2f},
-        {"flag", "Fahne", 10, 10, 11, 11, 420, 1.0f, {-5, 6, -5}, 500, 500, 100, 100, 2, {5, 1, 5}, 0.1f, 0.01f,
-         {10, 1, 10}, {1, 1, 1}, 0.1f, 11, {{0, 0}, {5, 0}, {10, 0}}, {{0, 1}, {10, 10}}, WindRule::constant,
-         normalSprings, ExtraForce::Kind::windRedrawn, 3.0f},
-        {"flag_hires", "Fahne    **hohe Aufl\xC3\xB6sung**", 7, 7, 70, 70, 19182, -5.0f, {-5, 2, -5}, 600, 600,
-         50, 50, 2, {3, -5, 3}, 0.01f, 0.016f, {7, -5, 7}, {0.10144927f, -5, 0.10144927f}, 0.71428573f, 70,
-         {{0, 0}, {69, 0}}, {{0, 1}, {69, 69}}, WindRule::random, stiffSprings, ExtraForce::Kind::windFixed,
-         4.0f},
+        {"falling_cloth_air", "fallendes Tuch mit Luftwiderstand",
+         10, 10, 11, 11, 420, 1.0f,
+         {-5, 6, -5}, 500, 500, 100, 100, 20, {0, 1, 0}, 0.1f, 0.01f,
+         {10, 1, 10}, {1, 1, 1}, 0.1f, 1, {{10, 10}}, {{0, 0}, {10, 9}, {9, 10}},
+         WindRule::constant, normalSprings, ExtraForce::Kind::airDrag, 0.01f},
+        {"tablecloth", "Tischdecke",
+         10, 10, 11, 11, 420, 1.0f,
+         {-5, 6, -5}, 500, 500, 100, 100, 2, {5, 1, 5}, 0.1f, 0.01f,
+         {10, 1, 10}, {1, 1, 1}, 0.1f, 49,
+         {{2, 2}, {2, 8}, {8, 2}, {8, 8}, {5, 5}}, {{1, 5}, {9, 5}, {5, 1}, {5, 9}, {0, 0}},
+         WindRule::constant, normalSprings, ExtraForce::Kind::none, 0.0f},
+        {"tablecloth_air", "Tischdecke mit Luftwiderstand",
+         10, 10, 11, 11, 420, 1.0f,
+         {-5, 6, -5}, 500, 500, 100, 100, 2, {5, 1, 5}, 0.1f, 0.01f,
+         {10, 1, 10}, {1, 1, 1}, 0.1f, 49,
+         {{2, 2}, {2, 8}, {8, 2}, {8, 8}, {5, 5}}, {{1, 5}, {9, 5}, {5, 1}, {5, 9}, {0, 0}},
+         WindRule::constant, normalSprings, ExtraForce::Kind::airDrag, 0.01f},
+        {"tablecloth_air_hires", "Tischdecke mit Luftwiderstand    **hohe Aufl\xC3\xB6sung**",
+         7, 7, 70, 70, 19182, -5.0f,
+         {-5, 2, -5}, 600, 600, 50, 50, 2, {3, -5, 3}, 0.01f, 0.016f,
+         {7, -5, 7}, {0.10144927f, -5, 0.10144927f}, 0.71428573f, 2304,
+         {{11, 11}, {58, 58}, {11, 58}, {58, 11}}, {{10, 34}, {59, 34}, {34, 10}, {34, 59}, {0, 0}},
+         WindRule::random, stiffSprings, ExtraForce::Kind::airDrag, 0.2f},
+        {"flag", "Fahne",
+         10, 10, 11, 11, 420, 1.0f,
+         {-5, 6, -5}, 500, 500, 100, 100, 2, {5, 1, 5}, 0.1f, 0.01f,
+         {10, 1, 10}, {1, 1, 1}, 0.1f, 11, {{0, 0}, {5, 0}, {10, 0}}, {{0, 1}, {10, 10}},
+         WindRule::constant, normalSprings, ExtraForce::Kind::windRedrawn, 3.0f},
+        {"flag_hires", "Fahne    **hohe Aufl\xC3\xB6sung**",
+         7, 7, 70, 70, 19182, -5.0f,
+         {-5, 2, -5}, 600, 600, 50, 50, 2, {3, -5, 3}, 0.01f, 0.016f,
+         {7, -5, 7}, {0.10144927f, -5, 0.10144927f}, 0.71428573f, 70, {{0, 0}, {69, 0}}, {{0, 1}, {69, 69}},
+         WindRule::random, stiffSprings, ExtraForce::Kind::windFixed, 4.0f},
     };
     return cases;
 }
+// clang-format on
 
 class SceneTable : public ::testing::TestWithParam<SceneCase> {
 protected:
@@ -117,7 +134,9 @@ TEST_P(SceneTable, HoldsTheProgramsStartUpValues) {
 }
 
 // The centre divides width and depth by the divisor in whole numbers: 10 / 20 is 0, 7 / 2 is 3.
-TEST_P(SceneTable, LooksAtTheCentreOfTruncatedDivision) { EXPECT_VEC_EQ(scene().lookAt(), GetParam().lookAt); }
+TEST_P(SceneTable, LooksAtTheCentreOfTruncatedDivision) {
+    EXPECT_VEC_EQ(scene().lookAt(), GetParam().lookAt);
+}
 
 TEST_P(SceneTable, BuildsItsCloth) {
     const SceneCase& c = GetParam();
@@ -169,7 +188,8 @@ TEST_P(SceneTable, GivesItsParticlesTheirStartWind) {
         for (const Particle& p : row) {
             const Vector3 w = p.wind;
             allConstant = allConstant && w.x == 5.0f && w.y == 1.0f && w.z == 0.0f;
-            ASSERT_TRUE(w.x >= 0 && w.x <= 10 && w.y >= 0 && w.y <= 5 && w.z == 0) << ::testing::PrintToString(w);
+            ASSERT_TRUE(w.x >= 0 && w.x <= 10 && w.y >= 0 && w.y <= 5 && w.z == 0)
+                << ::testing::PrintToString(w);
         }
     }
     EXPECT_EQ(allConstant, c.wind == WindRule::constant);
@@ -187,7 +207,8 @@ TEST(Scenes, AreTheSevenProgramsInOrder) {
 
 TEST(Scenes, FindSceneReturnsTheSceneOfThatNameOrNull) {
     for (const Scene& s : allScenes()) EXPECT_EQ(findScene(s.name), &s) << s.name;
-    for (const std::string_view unknown : {"", "Flag", "flag_lores", "flag ", "tablecloth_hires", "falling"}) {
+    for (const std::string_view unknown :
+         {"", "Flag", "flag_lores", "flag ", "tablecloth_hires", "falling"}) {
         EXPECT_EQ(findScene(unknown), nullptr) << '"' << unknown << '"';
     }
 }

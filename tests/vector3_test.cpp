@@ -122,8 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NormalizeCase{"ThreeFourZero", {3, 4, 0}, {0.6f, 0.8f, 0}},
         NormalizeCase{"NegativeAxis", {0, 0, -2.5f}, {0, 0, -1}},
-        NormalizeCase{"AlreadyUnit", {0, 1, 0}, {0, 1, 0}},
-        NormalizeCase{"Zero", {0, 0, 0}, {0, 0, 0}},
+        NormalizeCase{"AlreadyUnit", {0, 1, 0}, {0, 1, 0}}, NormalizeCase{"Zero", {0, 0, 0}, {0, 0, 0}},
         // After scaling, 0.00001 is below the tolerance and is cleared.
         NormalizeCase{"SmallComponentClearedAfterScaling", {1, 0.00001f, 0}, {1, 0, 0}},
         NormalizeCase{"NegativeSmallComponentCleared", {-1, 0, -0.00001f}, {-1, 0, 0}},
