@@ -1,0 +1,57 @@
+// Command lines for clothsim: NUL-separated arguments. Whatever they hold, parsing either yields a
+// runnable request or one printable line of complaint; a parsed script means what it says.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "options.hpp"
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+// The script written back as text: each run as its count and key.
+std::string spell(const std::vector<clothsim::KeyRun>& runs) {
+    std::string text;
+    for (const clothsim::KeyRun& run : runs) text += std::to_string(run.count) + static_cast<char>(run.key);
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> args(1);
+    for (std::size_t k = 0; k < size; ++k) {
+        if (data[k] == 0) {
+            args.emplace_back();
+        } else {
+            args.back() += static_cast<char>(data[k]);
+        }
+    }
+    try {
+        const clothsim::Options options = clothsim::parseOptions(args);
+        if (options.action != clothsim::Options::Action::run) return 0;
+        check(options.scene != nullptr);
+        check(options.statePath || options.statsPath || options.pngPath || options.framesDir);
+        check(clothsim::pressCount(options.script) <= clothsim::maxPresses);
+        for (const clothsim::KeyRun& run : options.script) {
+            check(run.count > 0);
+            check(run.key < '0' || run.key > '9');
+        }
+        const std::vector<clothsim::KeyRun> again = clothsim::parseScript(spell(options.script));
+        check(spell(again) == spell(options.script));
+        if (options.size) {
+            check(options.size->width >= 1 && options.size->width <= clothsim::maxImageSide);
+            check(options.size->height >= 1 && options.size->height <= clothsim::maxImageSide);
+        }
+    } catch (const clothsim::UsageError& e) {
+        const std::string message = e.what();
+        check(!message.empty());
+        for (const char c : message) check(c >= 0x20 && c < 0x7f);
+    }
+    return 0;
+}
