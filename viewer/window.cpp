@@ -7,6 +7,7 @@
 #include <string>
 
 #include "draw.hpp"
+#include "gl_state.hpp"
 #include "title.hpp"
 
 namespace clothsim {
@@ -18,16 +19,9 @@ float& eyeY = theScene.eyeY;
 float& eyeZ = theScene.eyeZ;
 
 void initGraphics() {
-    glClearColor(0.8f, 0.8f, 0.9f, 0.0f);
-    glEnable(GL_DEPTH_TEST);
-    // GLUT's own reshape handling widens the viewport to the whole window when it first appears.
-    glViewport(0, 0, 500, 500);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    // The near plane is the float 0.1, widened.
-    gluPerspective(60.0, 1.0, static_cast<double>(0.1f), 1000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    // 500 x 500 in every window, the 600 x 600 ones too: GLUT's own reshape handling widens the
+    // viewport to the whole window when it first appears.
+    setFixedGlState(500, 500);
 }
 
 void renderCloth() {
