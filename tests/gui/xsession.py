@@ -1,0 +1,156 @@
+"""A private X server with one program in it, and what the tests read back from it.
+
+Every session starts its own Xvfb on a display number of the server's choosing (-displayfd),
+so sessions can run side by side. Everything started here is ended on the way out, and also dies
+with the test process if that is killed (PR_SET_PDEATHSIG).
+"""
+
+import ctypes
+import os
+import re
+import select
+import signal
+import subprocess
+import time
+
+from pictures import Failure, parse_xwd
+
+
+def _die_with_parent():
+    libc = ctypes.CDLL(None, use_errno=True)
+    PR_SET_PDEATHSIG = 1
+    libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def poll(condition, what, timeout=20.0, interval=0.05):
+    """Calls condition() until it returns something true, and returns that; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+class XSession:
+    def __init__(self, screen="1280x1024x24"):
+        self.screen = screen
+        self.server = None
+        self.program = None
+        self.env = None
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        try:
+            self.server = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen,
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                preexec_fn=_die_with_parent)
+            os.close(write_end)
+            write_end = None
+            number = b""
+            deadline = time.monotonic() + 20
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                    raise Failure("Xvfb did not report its display")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise Failure("Xvfb ended: " + self.server.stderr.read().decode(errors="replace"))
+                number += chunk
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        self.env.pop("XAUTHORITY", None)
+        # A program that was the server's very first client now and then failed to open the
+        # display; once one client has got in, they all do.
+        try:
+            poll(lambda: self.run("xwininfo", "-root", check=False).returncode == 0,
+                 "Xvfb to accept clients")
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        for process in (self.program, self.server):
+            if process is not None and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        if self.server is not None and self.server.stderr is not None:
+            self.server.stderr.close()
+        return False
+
+    # -- running things on the display -------------------------------------------------------
+
+    def run(self, *command, check=True):
+        result = subprocess.run(command, env=self.env, capture_output=True, timeout=30)
+        if check and result.returncode != 0:
+            raise Failure(f"{' '.join(command)} failed ({result.returncode}): "
+                          + result.stderr.decode(errors="replace"))
+        return result
+
+    def start(self, *command):
+        self.program = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, preexec_fn=_die_with_parent)
+
+    def program_alive(self):
+        if self.program.poll() is not None:
+            server = ("running" if self.server.poll() is None
+                      else f"ended with status {self.server.returncode}")
+            raise Failure(f"the program ended with status {self.program.returncode} "
+                          f"(Xvfb on {self.env['DISPLAY']} {server}): "
+                          + self.program.stderr.read().decode(errors="replace"))
+        return True
+
+    # -- windows -----------------------------------------------------------------------------
+
+    def top_level_windows(self):
+        out = self.run("xwininfo", "-root", "-children").stdout.decode("latin-1")
+        return [int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-f]+)\s", out, re.M)]
+
+    def window_info(self, window):
+        out = self.run("xwininfo", "-id", hex(window)).stdout.decode("latin-1")
+
+        def number(label):
+            return int(re.search(rf"^\s*{label}:\s*(-?\d+)", out, re.M).group(1))
+
+        return {"x": number("Absolute upper-left X"), "y": number("Absolute upper-left Y"),
+                "width": number("Width"), "height": number("Height"),
+                "viewable": re.search(r"Map State:\s*IsViewable", out) is not None}
+
+    def viewable_windows(self):
+        return [w for w in self.top_level_windows() if self.window_info(w)["viewable"]]
+
+    def text_property(self, window, name):
+        """(type, bytes) of an 8-bit property, or None when the window does not have it."""
+        out = self.run("xprop", "-id", hex(window), "-f", name, "8x", " $0+", name).stdout
+        out = out.decode("latin-1").strip()
+        match = re.fullmatch(rf"{re.escape(name)}\((\w+)\)\s*(.*)", out, re.S)
+        if match is None:
+            return None
+        values = [v.strip() for v in match.group(2).split(",") if v.strip()]
+        return match.group(1), bytes(int(v, 16) for v in values)
+
+    # -- keys and pictures -------------------------------------------------------------------
+
+    def focus(self, window):
+        self.run("xdotool", "windowfocus", "--sync", str(window))
+
+    def keys(self, *keys):
+        self.run("xdotool", "key", "--delay", "5", *keys)
+
+    def picture(self, window):
+        return parse_xwd(self.run("xwd", "-silent", "-id", hex(window)).stdout)
