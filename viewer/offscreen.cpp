@@ -81,7 +81,9 @@ struct OffscreenRenderer::Context {
             eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
             eglDestroyContext(display, context);
         }
-        if (display != EGL_NO_DISPLAY) eglTerminate(display);
+        // The display is left initialised for the rest of the process (another renderer gets the
+        // same one back): terminating it unloads Mesa's driver, which strands allocations of the
+        // driver's own.
     }
 
     void makeCurrent() const {
