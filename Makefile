@@ -1,5 +1,6 @@
 # Quick start: `make run` and `make test`. Everything else goes through CMake presets.
 PRESET ?= release
+APP ?= tablecloth
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
@@ -17,8 +18,9 @@ build: deps
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
+# Opens one program's window (needs an X display): `make run APP=flag_hires`.
 run: build
-	$(BUILD_DIR)/apps/clothsim/clothsim tablecloth --keys 100s --stats -
+	$(BUILD_DIR)/apps/$(APP)
 
 bench: build
 	$(BUILD_DIR)/bench/clothsim_bench
