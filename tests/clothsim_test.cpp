@@ -17,8 +17,8 @@ using testing::Outcome;
 using testing::readFile;
 using testing::TempDir;
 
-Outcome clothsim(const std::vector<std::string>& args, bool stderrOnTerminal = false) {
-    return testing::runProgram(CLOTHSIM_PATH, args, stderrOnTerminal);
+Outcome clothsim(const std::vector<std::string>& args, testing::RunOptions how = {}) {
+    return testing::runProgram(CLOTHSIM_PATH, args, how);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -250,6 +250,19 @@ TEST(Clothsim, AFailedOutputLeavesNoFileBehind) {
     EXPECT_TRUE(dir.entries().empty()) << "stats.csv or a temporary file was left behind";
 }
 
+// A full disk, simulated by a limit on file size: the write fails, the old file stays as it was.
+TEST(Clothsim, AFullDiskLeavesTheOldFileAndNoTemporary) {
+    const TempDir dir;
+    const std::string target = dir / "state.csv";
+    ASSERT_EQ(clothsim({"flag", "--state", target}).status, 0);
+    const std::string before = readFile(target);
+    const Outcome run = clothsim({"flag_hires", "--keys", "2s", "--state", target}, {.fileSizeLimit = 64 * 1024});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot write '" + target + "': File too large"), std::string::npos) << run.err;
+    EXPECT_EQ(readFile(target), before);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"state.csv"});
+}
+
 TEST(Clothsim, ReplacesAnExistingFileWhole) {
     const TempDir dir;
     ASSERT_EQ(clothsim({"flag_hires", "--keys", "s", "--state", dir / "state.csv"}).status, 0);
@@ -261,7 +274,7 @@ TEST(Clothsim, ReplacesAnExistingFileWhole) {
 TEST(Clothsim, ShowsProgressOnlyOnATerminal) {
     const std::vector<std::string> args = {"tablecloth", "--keys", "20000s", "--stats", "/dev/null"};
     EXPECT_EQ(clothsim(args).err, "");
-    const Outcome onTerminal = clothsim(args, true);
+    const Outcome onTerminal = clothsim(args, {.stderrOnTerminal = true});
     EXPECT_EQ(onTerminal.status, 0);
     EXPECT_NE(onTerminal.err.find("press "), std::string::npos) << onTerminal.err;
     EXPECT_NE(onTerminal.err.find(" of 20000"), std::string::npos) << onTerminal.err;

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +18,8 @@ namespace clothsim::testing {
 
 namespace fs = std::filesystem;
 
-Outcome runProgram(const std::string& program, const std::vector<std::string>& args, bool stderrOnTerminal) {
+Outcome runProgram(const std::string& program, const std::vector<std::string>& args, RunOptions how) {
+    const bool stderrOnTerminal = how.stderrOnTerminal;
     const TempDir scratch;
     const std::string outPath = scratch / "stdout";
     const std::string errPath = scratch / "stderr";
@@ -40,6 +43,12 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
+        if (how.fileSizeLimit >= 0) {
+            // Past the limit a write fails with EFBIG instead of the process being killed.
+            const rlimit limit{static_cast<rlim_t>(how.fileSizeLimit), static_cast<rlim_t>(how.fileSizeLimit)};
+            signal(SIGXFSZ, SIG_IGN);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }

@@ -11,10 +11,13 @@ struct Outcome {
     std::string err;
 };
 
-// Runs `program` with `args` (no shell) and waits for it; standard input is empty. With
-// `stderrOnTerminal` its standard error is a pseudo-terminal, whose output lands in `err`.
-Outcome runProgram(const std::string& program, const std::vector<std::string>& args,
-                   bool stderrOnTerminal = false);
+struct RunOptions {
+    bool stderrOnTerminal = false;  // standard error is a pseudo-terminal; what it shows lands in `err`
+    long long fileSizeLimit = -1;   // bytes a file may grow to, as on a full disk; writes past it fail
+};
+
+// Runs `program` with `args` (no shell) and waits for it; standard input is empty.
+Outcome runProgram(const std::string& program, const std::vector<std::string>& args, RunOptions how = {});
 
 // A fresh directory under the system's temporary directory, removed with its contents at the end.
 class TempDir {
