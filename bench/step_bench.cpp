@@ -17,8 +17,8 @@ void stepScene(benchmark::State& state, const Scene* scene) {
         cloth.step(scene->keyStep);
         benchmark::DoNotOptimize(cloth.particles[0][0].position);
     }
-    state.counters["springs/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * cloth.springCount, benchmark::Counter::kIsRate);
+    state.counters["springs/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * cloth.springCount, benchmark::Counter::kIsRate);
 }
 
 void buildLargeCloth(benchmark::State& state) {
@@ -27,8 +27,8 @@ void buildLargeCloth(benchmark::State& state) {
         Cloth cloth = scene.makeCloth();
         benchmark::DoNotOptimize(cloth.springs.data());
     }
-    state.counters["springs/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * scene.springCount, benchmark::Counter::kIsRate);
+    state.counters["springs/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * scene.springCount, benchmark::Counter::kIsRate);
 }
 
 const bool registered = [] {

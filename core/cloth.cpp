@@ -53,10 +53,9 @@ Cloth::Cloth(int width_, int depth_, int rows_, int columns_, int springCount_, 
     }
     const int expected = springCountFor(rows, columns);
     if (springCount != expected) {
-        throw std::invalid_argument("springCount " + std::to_string(springCount) +
-                                    " does not match the " + std::to_string(rows) + " x " +
-                                    std::to_string(columns) + " grid, which has " +
-                                    std::to_string(expected) + " springs");
+        throw std::invalid_argument("springCount " + std::to_string(springCount) + " does not match the " +
+                                    std::to_string(rows) + " x " + std::to_string(columns) +
+                                    " grid, which has " + std::to_string(expected) + " springs");
     }
     particles.reserve(static_cast<size_t>(rows));
     for (int i = 0; i < rows; ++i) particles.emplace_back(static_cast<size_t>(columns));
@@ -104,8 +103,8 @@ void Cloth::initParticles(const ParticleSetup& setup) {
             const double weight = massWeight(i, j, rows, columns);
             p.mass = static_cast<float>(weight * setup.massFactor * oneThird);
             p.inverseMass = 1.0f / p.mass;
-            p.position = Vector3(static_cast<float>(j) * setup.spacing, height,
-                                 static_cast<float>(i) * setup.spacing);
+            p.position =
+                Vector3(static_cast<float>(j) * setup.spacing, height, static_cast<float>(i) * setup.spacing);
             p.velocity = Vector3();
             p.acceleration = Vector3();
             p.force = Vector3();

@@ -46,9 +46,9 @@ struct SpringConstants {
 struct ExtraForce {
     enum class Kind {
         none,
-        airDrag,     // dragCoefficient * speed^2, against the motion
-        windRedrawn, // wind redrawn every step, times a random factor 0..strength
-        windFixed,   // the set-up's wind, times a random factor 0..strength
+        airDrag,      // dragCoefficient * speed^2, against the motion
+        windRedrawn,  // wind redrawn every step, times a random factor 0..strength
+        windFixed,    // the set-up's wind, times a random factor 0..strength
     };
     Kind kind = Kind::none;
     float constant = 0.0f;  // dragCoefficient, or windStrength (truncated to an integer)

@@ -29,9 +29,7 @@ KeyResult applyKey(SceneState& state, unsigned char key) {
         case 'U': return moveCorner(state, Vector3(-moveDistance, 0.0f, 0.0f));
         case 'n': return moveCorner(state, Vector3(0.0f, 0.0f, moveDistance));
         case 'N': return moveCorner(state, Vector3(0.0f, 0.0f, -moveDistance));
-        case 's':
-            state.cloth.step(state.scene->keyStep);
-            return {true, state.scene->keyStep};
+        case 's': state.cloth.step(state.scene->keyStep); return {true, state.scene->keyStep};
         case 'w': state.wireframe = true; return {true, 0.0f};
         case 'W': state.wireframe = false; return {true, 0.0f};
         case 'x': return moveEye(state.eyeX, cameraStep);

@@ -23,14 +23,44 @@ constexpr ExtraForce noForce{ExtraForce::Kind::none, 0.0f};
 constexpr ExtraForce drag(float coefficient) { return {ExtraForce::Kind::airDrag, coefficient}; }
 
 constexpr Scene small(std::string_view name, std::string_view title, PinRule pin, ExtraForce extra,
-                  int divisor) {
-    return Scene{name, title, 10, 10, 11, 11, 420, 1.0f, {coarse(pin), normalSprings, extra},
-                 Vector3(-5.0f, 6.0f, -5.0f), 500, 500, 100, 100, divisor, 0.1f, 0.01f};
+                      int divisor) {
+    return Scene{name,
+                 title,
+                 10,
+                 10,
+                 11,
+                 11,
+                 420,
+                 1.0f,
+                 {coarse(pin), normalSprings, extra},
+                 Vector3(-5.0f, 6.0f, -5.0f),
+                 500,
+                 500,
+                 100,
+                 100,
+                 divisor,
+                 0.1f,
+                 0.01f};
 }
 
 constexpr Scene large(std::string_view name, std::string_view title, PinRule pin, ExtraForce extra) {
-    return Scene{name, title, 7, 7, 70, 70, 19182, -5.0f, {fine(pin), stiffSprings, extra},
-                 Vector3(-5.0f, 2.0f, -5.0f), 600, 600, 50, 50, 2, 0.01f, 0.016f};
+    return Scene{name,
+                 title,
+                 7,
+                 7,
+                 70,
+                 70,
+                 19182,
+                 -5.0f,
+                 {fine(pin), stiffSprings, extra},
+                 Vector3(-5.0f, 2.0f, -5.0f),
+                 600,
+                 600,
+                 50,
+                 50,
+                 2,
+                 0.01f,
+                 0.016f};
 }
 
 constexpr std::array<Scene, 7> scenes{

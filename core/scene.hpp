@@ -31,9 +31,7 @@ struct Scene {
     float moveStep;  // after a corner move
     float keyStep;   // of the key "s"
 
-    Cloth makeCloth() const {
-        return Cloth(width, depth, rows, columns, springCount, height, parameters);
-    }
+    Cloth makeCloth() const { return Cloth(width, depth, rows, columns, springCount, height, parameters); }
     Vector3 lookAt() const {
         return Vector3(static_cast<float>(width / lookAtDivisor), height,
                        static_cast<float>(depth / lookAtDivisor));

@@ -5,9 +5,8 @@ namespace clothsim {
 Spring::Spring(Particle* first_, Particle* second_, float stiffness_, float damping_)
     : first(first_),
       second(second_),
-      restLength(first_ != nullptr && second_ != nullptr
-                     ? (first_->position - second_->position).length()
-                     : 1.0f),
+      restLength(first_ != nullptr && second_ != nullptr ? (first_->position - second_->position).length()
+                                                         : 1.0f),
       stiffness(stiffness_),
       damping(damping_) {}
 

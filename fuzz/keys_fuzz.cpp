@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto index = [](const clothsim::Cloth& c, const clothsim::Particle* p) {
         for (int i = 0; i < c.rows; ++i) {
             const auto& row = c.particles[i];
-            if (p >= row.data() && p < row.data() + row.size()) return i * c.columns + static_cast<int>(p - row.data());
+            if (p >= row.data() && p < row.data() + row.size())
+                return i * c.columns + static_cast<int>(p - row.data());
         }
         return -1;
     };

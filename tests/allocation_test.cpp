@@ -34,8 +34,8 @@ TEST(AllocationCounter, SeesAnAllocation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, NoAllocation,
-                         ::testing::Values("falling_cloth", "falling_cloth_air", "tablecloth", "tablecloth_air",
-                                           "tablecloth_air_hires", "flag", "flag_hires"));
+                         ::testing::Values("falling_cloth", "falling_cloth_air", "tablecloth",
+                                           "tablecloth_air", "tablecloth_air_hires", "flag", "flag_hires"));
 
 }  // namespace
 }  // namespace clothsim

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +30,8 @@ struct Picture {
     std::vector<std::uint8_t> rgb;
 
     std::vector<int> at(int x, int y) const {
-        const std::uint8_t* p = rgb.data() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+        const std::uint8_t* p =
+            rgb.data() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
         return {p[0], p[1], p[2]};
     }
     int count(const std::vector<int>& colour) const {
@@ -70,7 +71,9 @@ struct Point {
 
 Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 double dot(Point a, Point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Point cross(Point a, Point b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Point cross(Point a, Point b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 Point unit(Point a) {
     const double n = std::sqrt(dot(a, a));
     return {a.x / n, a.y / n, a.z / n};
@@ -101,8 +104,8 @@ void expectCellsWhereProjected(const Picture& picture, const Scene& scene, Point
     for (const auto& [i, j] : cells) {
         const auto [x, y] = project({(j + 0.5) * spacing, scene.height, (i + 0.5) * spacing}, eye, centre,
                                     picture.width, picture.height);
-        SCOPED_TRACE("cell (" + std::to_string(i) + ", " + std::to_string(j) + ") at pixel (" + std::to_string(x) +
-                     ", " + std::to_string(y) + ")");
+        SCOPED_TRACE("cell (" + std::to_string(i) + ", " + std::to_string(j) + ") at pixel (" +
+                     std::to_string(x) + ", " + std::to_string(y) + ")");
         ASSERT_TRUE(x >= 0 && x < picture.width && y >= 0 && y < picture.height);
         const std::vector<int> expected{static_cast<int>(std::lround(255.0 * j / scene.columns)),
                                         static_cast<int>(std::lround(255.0 * i / scene.rows)), 128};
@@ -133,7 +136,8 @@ std::string pngOf(std::vector<std::string> args) {
 
 std::vector<std::string> namesIn(const std::string& directory) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -248,7 +252,8 @@ TEST(Frames, OneFilePerPressAfterTheStart) {
 TEST(Frames, GoIntoAnExistingDirectoryBesideOtherFiles) {
     const TempDir dir;
     std::ofstream(dir / "notes.txt") << "kept\n";
-    const Outcome run = clothsim({"tablecloth", "--keys", "s", "--size", "8x8", "--frames", dir.path() + "/"});
+    const Outcome run =
+        clothsim({"tablecloth", "--keys", "s", "--size", "8x8", "--frames", dir.path() + "/"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"frame-000000.png", "frame-000001.png", "notes.txt"}));
     EXPECT_EQ(readFile(dir / "notes.txt"), "kept\n");
@@ -293,19 +298,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{{"tablecloth", "--png", "@/p.png", "--size", "0x10"}, 2, "bad --size '0x10'"},
         ErrorCase{{"tablecloth", "--frames", "@/f", "--size", "10x"}, 2, "bad --size '10x'"},
-        ErrorCase{{"tablecloth", "--png", "@/missing/p.png"}, 1,
+        ErrorCase{{"tablecloth", "--png", "@/missing/p.png"},
+                  1,
                   "cannot write '@/missing/p.png': No such file or directory"},
         ErrorCase{{"tablecloth", "--png", "@/file/p.png"}, 1, "cannot write '@/file/p.png': Not a directory"},
-        ErrorCase{{"tablecloth", "--frames", "@/missing/frames"}, 1,
+        ErrorCase{{"tablecloth", "--frames", "@/missing/frames"},
+                  1,
                   "cannot make directory '@/missing/frames': No such file or directory"},
-        ErrorCase{{"tablecloth", "--frames", "@/file"}, 1, "cannot write frames to '@/file': not a directory"},
+        ErrorCase{
+            {"tablecloth", "--frames", "@/file"}, 1, "cannot write frames to '@/file': not a directory"},
         // Directories that exist but take no files, whoever runs the test, root included.
-        ErrorCase{{"tablecloth", "--png", "/proc/self/clothsim.png"}, 1, "cannot write '/proc/self/clothsim.png'"},
+        ErrorCase{
+            {"tablecloth", "--png", "/proc/self/clothsim.png"}, 1, "cannot write '/proc/self/clothsim.png'"},
         ErrorCase{{"tablecloth", "--frames", "/proc/self"}, 1, "cannot write '/proc/self/frame-000000.png'"},
         // One unwritable output stops the run before any other is made.
-        ErrorCase{{"tablecloth", "--keys", "5s", "--png", "@/p.png", "--state", "@/missing/s.csv"}, 1,
+        ErrorCase{{"tablecloth", "--keys", "5s", "--png", "@/p.png", "--state", "@/missing/s.csv"},
+                  1,
                   "cannot write '@/missing/s.csv'"},
-        ErrorCase{{"tablecloth", "--frames", "@/new", "--png", "@/missing/p.png"}, 1,
+        ErrorCase{{"tablecloth", "--frames", "@/new", "--png", "@/missing/p.png"},
+                  1,
                   "cannot write '@/missing/p.png'"}));
 
 }  // namespace

@@ -65,13 +65,15 @@ TEST_P(StateCsv, ReadsBackToTheSimulatedFloats) {
             EXPECT_EQ(f[1], std::to_string(j));
             const float values[] = {p.position.x, p.position.y, p.position.z,
                                     p.velocity.x, p.velocity.y, p.velocity.z};
-            for (int k = 0; k < 6; ++k) EXPECT_EQ(std::strtof(f[2 + k].c_str(), nullptr), values[k]) << rows[line];
+            for (int k = 0; k < 6; ++k)
+                EXPECT_EQ(std::strtof(f[2 + k].c_str(), nullptr), values[k]) << rows[line];
             EXPECT_EQ(f[8], p.pinned ? "1" : "0");
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, StateCsv, ::testing::Values("tablecloth", "falling_cloth_air", "flag", "flag_hires"));
+INSTANTIATE_TEST_SUITE_P(Scenes, StateCsv,
+                         ::testing::Values("tablecloth", "falling_cloth_air", "flag", "flag_hires"));
 
 TEST(Clothsim, TableclothAfterThreeStepsHasOneLinePerParticle) {
     const Outcome run = clothsim({"tablecloth", "--keys", "3s", "--state", "-"});
@@ -110,13 +112,16 @@ TEST_P(Scripts, ThatPressTheSameKeysGiveTheSameState) {
     EXPECT_EQ(a.out, b.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clothsim, Scripts,
-    ::testing::Values(Equivalent{"RepeatCount", "flag", "12s2h", "sssssssssssshh"},
-                      Equivalent{"ZeroCount", "tablecloth", "s0hs", "ss"},
-                      Equivalent{"UnboundKeysDoNothing", "flag", "s?S q\x1b" "5s", "ssssss"},
-                      Equivalent{"CameraAndWireframeKeysDoNotStep", "tablecloth_air", "xYzwWs", "s"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Clothsim, Scripts,
+                         ::testing::Values(Equivalent{"RepeatCount", "flag", "12s2h", "sssssssssssshh"},
+                                           Equivalent{"ZeroCount", "tablecloth", "s0hs", "ss"},
+                                           Equivalent{"UnboundKeysDoNothing", "flag",
+                                                      "s?S q\x1b"
+                                                      "5s",
+                                                      "ssssss"},
+                                           Equivalent{"CameraAndWireframeKeysDoNotStep", "tablecloth_air",
+                                                      "xYzwWs", "s"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Clothsim, DifferentScriptsGiveDifferentStates) {
     EXPECT_NE(clothsim({"tablecloth", "--keys", "2s"}).out, clothsim({"tablecloth", "--keys", "s"}).out);
@@ -133,8 +138,8 @@ TEST(Clothsim, StatsHaveOneLinePerSteppingPress) {
     EXPECT_EQ(rows[0], "press,key,time,kinetic,gravity,elastic,max_strain,nonfinite");
     // Presses are counted over the whole script, x and w included; the time adds 0.01 s per s and
     // 0.1 s per corner move.
-    const std::vector<std::pair<std::string, std::string>> pressAndKey = {
-        {"1", "s"}, {"2", "s"}, {"5", "h"}, {"6", "h"}, {"7", "h"}, {"8", "s"}};
+    const std::vector<std::pair<std::string, std::string>> pressAndKey = {{"1", "s"}, {"2", "s"}, {"5", "h"},
+                                                                          {"6", "h"}, {"7", "h"}, {"8", "s"}};
     double time = 0.0;
     for (size_t k = 0; k < pressAndKey.size(); ++k) {
         const auto f = fields(rows[k + 1]);
@@ -232,20 +237,31 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"UnknownOption", {"flag", "--speed", "2"}, 2, "unknown option '--speed'"},
         BadCall{"KeysWithoutValue", {"flag", "--keys"}, 2, "option --keys needs a value"},
         BadCall{"KeysTwice", {"flag", "--keys", "s", "--keys=h"}, 2, "option --keys is given twice"},
-        BadCall{"DanglingCount", {"flag", "--keys", "3s4"}, 2, "repeat count at position 3 is not followed by a key"},
+        BadCall{"DanglingCount",
+                {"flag", "--keys", "3s4"},
+                2,
+                "repeat count at position 3 is not followed by a key"},
         BadCall{"HugeCount", {"flag", "--keys", "5000000000s"}, 2, "is larger than 1000000000"},
         BadCall{"EmptyFileName", {"flag", "--state="}, 2, "option --state needs a file name"},
         BadCall{"StateTwice", {"flag", "--state", "a", "--state", "b"}, 2, "option --state is given twice"},
-        BadCall{"SameFileTwice", {"flag", "--state", "-", "--stats", "-"}, 2, "--state and --stats both name '-'"},
-        BadCall{"MissingDirectory", {"flag", "--state", "/nonexistent/dir/state.csv"}, 1,
+        BadCall{"SameFileTwice",
+                {"flag", "--state", "-", "--stats", "-"},
+                2,
+                "--state and --stats both name '-'"},
+        BadCall{"MissingDirectory",
+                {"flag", "--state", "/nonexistent/dir/state.csv"},
+                1,
                 "cannot write '/nonexistent/dir/state.csv': No such file or directory"},
-        BadCall{"TargetIsADirectory", {"flag", "--stats", "/tmp"}, 1, "cannot write '/tmp': it is a directory"},
-        BadCall{"TrailingSlash", {"flag", "--stats", "out/"}, 1, "cannot write 'out/': it names a directory"}),
+        BadCall{
+            "TargetIsADirectory", {"flag", "--stats", "/tmp"}, 1, "cannot write '/tmp': it is a directory"},
+        BadCall{
+            "TrailingSlash", {"flag", "--stats", "out/"}, 1, "cannot write 'out/': it names a directory"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Clothsim, AFailedOutputLeavesNoFileBehind) {
     const TempDir dir;
-    const Outcome run = clothsim({"flag", "--keys", "5s", "--stats", dir / "stats.csv", "--state", dir / "missing/state.csv"});
+    const Outcome run = clothsim(
+        {"flag", "--keys", "5s", "--stats", dir / "stats.csv", "--state", dir / "missing/state.csv"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(dir.entries().empty()) << "stats.csv or a temporary file was left behind";
 }
@@ -256,7 +272,8 @@ TEST(Clothsim, AFullDiskLeavesTheOldFileAndNoTemporary) {
     const std::string target = dir / "state.csv";
     ASSERT_EQ(clothsim({"flag", "--state", target}).status, 0);
     const std::string before = readFile(target);
-    const Outcome run = clothsim({"flag_hires", "--keys", "2s", "--state", target}, {.fileSizeLimit = 64 * 1024});
+    const Outcome run =
+        clothsim({"flag_hires", "--keys", "2s", "--state", target}, {.fileSizeLimit = 64 * 1024});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot write '" + target + "': File too large"), std::string::npos) << run.err;
     EXPECT_EQ(readFile(target), before);

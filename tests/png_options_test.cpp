@@ -79,7 +79,10 @@ TEST(PictureOptions, Rejected) {
         {{"tablecloth", "--frames", "-"}, "option --frames needs a directory"},
         {{"tablecloth", "--png", "out", "--state", "out"}, "--state and --png both name 'out'"},
         {{"tablecloth", "--png", "-", "--stats", "-"}, "--stats and --png both name '-'"},
-        {{"tablecloth", "--png", "a.png", "--size", "6\x1b" "40x480"}, "bad --size '6\\x1B40x480'"},
+        {{"tablecloth", "--png", "a.png", "--size",
+          "6\x1b"
+          "40x480"},
+         "bad --size '6\\x1B40x480'"},
     };
     for (const Rejected& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

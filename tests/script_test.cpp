@@ -20,14 +20,14 @@ class ScriptParses : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(ScriptParses, IntoRunsOfKeys) {
     std::vector<std::pair<std::int64_t, char>> runs;
-    for (const KeyRun& run : parseScript(GetParam().script)) runs.emplace_back(run.count, static_cast<char>(run.key));
+    for (const KeyRun& run : parseScript(GetParam().script))
+        runs.emplace_back(run.count, static_cast<char>(run.key));
     EXPECT_EQ(runs, GetParam().runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ScriptParses,
-    ::testing::Values(ScriptCase{"Empty", "", {}},
-                      ScriptCase{"SingleKeys", "sh", {{1, 's'}, {1, 'h'}}},
+    ::testing::Values(ScriptCase{"Empty", "", {}}, ScriptCase{"SingleKeys", "sh", {{1, 's'}, {1, 'h'}}},
                       ScriptCase{"CountsApplyToTheNextKeyOnly", "300s2hx", {{300, 's'}, {2, 'h'}, {1, 'x'}}},
                       ScriptCase{"ZeroPressesNothing", "0s1h", {{1, 'h'}}},
                       ScriptCase{"LeadingZeros", "007s", {{7, 's'}}},
@@ -56,12 +56,14 @@ TEST_P(ScriptRejects, WithAMessageThatSaysWhere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ScriptRejects,
-    ::testing::Values(
-        BadScript{"CountAtTheEnd", "s12", "--keys: the repeat count at position 2 is not followed by a key"},
-        BadScript{"CountTooLarge", "1000000001s", "--keys: the repeat count at position 1 is larger than 1000000000"},
-        BadScript{"CountThatWouldOverflow", "99999999999999999999999s",
-                  "--keys: the repeat count at position 1 is larger than 1000000000"},
-        BadScript{"TooManyPressesInAll", "999999999s2h", "--keys: the script asks for more than 1000000000 presses"}),
+    ::testing::Values(BadScript{"CountAtTheEnd", "s12",
+                                "--keys: the repeat count at position 2 is not followed by a key"},
+                      BadScript{"CountTooLarge", "1000000001s",
+                                "--keys: the repeat count at position 1 is larger than 1000000000"},
+                      BadScript{"CountThatWouldOverflow", "99999999999999999999999s",
+                                "--keys: the repeat count at position 1 is larger than 1000000000"},
+                      BadScript{"TooManyPressesInAll", "999999999s2h",
+                                "--keys: the script asks for more than 1000000000 presses"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -49,8 +49,8 @@ TEST_P(Soak, ManyRandomPressesAllocateNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Soak,
-                         ::testing::Values("falling_cloth", "falling_cloth_air", "tablecloth", "tablecloth_air",
-                                           "tablecloth_air_hires", "flag", "flag_hires"));
+                         ::testing::Values("falling_cloth", "falling_cloth_air", "tablecloth",
+                                           "tablecloth_air", "tablecloth_air_hires", "flag", "flag_hires"));
 
 }  // namespace
 }  // namespace clothsim

@@ -42,15 +42,18 @@ EGLDeviceEXT softwareDevice() {
     if (!hasExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_EXT_device_enumeration")) {
         throw OffscreenError("EGL cannot list devices (is Mesa's libegl-mesa0 installed?)");
     }
-    const auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
+    const auto queryDevices =
+        reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
     const auto queryDeviceString =
         reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
-    if (queryDevices == nullptr || queryDeviceString == nullptr) throw OffscreenError("EGL device functions missing");
+    if (queryDevices == nullptr || queryDeviceString == nullptr)
+        throw OffscreenError("EGL device functions missing");
     EGLDeviceEXT devices[16];
     EGLint count = 0;
     if (queryDevices(16, devices, &count) != EGL_TRUE) throw OffscreenError(eglFailure("eglQueryDevicesEXT"));
     for (EGLint i = 0; i < count; ++i) {
-        if (hasExtension(queryDeviceString(devices[i], EGL_EXTENSIONS), "EGL_MESA_device_software")) return devices[i];
+        if (hasExtension(queryDeviceString(devices[i], EGL_EXTENSIONS), "EGL_MESA_device_software"))
+            return devices[i];
     }
     throw OffscreenError("no software OpenGL device (is Mesa's libegl-mesa0 installed?)");
 }
@@ -177,7 +180,8 @@ RgbImage OffscreenRenderer::render(const Cloth& cloth, float eyeX, float eyeY, f
 }
 
 RgbImage OffscreenRenderer::render(const SceneState& state) {
-    return render(state.cloth, state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor, state.wireframe);
+    return render(state.cloth, state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor,
+                  state.wireframe);
 }
 
 }  // namespace clothsim

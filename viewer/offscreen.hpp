@@ -17,7 +17,9 @@ struct RgbImage {
     std::vector<std::uint8_t> pixels;  // width * height * 3 bytes
 
     const std::uint8_t* at(int x, int y) const {
-        return pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+        return pixels.data() +
+               (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
+                   3;
     }
 };
 
@@ -43,7 +45,8 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
-    RgbImage render(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor, bool wireframe);
+    RgbImage render(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
+                    bool wireframe);
     // The state as its scene's program shows it: its eye point, its look-at divisor, its drawing mode.
     RgbImage render(const SceneState& state);
 

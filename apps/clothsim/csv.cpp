@@ -38,7 +38,8 @@ void writeStatsHeader(std::FILE* out) {
     std::fputs("press,key,time,kinetic,gravity,elastic,max_strain,nonfinite\n", out);
 }
 
-void writeStatsLine(std::FILE* out, std::int64_t press, unsigned char key, double time, const ClothStats& stats) {
+void writeStatsLine(std::FILE* out, std::int64_t press, unsigned char key, double time,
+                    const ClothStats& stats) {
     std::fprintf(out, "%lld,%c,", static_cast<long long>(press), key);
     put(out, time, ',');
     put(out, stats.kinetic, ',');

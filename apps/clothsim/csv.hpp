@@ -13,6 +13,7 @@ namespace clothsim {
 void writeStateCsv(std::FILE* out, const Cloth& cloth);
 
 void writeStatsHeader(std::FILE* out);
-void writeStatsLine(std::FILE* out, std::int64_t press, unsigned char key, double time, const ClothStats& stats);
+void writeStatsLine(std::FILE* out, std::int64_t press, unsigned char key, double time,
+                    const ClothStats& stats);
 
 }  // namespace clothsim

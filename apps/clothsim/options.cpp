@@ -38,7 +38,8 @@ void setOnce(std::optional<std::string>& slot, std::string_view name, std::strin
 // "640x480": two whole numbers of 1 to maxImageSide joined by a lower-case x, nothing else.
 ImageSize parseSize(std::string_view text) {
     const auto bad = [&text] {
-        return UsageError("bad --size '" + printable(text) + "': expected WIDTHxHEIGHT in pixels, e.g. 640x480");
+        return UsageError("bad --size '" + printable(text) +
+                          "': expected WIDTHxHEIGHT in pixels, e.g. 640x480");
     };
     const auto side = [&](std::string_view digits) {
         if (digits.empty()) throw bad();
@@ -121,7 +122,8 @@ Options parseOptions(std::span<const std::string> args) {
         throw UsageError("option --size needs --png or --frames");
     }
     // A run that asks for nothing at all shows the final state.
-    if (!options.statePath && !options.statsPath && !options.pngPath && !options.framesDir) options.statePath = "-";
+    if (!options.statePath && !options.statsPath && !options.pngPath && !options.framesDir)
+        options.statePath = "-";
     return options;
 }
 
@@ -133,7 +135,9 @@ std::string usage() {
            "Runs one of the cloth scenes without a window: the keys of SCRIPT are pressed one\n"
            "after the other, exactly as in the scene's program, and the result is written out.\n"
            "\n"
-           "  SCENE          " + sceneNames() + "\n"
+           "  SCENE          " +
+           sceneNames() +
+           "\n"
            "  --keys SCRIPT  key presses, one character each; a number repeats the key after it\n"
            "                 (\"300s2h\": 300 presses of s, then 2 of h). Keys:\n"
            "                   s          one time step\n"
@@ -149,7 +153,9 @@ std::string usage() {
            "                 the picture after press N (at least 6 digits, more for longer\n"
            "                 scripts). DIR is made if missing (its parent must exist); frames\n"
            "                 already there are overwritten, others are left alone\n"
-           "  --size WxH     picture size in pixels, e.g. 640x480, each side 1 to " + std::to_string(maxImageSide) + ";\n"
+           "  --size WxH     picture size in pixels, e.g. 640x480, each side 1 to " +
+           std::to_string(maxImageSide) +
+           ";\n"
            "                 default the scene's window size. The view is the window's:\n"
            "                 a non-square size stretches it\n"
            "  --list         the scenes and their window titles\n"

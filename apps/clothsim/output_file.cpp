@@ -105,7 +105,8 @@ OutputFile::~OutputFile() {
 
 void OutputFile::commit() {
     if (temporary_.empty()) {
-        if (std::fflush(stream_) != 0 || std::ferror(stream_)) throw WriteError(describe("standard output", "write"));
+        if (std::fflush(stream_) != 0 || std::ferror(stream_))
+            throw WriteError(describe("standard output", "write"));
         return;
     }
     const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_) && fsync(fileno(stream_)) == 0;

@@ -28,7 +28,7 @@ private:
     std::string path_;
     std::string temporary_;  // empty for standard output
     std::FILE* stream_ = nullptr;
-    int slot_ = -1;          // this file's place in the list of temporaries to remove on a signal
+    int slot_ = -1;  // this file's place in the list of temporaries to remove on a signal
 };
 
 }  // namespace clothsim

@@ -25,7 +25,8 @@ namespace {
 // error is a terminal; silent otherwise.
 class Progress {
 public:
-    explicit Progress(std::int64_t total) : total_(total), shown_(isatty(STDERR_FILENO) == 1 && total >= 1000) {}
+    explicit Progress(std::int64_t total)
+        : total_(total), shown_(isatty(STDERR_FILENO) == 1 && total >= 1000) {}
     ~Progress() {
         if (drawn_) std::fputs("\r\033[K", stderr);
     }
@@ -80,7 +81,8 @@ private:
 
 std::unique_ptr<OffscreenRenderer> rendererIfAsked(const Options& options) {
     if (!options.pngPath && !options.framesDir) return nullptr;
-    const ImageSize size = options.size.value_or(ImageSize{options.scene->windowWidth, options.scene->windowHeight});
+    const ImageSize size =
+        options.size.value_or(ImageSize{options.scene->windowWidth, options.scene->windowHeight});
     try {
         return std::make_unique<OffscreenRenderer>(size.width, size.height);
     } catch (const OffscreenError& e) {

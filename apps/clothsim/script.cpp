@@ -22,8 +22,9 @@ std::vector<KeyRun> parseScript(std::string_view script) {
             while (at < script.size() && isDigit(script[at])) {
                 count = count * 10 + (script[at] - '0');
                 if (count > maxPresses) {
-                    throw UsageError("--keys: the repeat count at position " + std::to_string(countStart + 1) +
-                                     " is larger than " + std::to_string(maxPresses));
+                    throw UsageError("--keys: the repeat count at position " +
+                                     std::to_string(countStart + 1) + " is larger than " +
+                                     std::to_string(maxPresses));
                 }
                 ++at;
             }
@@ -34,7 +35,8 @@ std::vector<KeyRun> parseScript(std::string_view script) {
         }
         total += count;
         if (total > maxPresses) {
-            throw UsageError("--keys: the script asks for more than " + std::to_string(maxPresses) + " presses");
+            throw UsageError("--keys: the script asks for more than " + std::to_string(maxPresses) +
+                             " presses");
         }
         if (count > 0) runs.push_back({count, static_cast<unsigned char>(script[at])});
         ++at;

@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
     std::printf("{\"name\": \"%.*s\", \"title_utf8_hex\": \"", static_cast<int>(scene->name.size()),
                 scene->name.data());
     for (const char c : scene->title) std::printf("%02x", static_cast<unsigned char>(c));
-    std::printf("\", \"window\": [%d, %d, %d, %d]", scene->windowWidth, scene->windowHeight,
-                scene->windowX, scene->windowY);
+    std::printf("\", \"window\": [%d, %d, %d, %d]", scene->windowWidth, scene->windowHeight, scene->windowX,
+                scene->windowY);
     std::printf(", \"eye\": [%.9g, %.9g, %.9g]", static_cast<double>(scene->eyeStart.x),
                 static_cast<double>(scene->eyeStart.y), static_cast<double>(scene->eyeStart.z));
     std::printf(", \"centre\": [%.9g, %.9g, %.9g]", static_cast<double>(centre.x),
@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < cloth.rows; ++i) {
         for (int j = 0; j < cloth.columns; ++j) {
             const clothsim::Vector3& p = cloth.particles[i][j].position;
-            std::printf("%s[%.9g, %.9g, %.9g]", (i == 0 && j == 0) ? "" : ", ",
-                        static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z));
+            std::printf("%s[%.9g, %.9g, %.9g]", (i == 0 && j == 0) ? "" : ", ", static_cast<double>(p.x),
+                        static_cast<double>(p.y), static_cast<double>(p.z));
         }
     }
     std::printf("]}\n");

@@ -38,17 +38,26 @@ TEST_P(WindowTitle, IsOneLatin1BytePerCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowTitle,
-    testing::Values(
-        TitleCase{"ascii", "Tischdecke mit Luftwiderstand", "Tischdecke mit Luftwiderstand"},
-        TitleCase{"empty", "", ""},
-        TitleCase{"umlaut", "Fahne    **hohe Aufl\xC3\xB6sung**", "Fahne    **hohe Aufl\xF6sung**"},
-        TitleCase{"latin1Ends", "\xC2\x80|\xC2\xA0|\xC3\xBF", "\x80|\xA0|\xFF"},
-        TitleCase{"beyondLatin1", "\xE2\x82\xAC 5 \xF0\x9F\x98\x80!", "? 5 ?!"},
-        TitleCase{"strayContinuation", "a\x80" "b", "a?b"},
-        TitleCase{"truncatedAtEnd", "ab\xC3", "ab?"},
-        TitleCase{"truncatedBeforeAscii", "\xE2\x82" "A", "??A"},
-        TitleCase{"overlong", "\xC0\xAF" "x", "??x"},
-        TitleCase{"invalidLead", "\xFF\xF5", "??"}),
+    testing::Values(TitleCase{"ascii", "Tischdecke mit Luftwiderstand", "Tischdecke mit Luftwiderstand"},
+                    TitleCase{"empty", "", ""},
+                    TitleCase{"umlaut", "Fahne    **hohe Aufl\xC3\xB6sung**",
+                              "Fahne    **hohe Aufl\xF6sung**"},
+                    TitleCase{"latin1Ends", "\xC2\x80|\xC2\xA0|\xC3\xBF", "\x80|\xA0|\xFF"},
+                    TitleCase{"beyondLatin1", "\xE2\x82\xAC 5 \xF0\x9F\x98\x80!", "? 5 ?!"},
+                    TitleCase{"strayContinuation",
+                              "a\x80"
+                              "b",
+                              "a?b"},
+                    TitleCase{"truncatedAtEnd", "ab\xC3", "ab?"},
+                    TitleCase{"truncatedBeforeAscii",
+                              "\xE2\x82"
+                              "A",
+                              "??A"},
+                    TitleCase{"overlong",
+                              "\xC0\xAF"
+                              "x",
+                              "??x"},
+                    TitleCase{"invalidLead", "\xFF\xF5", "??"}),
     [](const testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.what); });
 
 TEST(WindowTitle, KeepsEveryCharacterOfEverySceneTitle) {

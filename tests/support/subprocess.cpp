@@ -38,14 +38,16 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
     if (pid == 0) {
         const int in = open("/dev/null", O_RDONLY);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = stderrOnTerminal ? terminalSide : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err =
+            stderrOnTerminal ? terminalSide : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0) _exit(127);
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         if (how.fileSizeLimit >= 0) {
             // Past the limit a write fails with EFBIG instead of the process being killed.
-            const rlimit limit{static_cast<rlim_t>(how.fileSizeLimit), static_cast<rlim_t>(how.fileSizeLimit)};
+            const rlimit limit{static_cast<rlim_t>(how.fileSizeLimit),
+                               static_cast<rlim_t>(how.fileSizeLimit)};
             signal(SIGXFSZ, SIG_IGN);
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
         }
@@ -58,7 +60,8 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
         char buffer[4096];
         ssize_t n = 0;
         // Reading ends with EIO once the program has closed its side.
-        while ((n = read(terminal, buffer, sizeof buffer)) > 0) terminalOutput.append(buffer, static_cast<size_t>(n));
+        while ((n = read(terminal, buffer, sizeof buffer)) > 0)
+            terminalOutput.append(buffer, static_cast<size_t>(n));
         close(terminal);
     }
     int wstatus = 0;
