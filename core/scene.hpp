@@ -26,16 +26,12 @@ struct Scene {
     int windowHeight;
     int windowX;
     int windowY;
-    int lookAtDivisor;  // look-at centre = (width / divisor, height, depth / divisor), integer division
+    int lookAtDivisor;  // see lookAtCentre
     // Time steps in seconds.
     float moveStep;  // after a corner move
     float keyStep;   // of the key "s"
 
     Cloth makeCloth() const { return Cloth(width, depth, rows, columns, springCount, height, parameters); }
-    Vector3 lookAt() const {
-        return Vector3(static_cast<float>(width / lookAtDivisor), height,
-                       static_cast<float>(depth / lookAtDivisor));
-    }
 };
 
 // The seven scenes, in the order of their program numbers 1 to 7.

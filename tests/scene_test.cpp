@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "camera.hpp"
 #include "core_test_helpers.hpp"
 
 namespace clothsim {
@@ -135,7 +136,7 @@ TEST_P(SceneTable, HoldsTheProgramsStartUpValues) {
 
 // The centre divides width and depth by the divisor in whole numbers: 10 / 20 is 0, 7 / 2 is 3.
 TEST_P(SceneTable, LooksAtTheCentreOfTruncatedDivision) {
-    EXPECT_VEC_EQ(scene().lookAt(), GetParam().lookAt);
+    EXPECT_VEC_EQ(lookAtCentre(scene().makeCloth(), scene().lookAtDivisor), GetParam().lookAt);
 }
 
 TEST_P(SceneTable, BuildsItsCloth) {

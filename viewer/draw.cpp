@@ -3,15 +3,15 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "camera.hpp"
+
 namespace clothsim {
 
 void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
-    // The centre truncates: a 7-unit cloth halved looks at 3, not 3.5.
-    const int centreX = cloth.width / lookAtDivisor;
-    const int centreZ = cloth.depth / lookAtDivisor;
-    gluLookAt(eyeX, eyeY, eyeZ, centreX, cloth.height, centreZ, 0.0, 1.0, 0.0);
+    const Vector3 centre = lookAtCentre(cloth, lookAtDivisor);
+    gluLookAt(eyeX, eyeY, eyeZ, centre.x, centre.y, centre.z, 0.0, 1.0, 0.0);
     const auto vertex = [&cloth](int row, int column) {
         const Vector3& p = cloth.particles[row][column].position;
         glVertex3f(p.x, p.y, p.z);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "camera.hpp"
 #include "scene.hpp"
 
 int main(int argc, char** argv) {
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const clothsim::Cloth cloth = scene->makeCloth();
-    const clothsim::Vector3 centre = scene->lookAt();
+    const clothsim::Vector3 centre = clothsim::lookAtCentre(cloth, scene->lookAtDivisor);
     std::printf("{\"name\": \"%.*s\", \"title_utf8_hex\": \"", static_cast<int>(scene->name.size()),
                 scene->name.data());
     for (const char c : scene->title) std::printf("%02x", static_cast<unsigned char>(c));
