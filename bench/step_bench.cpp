@@ -13,7 +13,7 @@ namespace {
 // coarse scenes stay stable at that step, so the numbers stay finite.
 void stepScene(benchmark::State& state, const Scene* scene) {
     Cloth cloth = scene->makeCloth();
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is the idiom
         cloth.step(scene->keyStep);
         benchmark::DoNotOptimize(cloth.particles[0][0].position);
     }
@@ -23,7 +23,7 @@ void stepScene(benchmark::State& state, const Scene* scene) {
 
 void buildLargeCloth(benchmark::State& state) {
     const Scene& scene = *findScene("tablecloth_air_hires");
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is the idiom
         Cloth cloth = scene.makeCloth();
         benchmark::DoNotOptimize(cloth.springs.data());
     }

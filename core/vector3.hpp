@@ -19,6 +19,8 @@ struct Vector3 {
     constexpr Vector3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
     constexpr Vector3(const Vector3& other) : x(other.x), y(other.y), z(other.z) {}
 
+    // Copies the components only: the target keeps its own tolerance.
+    // cppcheck-suppress operatorEqVarError
     constexpr Vector3& operator=(const Vector3& other) {
         x = other.x;
         y = other.y;

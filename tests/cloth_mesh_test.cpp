@@ -228,9 +228,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectCase{"CountOfTheSmallGridForTheLargeOne", 70, 70, 420, {"420", "19182"}},
                       RejectCase{"OneSpringTooFewOnAnUnevenGrid", 3, 5, 37, {"37", "38"}},
                       RejectCase{"SpringsForASingleParticle", 1, 1, 1, {"1", "0"}},
-                      RejectCase{"NoRows", 0, 11, 0, {"0", "11"}},
-                      RejectCase{"NoColumns", 7, 0, 0, {"7", "0"}},
-                      RejectCase{"NegativeRows", -3, 4, 0, {"-3", "4"}}),
+                      // An empty grid is rejected even with the count the formula gives for it.
+                      RejectCase{"NoRows", 0, 11, springCountFor(0, 11), {"0", "11"}},
+                      RejectCase{"NoColumns", 7, 0, springCountFor(7, 0), {"7", "0"}},
+                      RejectCase{"NoRowsNoColumns", 0, 0, springCountFor(0, 0), {"0"}},
+                      RejectCase{"NegativeRows", -3, 4, springCountFor(-3, 4), {"-3", "4"}}),
     test::CaseName{});
 
 static_assert(!std::is_copy_constructible_v<Cloth>);
@@ -277,6 +279,7 @@ TEST(ClothMove, ConstructionKeepsTheParticlesInPlaceAndEmptiesTheSource) {
     EXPECT_EQ(moved.springCount, 55);
     EXPECT_EQ(moved.height, 1.0f);
     expectSpringsInside(moved);
+    // cppcheck-suppress accessMoved
     expectEmpty(source);  // NOLINT(bugprone-use-after-move): a moved-from cloth is defined to be empty
 }
 
@@ -293,6 +296,7 @@ TEST(ClothMove, AssignmentReplacesTheTargetAndEmptiesTheSource) {
     EXPECT_EQ(target.springCount, 55);
     EXPECT_EQ(target.height, 1.0f);
     expectSpringsInside(target);
+    // cppcheck-suppress accessMoved
     expectEmpty(source);  // NOLINT(bugprone-use-after-move)
 }
 

@@ -81,7 +81,7 @@ Point unit(Point a) {
 
 // Where the window's camera puts a point: look-at with +y up, 60-degree perspective of aspect 1.0
 // stretched over the whole picture. Column and row from the top-left corner.
-std::pair<int, int> project(Point p, Point eye, Point centre, int width, int height) {
+std::pair<int, int> project(const Point& p, const Point& eye, const Point& centre, int width, int height) {
     const Point forward = unit(centre - eye);
     const Point side = unit(cross(forward, {0, 1, 0}));
     const Point up = cross(side, forward);
@@ -95,7 +95,7 @@ std::pair<int, int> project(Point p, Point eye, Point centre, int width, int hei
 
 // In the start pose every cell lies flat at the scene's height and none hides another, so the
 // middle of each cell shows that cell's colour: (column / columns, row / rows, 0.5).
-void expectCellsWhereProjected(const Picture& picture, const Scene& scene, Point eye) {
+void expectCellsWhereProjected(const Picture& picture, const Scene& scene, const Point& eye) {
     const double spacing = static_cast<double>(scene.width) / (scene.columns - 1);
     const Point centre{static_cast<double>(scene.width / scene.lookAtDivisor), scene.height,
                        static_cast<double>(scene.depth / scene.lookAtDivisor)};

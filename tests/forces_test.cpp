@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         // At rest length only the damping acts, against the speed at which the ends part.
         SpringForceCase{"PartingEndsAreDamped", {1, 0, 0}, {1, 0, 0}, {0, 0, 0}, rest, 1, 17, 1, false,
                         false, {-1, 0, 0}, {1, 0, 0}},
-        SpringForceCase{"ClosingEndsAreDamped", {1, 0, 0}, {-2, 0, 0}, {0, 0, 0}, rest, 1, 17, 1.5f,
+        // Closing speed 2 along a spring of length 2: -(1.5 * (-2 * 2) / 2) = 3.
+        SpringForceCase{"ClosingEndsAreDamped", {2, 0, 0}, {-2, 0, 0}, {0, 0, 0}, rest, 2, 17, 1.5f,
                         false, false, {3, 0, 0}, {-3, 0, 0}},
         SpringForceCase{"SidewaysMotionIsNotDamped", {1, 0, 0}, {0, 5, 0}, {0, 0, 0}, rest, 1, 17, 1,
                         false, false, {0, 0, 0}, {0, 0, 0}},

@@ -8,7 +8,7 @@
 namespace clothsim {
 namespace {
 
-Options parse(std::vector<std::string> args) { return parseOptions(args); }
+Options parse(const std::vector<std::string>& args) { return parseOptions(args); }
 
 TEST(Options, ValuesAfterOrWithAnEqualsSignInAnyOrder) {
     const Options a = parse({"--keys", "3s", "flag", "--stats", "out.csv"});

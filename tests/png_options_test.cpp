@@ -10,7 +10,7 @@
 namespace clothsim {
 namespace {
 
-Options parse(std::vector<std::string> args) { return parseOptions(args); }
+Options parse(const std::vector<std::string>& args) { return parseOptions(args); }
 
 struct Accepted {
     std::vector<std::string> args;

@@ -98,6 +98,7 @@ TEST(Stats, ClothWithoutSpringsHasNoStrain) {
 
     Cloth source = springRow(3);
     const Cloth moved(std::move(source));
+    // cppcheck-suppress accessMoved
     const ClothStats empty = measure(source);  // NOLINT(bugprone-use-after-move): a moved-from cloth is empty
     EXPECT_EQ(empty.kinetic, 0.0);
     EXPECT_EQ(empty.gravity, 0.0);
