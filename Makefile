@@ -4,7 +4,7 @@ APP ?= tablecloth
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test run bench deps clean
+.PHONY: all build test test-release test-asan test-fuzz run bench deps clean
 
 all: build
 
@@ -15,8 +15,23 @@ build: deps
 	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
-test: build
+# Every check, one build after the other: the release build with all of its tests (the windowed
+# programs under Xvfb and the static analysis included), the sanitizer build's in-process, clothsim
+# and soak tests, then each fuzzer for a bounded time.
+test: test-release test-asan test-fuzz
+
+test-release: build
 	ctest --preset $(PRESET) -j $(JOBS)
+
+test-asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+test-fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	ctest --preset fuzz -j $(JOBS)
 
 # Opens one program's window (needs an X display): `make run APP=flag_hires`.
 run: build
