@@ -125,18 +125,11 @@ void Cloth::initParticles(const ParticleSetup& setup) {
 void Cloth::buildSprings(const SpringConstants& c) {
     springs.assign(static_cast<size_t>(springCount), Spring());
     size_t k = 0;
-    auto add = [&](int i, int j, int i2, int j2, float stiffness, float damping) {
-        springs[k++] = Spring(&particles[i][j], &particles[i2][j2], stiffness, damping);
-    };
-    for (int i = 0; i < rows; ++i) {
-        for (int j = 0; j < columns; ++j) {
-            const bool below = i < rows - 1;
-            if (below) add(i, j, i + 1, j, c.axisStiffness, c.axisDamping);
-            if (j < columns - 1) add(i, j, i, j + 1, c.axisStiffness, c.axisDamping);
-            if (below && j < columns - 1) add(i, j, i + 1, j + 1, c.diagonalStiffness, c.diagonalDamping);
-            if (below && j > 0) add(i, j, i + 1, j - 1, c.diagonalStiffness, c.diagonalDamping);
-        }
-    }
+    forEachLink(rows, columns, [&](int i, int j, int i2, int j2, bool diagonal) {
+        springs[k++] =
+            Spring(&particles[i][j], &particles[i2][j2], diagonal ? c.diagonalStiffness : c.axisStiffness,
+                   diagonal ? c.diagonalDamping : c.axisDamping);
+    });
 }
 
 void Cloth::addExtraForce(Particle& p) const {

@@ -66,6 +66,22 @@ constexpr int springCountFor(int rows, int columns) {
     return (rows - 1) * columns + rows * (columns - 1) + 2 * (rows - 1) * (columns - 1);
 }
 
+// The mesh's links in the order of the spring array: from each grid point (i, j), row by row, to
+// (i + 1, j) and (i, j + 1) along the grid lines, then across the cell diagonals to (i + 1, j + 1)
+// and (i + 1, j - 1). Calls visit(i, j, i2, j2, diagonal) once per link.
+template <typename Visit>
+constexpr void forEachLink(int rows, int columns, Visit&& visit) {
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j) {
+            const bool below = i < rows - 1;
+            if (below) visit(i, j, i + 1, j, false);
+            if (j < columns - 1) visit(i, j, i, j + 1, false);
+            if (below && j < columns - 1) visit(i, j, i + 1, j + 1, true);
+            if (below && j > 0) visit(i, j, i + 1, j - 1, true);
+        }
+    }
+}
+
 // A rectangular grid of particles joined by damped springs. The cloth owns its particles and
 // springs; moving a cloth keeps every particle where it is, so the springs' pointers stay valid.
 // Copies are not offered: two cloths never share their particles.

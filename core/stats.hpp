@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "cloth.hpp"
 
 namespace clothsim {
@@ -14,5 +16,11 @@ struct ClothStats {
 };
 
 ClothStats measure(const Cloth& cloth);
+
+// The strain of every grid cell, row by row ((rows - 1) x (columns - 1) values): the largest
+// (L - L0) / L0 among the springs along its four sides and across its two diagonals, negative
+// where all six are compressed, NaN where any of them is NaN. `cells` is resized to fit, so a
+// caller that keeps it allocates only once.
+void measureCellStrains(const Cloth& cloth, std::vector<float>& cells);
 
 }  // namespace clothsim

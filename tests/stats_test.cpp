@@ -146,5 +146,69 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName{});
 // clang-format on
 
+// A grid of 3 rows and 4 columns, one unit apart on the ground: 2 x 3 cells.
+struct CellCase {
+    std::string_view name;
+    std::vector<std::pair<test::GridIndex, Vector3>> moved;  // particles and their new positions
+    std::vector<float> cells;                                // row by row; NaN expected as NaN
+    friend void PrintTo(const CellCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CellStrains : public ::testing::TestWithParam<CellCase> {};
+
+TEST_P(CellStrains, AreTheLargestStrainOfTheCellsSixSprings) {
+    const CellCase& c = GetParam();
+    ClothParameters parameters;
+    parameters.setup.pin = test::noPins;
+    parameters.springs = {17.0f, 1.0f, 20.0f, 1.0f};
+    Cloth cloth = makeGrid(3, 4, parameters, 0.0f);
+    for (const auto& [index, position] : c.moved) at(cloth, index.i, index.j).position = position;
+
+    std::vector<float> cells(1, 42.0f);  // whatever it held is replaced
+    measureCellStrains(cloth, cells);
+    ASSERT_EQ(cells.size(), c.cells.size());
+    for (size_t k = 0; k < cells.size(); ++k) {
+        if (std::isnan(c.cells[k])) {
+            EXPECT_TRUE(std::isnan(cells[k])) << "cell " << k << ": " << cells[k];
+        } else {
+            EXPECT_NEAR(cells[k], c.cells[k], 1e-6) << "cell " << k;
+        }
+    }
+}
+
+const float rootTwo = std::sqrt(2.0f);
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CellStrains,
+    ::testing::Values(
+        CellCase{"AtRest", {}, {0, 0, 0, 0, 0, 0}},
+        // Its side along the row doubles (strain 1); the other side and the diagonal stretch less.
+        CellCase{"LastCornerPulledAlongTheRow", {{{2, 3}, {4, 0, 2}}}, {0, 0, 0, 0, 0, 1}},
+        // Every spring to it grows from 1 to the square root of 2, or from it to the square root of 3.
+        CellCase{"InnerPointLifted", {{{1, 1}, {1, 1, 1}}},
+                 {rootTwo - 1, rootTwo - 1, 0, rootTwo - 1, rootTwo - 1, 0}},
+        CellCase{"FirstPointBroken", {{{0, 0}, {notANumber, 0, 0}}}, {notANumber, 0, 0, 0, 0, 0}}),
+    test::CaseName{});
+// clang-format on
+
+TEST(CellStrains, AreNegativeWhenTheWholeClothShrinks) {
+    ClothParameters parameters;
+    parameters.setup.pin = test::noPins;
+    Cloth cloth = makeGrid(3, 4, parameters, 0.0f);
+    for (auto& row : cloth.particles) {
+        for (Particle& p : row) p.position = p.position * 0.5f;
+    }
+    std::vector<float> cells;
+    measureCellStrains(cloth, cells);
+    for (const float strain : cells) EXPECT_NEAR(strain, -0.5f, 1e-6);
+}
+
+TEST(CellStrains, OfAGridWithoutCellsAreNone) {
+    std::vector<float> cells(3, 1.0f);
+    measureCellStrains(springRow(4), cells);
+    EXPECT_TRUE(cells.empty());
+}
+
 }  // namespace
 }  // namespace clothsim
