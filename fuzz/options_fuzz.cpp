@@ -14,13 +14,6 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-// The script written back as text: each run as its count and key.
-std::string spell(const std::vector<clothsim::KeyRun>& runs) {
-    std::string text;
-    for (const clothsim::KeyRun& run : runs) text += std::to_string(run.count) + static_cast<char>(run.key);
-    return text;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(run.count > 0);
             check(run.key < '0' || run.key > '9');
         }
-        const std::vector<clothsim::KeyRun> again = clothsim::parseScript(spell(options.script));
-        check(spell(again) == spell(options.script));
+        const std::string script = clothsim::formatScript(options.script);
+        check(clothsim::formatScript(clothsim::parseScript(script)) == script);
         if (options.size) {
             check(options.size->width >= 1 && options.size->width <= clothsim::maxImageSide);
             check(options.size->height >= 1 && options.size->height <= clothsim::maxImageSide);

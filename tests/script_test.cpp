@@ -66,5 +66,22 @@ INSTANTIATE_TEST_SUITE_P(
                                 "--keys: the script asks for more than 1000000000 presses"}),
     [](const auto& info) { return info.param.name; });
 
+// Presses recorded one by one come back, through the script's text, as the same presses.
+TEST(ScriptRecording, FormatsPressesSoThatTheyParseBack) {
+    for (const std::string& keys :
+         std::vector<std::string>{"", "s", "sssshHs", "  xx\nq?", std::string(1234, 's') + "hw"}) {
+        std::vector<KeyRun> recorded;
+        for (const char key : keys) appendPress(recorded, static_cast<unsigned char>(key));
+        const std::string script = formatScript(recorded);
+        std::string replayed;
+        for (const KeyRun& run : parseScript(script))
+            replayed.append(static_cast<size_t>(run.count), static_cast<char>(run.key));
+        EXPECT_EQ(replayed, keys) << "script " << script;
+    }
+    std::vector<KeyRun> runs;
+    for (const char key : std::string("ssshs")) appendPress(runs, static_cast<unsigned char>(key));
+    EXPECT_EQ(formatScript(runs), "3shs");
+}
+
 }  // namespace
 }  // namespace clothsim

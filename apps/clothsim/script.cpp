@@ -50,4 +50,21 @@ std::int64_t pressCount(const std::vector<KeyRun>& runs) {
     return total;
 }
 
+void appendPress(std::vector<KeyRun>& runs, unsigned char key) {
+    if (!runs.empty() && runs.back().key == key) {
+        ++runs.back().count;
+    } else {
+        runs.push_back({1, key});
+    }
+}
+
+std::string formatScript(std::span<const KeyRun> runs) {
+    std::string script;
+    for (const KeyRun& run : runs) {
+        if (run.count != 1) script += std::to_string(run.count);
+        script += static_cast<char>(run.key);
+    }
+    return script;
+}
+
 }  // namespace clothsim

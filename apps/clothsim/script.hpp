@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,5 +28,12 @@ constexpr std::int64_t maxPresses = 1'000'000'000;
 std::vector<KeyRun> parseScript(std::string_view script);
 
 std::int64_t pressCount(const std::vector<KeyRun>& runs);
+
+// Adds one press of `key`, to the last run when that is the same key.
+void appendPress(std::vector<KeyRun>& runs, unsigned char key);
+
+// The script that parseScript reads back as `runs`, "300s2h" for 300 "s" and 2 "h"; a count of 1
+// is left out. The keys must not be digits, which parseScript never makes keys either.
+std::string formatScript(std::span<const KeyRun> runs);
 
 }  // namespace clothsim
