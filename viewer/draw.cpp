@@ -7,7 +7,10 @@
 
 namespace clothsim {
 
-void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor) {
+namespace {
+
+template <typename ColourOf>
+void drawCells(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor, ColourOf colourOf) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     const Vector3 centre = lookAtCentre(cloth, lookAtDivisor);
@@ -18,8 +21,8 @@ void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookA
     };
     for (int i = 0; i < cloth.rows - 1; ++i) {
         for (int j = 0; j < cloth.columns - 1; ++j) {
-            glColor3f(static_cast<float>(j) / static_cast<float>(cloth.columns),
-                      static_cast<float>(i) / static_cast<float>(cloth.rows), 0.5f);
+            const CellColour colour = colourOf(i, j);
+            glColor3f(colour.red, colour.green, colour.blue);
             glBegin(GL_POLYGON);
             vertex(i, j);
             vertex(i + 1, j);
@@ -28,6 +31,23 @@ void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookA
             glEnd();
         }
     }
+}
+
+}  // namespace
+
+void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor) {
+    drawCells(cloth, eyeX, eyeY, eyeZ, lookAtDivisor, [&cloth](int i, int j) {
+        return CellColour{static_cast<float>(j) / static_cast<float>(cloth.columns),
+                          static_cast<float>(i) / static_cast<float>(cloth.rows), 0.5f};
+    });
+}
+
+void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
+               std::span<const CellColour> colours) {
+    const size_t cellColumns = cloth.columns > 1 ? static_cast<size_t>(cloth.columns - 1) : 0;
+    drawCells(cloth, eyeX, eyeY, eyeZ, lookAtDivisor, [&](int i, int j) {
+        return colours[static_cast<size_t>(i) * cellColumns + static_cast<size_t>(j)];
+    });
 }
 
 }  // namespace clothsim

@@ -35,16 +35,20 @@ void handleKeyboard(unsigned char key, int /*x*/, int /*y*/) {
     glutPostRedisplay();
 }
 
-int runScene(const Scene& scene, int argc, char** argv) {
-    // The cloth needs neither GLUT nor OpenGL: it is built first.
-    theScene = SceneState(scene);
+void openWindow(std::string_view titleUtf8, int width, int height, int x, int y, int& argc, char** argv) {
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
     // Requested after glutInit, so they win over a -geometry on the command line.
-    glutInitWindowSize(scene.windowWidth, scene.windowHeight);
-    glutInitWindowPosition(scene.windowX, scene.windowY);
-    const std::string title = windowTitle(scene.title);
+    glutInitWindowSize(width, height);
+    glutInitWindowPosition(x, y);
+    const std::string title = windowTitle(titleUtf8);
     glutCreateWindow(title.c_str());
+}
+
+int runScene(const Scene& scene, int argc, char** argv) {
+    // The cloth needs neither GLUT nor OpenGL: it is built first.
+    theScene = SceneState(scene);
+    openWindow(scene.title, scene.windowWidth, scene.windowHeight, scene.windowX, scene.windowY, argc, argv);
     initGraphics();
     glutDisplayFunc(renderCloth);
     glutKeyboardFunc(handleKeyboard);

@@ -15,6 +15,11 @@ int runScene(const Scene& scene, int argc, char** argv);
 // message on stderr and exit status 2 before anything else happens.
 int runScene(std::string_view sceneName, int argc, char** argv);
 
+// GLUT's start-up, shared by every window: glutInit with the command line (unchanged), a
+// double-buffered RGBA window with a depth buffer, its size and position requested after glutInit
+// so that they win over a -geometry, and the UTF-8 title handed over in the encoding GLUT gives X.
+void openWindow(std::string_view titleUtf8, int width, int height, int x, int y, int& argc, char** argv);
+
 // Fixed OpenGL state of every window: background, depth test, perspective projection.
 void initGraphics();
 // GLUT display callback: draws the current cloth from the current eye and swaps buffers.
