@@ -13,4 +13,6 @@ int randomInt(int lo, int hi) {
     return static_cast<int>(v > hi ? hi : v);
 }
 
+void restartRandomSequence() { std::srand(1); }
+
 }  // namespace clothsim

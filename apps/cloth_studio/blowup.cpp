@@ -1,0 +1,49 @@
+#include "blowup.hpp"
+
+#include <algorithm>
+
+namespace clothsim {
+
+namespace {
+
+constexpr double g = 9.81;
+
+double energyOf(const ClothStats& stats) { return stats.kinetic + stats.elastic; }
+
+}  // namespace
+
+BlowUpWatch::BlowUpWatch(const Cloth& cloth) : floor_(0.0) {
+    for (const auto& row : cloth.particles) {
+        for (const Particle& p : row) floor_ += p.mass * g;
+    }
+    floor_ *= cloth.width;
+    start(measure(cloth));
+}
+
+void BlowUpWatch::start(const ClothStats& stats) {
+    recent_[0] = energyOf(stats);
+    next_ = 1 % window;
+    count_ = 1;
+    reported_ = false;
+}
+
+std::optional<BlowUp> BlowUpWatch::afterStep(const ClothStats& stats) {
+    const double energy = energyOf(stats);
+    std::optional<BlowUp> found;
+    if (!reported_) {
+        if (stats.nonfinite > 0) {
+            found = BlowUp{BlowUp::Kind::notFinite, 0.0, energy};
+        } else {
+            const double lowest = *std::min_element(recent_.begin(), recent_.begin() + count_);
+            if (energy > floor_ && energy > growth * lowest)
+                found = BlowUp{BlowUp::Kind::energyExplodes, lowest, energy};
+        }
+        reported_ = found.has_value();
+    }
+    recent_[static_cast<size_t>(next_)] = energy;
+    next_ = (next_ + 1) % window;
+    count_ = std::min(count_ + 1, window);
+    return found;
+}
+
+}  // namespace clothsim

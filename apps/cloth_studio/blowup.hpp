@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "cloth.hpp"
+#include "stats.hpp"
+
+namespace clothsim {
+
+// Why the watch thinks the explicit step has lost control of the cloth.
+struct BlowUp {
+    enum class Kind {
+        notFinite,       // a coordinate is no longer a finite number
+        energyExplodes,  // kinetic plus elastic energy grew a hundredfold within a few steps
+    };
+    Kind kind = Kind::notFinite;
+    double from = 0.0;  // energy a few steps before (energyExplodes)
+    double to = 0.0;    // energy now
+};
+
+// Watches the energy of a cloth from step to step for the signs of a step that is too long for
+// its springs: a coordinate that is no longer finite, or kinetic plus elastic energy that grows a
+// hundredfold within the last few steps and ends above the energy it would take to lift the whole
+// cloth by its own width (below that, a hundredfold is only a cloth starting to move).
+class BlowUpWatch {
+public:
+    static constexpr int window = 5;  // steps looked back
+    static constexpr double growth = 100.0;
+
+    // Starts watching `cloth` from its present energy.
+    explicit BlowUpWatch(const Cloth& cloth);
+
+    // After each step, with the cloth's measurements; a blow-up is reported once, then the watch
+    // stays quiet until start().
+    std::optional<BlowUp> afterStep(const ClothStats& stats);
+    // Forgets the history, so that growth is measured from this energy on: at the start of a
+    // scene, and whenever something other than a step (a hand) moved the cloth.
+    void start(const ClothStats& stats);
+
+private:
+    double floor_;
+    std::array<double, window> recent_{};  // energies of the last steps, oldest overwritten first
+    int next_ = 0;
+    int count_ = 0;
+    bool reported_ = false;
+};
+
+}  // namespace clothsim

@@ -1,0 +1,3 @@
+#include "studio_window.hpp"
+
+int main(int argc, char** argv) { return clothsim::runStudio(argc, argv); }

@@ -1,0 +1,167 @@
+#include "studio.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+
+#include "csv.hpp"
+#include "output_file.hpp"
+#include "random.hpp"
+
+namespace clothsim {
+
+namespace {
+
+constexpr unsigned char escape = 27;
+
+std::string formatted(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+bool exists(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return errno != ENOENT;
+    std::fclose(file);
+    return true;
+}
+
+}  // namespace
+
+Studio::Studio(const Scene& scene, std::string directory)
+    : directory_(std::move(directory)), watch_(state_.cloth) {
+    start(scene);
+}
+
+void Studio::start(const Scene& scene) {
+    restartRandomSequence();
+    state_ = SceneState(scene);
+    watch_ = BlowUpWatch(state_.cloth);
+    playing_ = false;
+    presses_ = 0;
+    steps_ = 0;
+    time_ = 0.0;
+    stats_ = measure(state_.cloth);
+    halt_.reset();
+    recorded_.clear();
+    handMoved_ = false;
+    held_.reset();
+    notice_.clear();
+}
+
+Studio::KeyOutcome Studio::key(unsigned char key) {
+    const auto scenes = allScenes();
+    if (key >= '1' && key < '1' + scenes.size()) {
+        start(scenes[key - '1']);
+        return {true, false};
+    }
+    switch (key) {
+        case ' ': setPlaying(!playing_); return {true, false};
+        case 'r': reset(); return {true, false};
+        case '?': helpShown_ = !helpShown_; return {true, false};
+        case 'c': strainColours_ = !strainColours_; return {true, false};
+        case 'k': save(); return {true, false};
+        case escape: return {false, true};
+        default: {
+            const bool bound = press(key);
+            if (bound) ++presses_;
+            return {bound, false};
+        }
+    }
+}
+
+void Studio::setPlaying(bool playing) { playing_ = playing; }
+
+void Studio::frame() {
+    if (playing_) press('s');
+}
+
+bool Studio::press(unsigned char key) {
+    const KeyResult result = applyKey(state_, key);
+    if (!result.redraw) return false;
+    appendPress(recorded_, key);
+    if (result.step > 0.0f) {
+        holdParticle();
+        ++steps_;
+        time_ += result.step;
+        stats_ = measure(state_.cloth);
+        if (const std::optional<BlowUp> why = watch_.afterStep(stats_)) {
+            halt_ = Halt{*why, time_, result.step};
+            playing_ = false;
+        }
+    }
+    return true;
+}
+
+void Studio::grab(GridIndex particle) {
+    held_ = particle;
+    placeHand(state_.cloth.particles[particle.i][particle.j].position);
+}
+
+void Studio::moveHand(Vector3 to) {
+    if (held_) placeHand(to);
+}
+
+void Studio::placeHand(Vector3 at) {
+    hand_ = at;
+    handMoved_ = true;
+    holdParticle();
+    stats_ = measure(state_.cloth);
+    // The hand, not the step, changed the energy: growth is measured from here on.
+    watch_.start(stats_);
+}
+
+void Studio::release() { held_.reset(); }
+
+void Studio::holdParticle() {
+    if (!held_) return;
+    Particle& p = state_.cloth.particles[held_->i][held_->j];
+    p.position = hand_;
+    p.velocity = Vector3();
+}
+
+void Studio::save() {
+    const std::string stem =
+        (directory_ == "." ? "" : directory_ + "/") + std::string(state_.scene->name) + "-";
+    std::string name;
+    for (int n = 1; n < 1000 && name.empty(); ++n) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%03d", n);
+        if (!exists(stem + number + ".keys") && !exists(stem + number + ".csv")) name = stem + number;
+    }
+    if (name.empty()) {
+        notice_ = {"cannot save: " + stem + "001 to 999 are all taken"};
+        return;
+    }
+    try {
+        OutputFile keys(name + ".keys");
+        OutputFile state(name + ".csv");
+        std::fprintf(keys.stream(), "%s\n", script().c_str());
+        writeStateCsv(state.stream(), state_.cloth);
+        state.commit();
+        keys.commit();
+    } catch (const WriteError& e) {
+        notice_ = {std::string("cannot save: ") + e.what()};
+        return;
+    }
+    notice_ = {"saved " + std::to_string(pressCount(recorded_)) + " presses to " + name +
+               ".keys and the state to " + name + ".csv"};
+    if (handMoved_) notice_.emplace_back("the mouse moved the cloth, which the script cannot replay");
+}
+
+std::vector<std::string> describe(const Studio::Halt& halt) {
+    std::vector<std::string> lines;
+    lines.push_back("The cloth blew up at t = " + formatted("%.2f", halt.time) + " s and the studio paused:");
+    if (halt.why.kind == BlowUp::Kind::notFinite) {
+        lines.emplace_back("particles have left the range of floating-point numbers.");
+    } else {
+        lines.push_back("its energy grew from " + formatted("%.3g", halt.why.from) + " to " +
+                        formatted("%.3g", halt.why.to) + " within a few steps.");
+    }
+    lines.push_back("An explicit step of " + formatted("%g", halt.step) +
+                    " s is too long for these springs. Press r to reset.");
+    return lines;
+}
+
+}  // namespace clothsim

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "blowup.hpp"
+#include "keys.hpp"
+#include "scene.hpp"
+#include "script.hpp"
+#include "stats.hpp"
+#include "view.hpp"
+
+namespace clothsim {
+
+// One studio session, without a window: the scene on show, the programs' fifteen keys through
+// applyKey, and what the studio adds around them (scene switching, play and pause, reset, the
+// hand that holds a particle, the numbers on screen, the blow-up watch and the recording of every
+// press as a clothsim script). The window only draws it and feeds it keys, mouse and frames.
+class Studio {
+public:
+    // A scene's cloth blew up: the studio paused.
+    struct Halt {
+        BlowUp why;
+        double time = 0.0;  // simulated seconds when it was seen
+        float step = 0.0f;  // the time step of the press that showed it
+    };
+
+    // What a key asks of the window besides a redraw.
+    struct KeyOutcome {
+        bool redraw = false;
+        bool quit = false;
+    };
+
+    // Starts on `scene`, paused; recordings are saved into `directory`.
+    explicit Studio(const Scene& scene, std::string directory = ".");
+
+    // A key as GLUT delivers it: "1" to "7" switch scene, space plays and pauses, "r" resets,
+    // "?" shows and hides the help, "c" switches the cell colours, "k" saves the recording,
+    // Escape quits; every other key goes to the scene as in its program.
+    KeyOutcome key(unsigned char key);
+
+    // The scene fresh, exactly as its program starts it (the random sequence rewound too), paused.
+    void start(const Scene& scene);
+    void reset() { start(*state_.scene); }
+    void setPlaying(bool playing);
+    // One frame of continuous play: a press of "s".
+    void frame();
+
+    // The hand: holds a particle (pinned ones too) still where the cursor puts it, in every step,
+    // until it lets go; the cloth then goes on from rest.
+    void grab(GridIndex particle);
+    void moveHand(Vector3 to);
+    void release();
+    const std::optional<GridIndex>& held() const { return held_; }
+
+    // The camera (see orbitEye and zoomEye); the cloth does not change.
+    void orbit(double right, double up) { orbitEye(state_, right, up); }
+    void zoom(double factor) { zoomEye(state_, factor); }
+
+    const SceneState& state() const { return state_; }
+    bool playing() const { return playing_; }
+    std::int64_t presses() const { return presses_; }  // bound keys pressed since the start
+    std::int64_t steps() const { return steps_; }      // time steps taken since the start
+    double time() const { return time_; }              // simulated seconds since the start
+    const ClothStats& stats() const { return stats_; }
+    const std::optional<Halt>& halt() const { return halt_; }
+    bool helpShown() const { return helpShown_; }
+    bool strainColours() const { return strainColours_; }
+    const std::vector<std::string>& notice() const { return notice_; }  // what the last save did
+
+    // Every press of a bound key since the start, play as presses of "s", as a clothsim script.
+    std::string script() const { return formatScript(recorded_); }
+    // Whether the hand moved the cloth since the start, so that the script cannot reproduce it.
+    bool handMoved() const { return handMoved_; }
+
+    // Writes the script to DIRECTORY/SCENE-NNN.keys and the state it leads to, as clothsim --state
+    // writes it, to SCENE-NNN.csv, with the first number that names no file yet; sets the notice.
+    void save();
+
+private:
+    // A key of the programs: applied, counted, recorded and watched.
+    bool press(unsigned char key);
+    void placeHand(Vector3 at);
+    void holdParticle();
+
+    std::string directory_;
+    SceneState state_;
+    BlowUpWatch watch_;
+    bool playing_ = false;
+    std::int64_t presses_ = 0;
+    std::int64_t steps_ = 0;
+    double time_ = 0.0;
+    ClothStats stats_;
+    std::optional<Halt> halt_;
+    std::vector<KeyRun> recorded_;
+    bool handMoved_ = false;
+    std::optional<GridIndex> held_;
+    Vector3 hand_;
+    bool helpShown_ = false;
+    bool strainColours_ = false;
+    std::vector<std::string> notice_;
+};
+
+// What the studio says about a halt, one line after the other.
+std::vector<std::string> describe(const Studio::Halt& halt);
+
+}  // namespace clothsim

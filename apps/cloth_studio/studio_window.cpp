@@ -1,0 +1,321 @@
+#include "studio_window.hpp"
+
+#include <GL/freeglut.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gl_state.hpp"
+#include "overlay.hpp"
+#include "palette.hpp"
+#include "studio.hpp"
+#include "title.hpp"
+#include "window.hpp"
+
+namespace clothsim {
+
+namespace {
+
+constexpr int windowWidth = 900;
+constexpr int windowHeight = 700;
+constexpr int windowX = 50;
+constexpr int windowY = 50;
+constexpr auto framePeriod = std::chrono::microseconds(1'000'000 / 60);
+constexpr double grabRadius = 40.0;     // pixels from the cursor to the particle it grabs
+constexpr double orbitPerPixel = 0.01;  // radians
+constexpr double zoomPerNotch = 0.9;
+
+constexpr CellColour panelColour{0.12f, 0.12f, 0.16f};
+constexpr CellColour ink{0.95f, 0.95f, 0.95f};
+constexpr CellColour dimInk{0.75f, 0.75f, 0.8f};
+constexpr CellColour alarmColour{0.7f, 0.08f, 0.08f};
+
+using Clock = std::chrono::steady_clock;
+
+// Everything the GLUT callbacks share; one per process, like the window.
+struct App {
+    std::optional<Studio> studio;
+    int width = windowWidth;
+    int height = windowHeight;
+    bool timerRunning = false;
+    bool frameDrawn = true;  // the last step of play has been drawn
+    Clock::time_point nextFrame;
+    // The hand: where the grab plane passes and how far the particle sits from the cursor on it.
+    Vector3 grabPlane;
+    Vector3 grabOffset;
+    // Orbiting with the right button: the cursor's last position.
+    std::optional<WindowPoint> orbitFrom;
+    // Frames per second, counted over about a second of play.
+    int framesCounted = 0;
+    Clock::time_point countSince;
+    double fps = 0.0;
+    std::vector<float> strains;
+    std::vector<CellColour> colours;
+};
+
+App app;
+
+std::string fixed(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// Energies with three decimals, and in powers of ten once they run away.
+std::string energy(double value) { return fixed(std::fabs(value) < 1e5 ? "%.3f" : "%.3g", value); }
+
+std::string studioTitle(const Scene& scene) { return "cloth studio · " + std::string(scene.title); }
+
+void setTitle() { glutSetWindowTitle(windowTitle(studioTitle(*app.studio->state().scene)).c_str()); }
+
+std::vector<std::string> statusLines(const Studio& studio) {
+    const Scene& scene = *studio.state().scene;
+    const ClothStats& stats = studio.stats();
+    std::vector<std::string> lines;
+    lines.push_back(std::string(scene.name) + " · " + std::string(scene.title));
+    lines.push_back(studio.playing() ? "playing · " + fixed("%.0f", app.fps) + " frames per second"
+                                     : "paused");
+    lines.push_back("presses " + std::to_string(studio.presses()) + "   steps " +
+                    std::to_string(studio.steps()) + "   t = " + fixed("%.2f", studio.time()) + " s");
+    lines.push_back("kinetic " + energy(stats.kinetic) + "   gravity " + energy(stats.gravity) +
+                    "   elastic " + energy(stats.elastic));
+    lines.push_back("largest strain " + fixed("%.1f", stats.maxStrain * 100.0) + " %");
+    if (const auto& held = studio.held()) {
+        lines.push_back("holding particle (" + std::to_string(held->i) + ", " + std::to_string(held->j) +
+                        ")");
+    }
+    return lines;
+}
+
+std::vector<std::string> helpLines() {
+    std::vector<std::string> lines = {
+        "The keys of the seven programs",
+        "  s            one time step",
+        "  h / H        move corner (0, 0) up / down by 0.1, then step",
+        "  u / U        move it along +x / -x, then step",
+        "  n / N        move it along +z / -z, then step",
+        "  x X y Y z Z  move the eye by 0.1 along x, y, z",
+        "  w / W        outlines / filled cells",
+        "The studio",
+        "  space        play / pause (one step of \"s\" per frame)",
+        "  r            reset the scene",
+    };
+    const auto scenes = allScenes();
+    for (size_t k = 0; k < scenes.size(); ++k) {
+        lines.push_back("  " + std::to_string(k + 1) + "            " + std::string(scenes[k].name));
+    }
+    lines.insert(lines.end(), {
+                                  "  c            colours: grid / strain",
+                                  "  k            save the presses as a clothsim script",
+                                  "  ?            this help",
+                                  "  Escape       quit",
+                                  "The mouse",
+                                  "  left drag    grab the nearest particle and move it",
+                                  "  right drag   orbit the camera",
+                                  "  wheel        zoom",
+                              });
+    return lines;
+}
+
+void drawLegend(const Overlay& overlay) {
+    constexpr int barWidth = 200;
+    constexpr int barHeight = 14;
+    const int x = overlay.width() - barWidth - 3 * Overlay::padding;
+    const int y = overlay.height() - 6 * Overlay::lineHeight - 2 * Overlay::padding;
+    overlay.rectangle(x - Overlay::padding, y - Overlay::padding, barWidth + 2 * Overlay::padding,
+                      barHeight + 2 * Overlay::lineHeight + 2 * Overlay::padding, panelColour);
+    overlay.text(x, y, "strain of the cells", ink);
+    for (int k = 0; k < barWidth; ++k) {
+        const float strain = fullStrain * static_cast<float>(k) / static_cast<float>(barWidth - 1);
+        overlay.rectangle(x + k, y + Overlay::lineHeight, 1, barHeight, strainColour(strain));
+    }
+    const std::string top = fixed("%.0f", fullStrain * 100.0) + " %+";
+    overlay.text(x, y + Overlay::lineHeight + barHeight + 2, "0 %", dimInk);
+    overlay.text(x + barWidth - Overlay::textWidth(top), y + Overlay::lineHeight + barHeight + 2, top,
+                 dimInk);
+}
+
+void drawOverlay(const Studio& studio) {
+    const Overlay overlay(app.width, app.height);
+    const int margin = Overlay::padding;
+    overlay.panel(margin, margin, statusLines(studio), panelColour, ink);
+
+    std::vector<std::string> bottom = studio.notice();
+    bottom.emplace_back("? help   space play/pause   r reset   1-7 scenes   drag the cloth with the mouse");
+    overlay.panel(margin, app.height - margin - Overlay::panelHeight(bottom), bottom, panelColour, dimInk);
+
+    if (studio.strainColours()) drawLegend(overlay);
+    if (const auto& halt = studio.halt()) {
+        const std::vector<std::string> lines = describe(*halt);
+        overlay.panel((app.width - Overlay::panelWidth(lines)) / 2, app.height / 3, lines, alarmColour, ink);
+    }
+    if (studio.helpShown()) {
+        const std::vector<std::string> lines = helpLines();
+        overlay.panel((app.width - Overlay::panelWidth(lines)) / 2,
+                      std::max(margin, (app.height - Overlay::panelHeight(lines)) / 2), lines, panelColour,
+                      ink);
+    }
+}
+
+void display() {
+    const Studio& studio = *app.studio;
+    const SceneState& state = studio.state();
+    glPolygonMode(GL_FRONT_AND_BACK, state.wireframe ? GL_LINE : GL_FILL);
+    if (studio.strainColours()) {
+        measureCellStrains(state.cloth, app.strains);
+        app.colours.resize(app.strains.size());
+        for (size_t k = 0; k < app.strains.size(); ++k) app.colours[k] = strainColour(app.strains[k]);
+        drawCloth(state.cloth, state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor, app.colours);
+    } else {
+        drawCloth(state.cloth, state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor);
+    }
+    drawOverlay(studio);
+    glutSwapBuffers();
+    app.frameDrawn = true;
+    if (studio.playing()) ++app.framesCounted;
+}
+
+void reshape(int width, int height) {
+    app.width = width;
+    app.height = std::max(height, 1);
+    glViewport(0, 0, app.width, app.height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // The studio keeps the picture's proportions whatever the window's shape.
+    gluPerspective(60.0, static_cast<double>(app.width) / app.height, static_cast<double>(0.1f), 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void tick(int /*unused*/);
+
+void schedule() {
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(app.nextFrame - Clock::now());
+    glutTimerFunc(static_cast<unsigned>(std::max<long long>(wait.count(), 0)), tick, 0);
+    app.timerRunning = true;
+}
+
+// Play runs on a timer of 60 ticks a second; a tick steps only once the last step has been drawn,
+// so a slow frame slows the play down instead of taking several steps at once.
+void tick(int /*unused*/) {
+    app.timerRunning = false;
+    Studio& studio = *app.studio;
+    if (!studio.playing()) return;
+    const auto now = Clock::now();
+    if (app.frameDrawn) {
+        studio.frame();
+        app.frameDrawn = false;
+        glutPostRedisplay();
+    }
+    if (now - app.countSince >= std::chrono::seconds(1)) {
+        app.fps = app.framesCounted / std::chrono::duration<double>(now - app.countSince).count();
+        app.framesCounted = 0;
+        app.countSince = now;
+    }
+    app.nextFrame = std::max(app.nextFrame + framePeriod, now);
+    schedule();
+}
+
+void startTimerIfPlaying() {
+    if (!app.studio->playing() || app.timerRunning) return;
+    app.nextFrame = Clock::now();
+    app.countSince = app.nextFrame;
+    app.framesCounted = 0;
+    app.fps = 0.0;
+    schedule();
+}
+
+void keyboard(unsigned char key, int /*x*/, int /*y*/) {
+    const Scene* before = app.studio->state().scene;
+    const Studio::KeyOutcome outcome = app.studio->key(key);
+    if (outcome.quit) {
+        glutLeaveMainLoop();
+        return;
+    }
+    if (app.studio->state().scene != before) setTitle();
+    startTimerIfPlaying();
+    if (outcome.redraw) glutPostRedisplay();
+}
+
+WindowPoint cursor(int x, int y) { return {x + 0.5, y + 0.5}; }
+
+void mouse(int button, int buttonState, int x, int y) {
+    Studio& studio = *app.studio;
+    const bool down = buttonState == GLUT_DOWN;
+    if (button == GLUT_LEFT_BUTTON) {
+        if (!down) {
+            studio.release();
+        } else {
+            const View view = View::of(studio.state(), app.width, app.height);
+            if (const auto particle = nearestParticle(studio.state().cloth, view, cursor(x, y), grabRadius)) {
+                app.grabPlane = studio.state().cloth.particles[particle->i][particle->j].position;
+                const std::optional<Vector3> under = view.onFacingPlane(cursor(x, y), app.grabPlane);
+                app.grabOffset = under ? app.grabPlane - *under : Vector3();
+                studio.grab(*particle);
+            }
+        }
+    } else if (button == GLUT_RIGHT_BUTTON) {
+        app.orbitFrom = down ? std::optional(cursor(x, y)) : std::nullopt;
+    } else if (down && (button == 3 || button == 4)) {  // the wheel, one notch up or down
+        studio.zoom(button == 3 ? zoomPerNotch : 1.0 / zoomPerNotch);
+    }
+    glutPostRedisplay();
+}
+
+void motion(int x, int y) {
+    Studio& studio = *app.studio;
+    const WindowPoint at = cursor(x, y);
+    if (studio.held()) {
+        const View view = View::of(studio.state(), app.width, app.height);
+        if (const auto under = view.onFacingPlane(at, app.grabPlane))
+            studio.moveHand(*under + app.grabOffset);
+    } else if (app.orbitFrom) {
+        studio.orbit(-(at.x - app.orbitFrom->x) * orbitPerPixel, (at.y - app.orbitFrom->y) * orbitPerPixel);
+        app.orbitFrom = at;
+    }
+    glutPostRedisplay();
+}
+
+int usage(const char* message) {
+    std::fprintf(stderr, "cloth_studio: %s\nusage: cloth_studio [SCENE] [GLUT options]\nscenes:", message);
+    for (const Scene& scene : allScenes()) {
+        std::fprintf(stderr, " %.*s", static_cast<int>(scene.name.size()), scene.name.data());
+    }
+    std::fputc('\n', stderr);
+    return 2;
+}
+
+}  // namespace
+
+int runStudio(int argc, char** argv) {
+    // The scene, if any, comes first; everything else goes to GLUT unchanged.
+    const Scene* scene = findScene("tablecloth");
+    std::vector<char*> glutArgs(argv, argv + argc);
+    if (argc > 1 && argv[1][0] != '-') {
+        scene = findScene(argv[1]);
+        if (scene == nullptr) return usage((std::string("no scene named '") + argv[1] + "'").c_str());
+        glutArgs.erase(glutArgs.begin() + 1);
+    } else if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        usage("one window for all seven scenes; press ? in it for the keys");
+        return 0;
+    }
+    app.studio.emplace(*scene);
+    int glutArgc = static_cast<int>(glutArgs.size());
+    glutArgs.push_back(nullptr);
+    openWindow(studioTitle(*scene), windowWidth, windowHeight, windowX, windowY, glutArgc, glutArgs.data());
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+    setFixedGlState(windowWidth, windowHeight);
+    glutDisplayFunc(display);
+    glutReshapeFunc(reshape);
+    glutKeyboardFunc(keyboard);
+    glutMouseFunc(mouse);
+    glutMotionFunc(motion);
+    glutMainLoop();
+    return 0;
+}
+
+}  // namespace clothsim
