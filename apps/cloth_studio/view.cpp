@@ -20,7 +20,7 @@ double dot(Triple a, Triple b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Triple cross(Triple a, Triple b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-Triple unit(Triple a) { return a * (1.0 / std::sqrt(dot(a, a))); }
+Triple unit(const Triple& a) { return a * (1.0 / std::sqrt(dot(a, a))); }
 
 constexpr double nearPlane = 0.1;
 constexpr double minDistance = 0.5;

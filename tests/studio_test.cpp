@@ -1,0 +1,289 @@
+// The studio's session without a window: the programs' keys, play, scenes, reset, the hand, the
+// blow-up halt and the recording that clothsim replays.
+#include "studio.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core_test_helpers.hpp"
+#include "random.hpp"
+#include "support/subprocess.hpp"
+
+namespace clothsim {
+namespace {
+
+using test::at;
+using test::sameBytes;
+using test::snapshot;
+using testing::readFile;
+using testing::TempDir;
+
+constexpr unsigned char escape = 27;
+
+void type(Studio& studio, const std::string& keys) {
+    for (const char key : keys) studio.key(static_cast<unsigned char>(key));
+}
+
+// The scene as its program shows it after `keys`, from the program's start.
+SceneState program(const char* scene, const std::string& keys) {
+    restartRandomSequence();
+    SceneState state(*findScene(scene));
+    for (const char key : keys) applyKey(state, static_cast<unsigned char>(key));
+    return state;
+}
+
+void expectSameScene(const SceneState& got, const SceneState& want) {
+    EXPECT_EQ(got.scene, want.scene);
+    EXPECT_TRUE(sameBytes(snapshot(got.cloth), snapshot(want.cloth)));
+    EXPECT_EQ(got.eyeX, want.eyeX);
+    EXPECT_EQ(got.eyeY, want.eyeY);
+    EXPECT_EQ(got.eyeZ, want.eyeZ);
+    EXPECT_EQ(got.wireframe, want.wireframe);
+}
+
+class StudioKeys : public ::testing::TestWithParam<const char*> {};
+
+// The fifteen keys (and unbound ones) do in the studio what they do in the program.
+TEST_P(StudioKeys, DoWhatTheProgramsDo) {
+    const std::string keys = "shHuUnNwWxXyYzZq!Sssw";
+    Studio studio(*findScene(GetParam()));
+    type(studio, keys);
+    const SceneState want = program(GetParam(), keys);
+    expectSameScene(studio.state(), want);
+    EXPECT_EQ(studio.presses(), 18);  // the bound ones
+    EXPECT_EQ(studio.steps(), 9);
+    EXPECT_EQ(studio.script(), "shHuUnNwWxXyYzZ2sw");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, StudioKeys, ::testing::Values("tablecloth", "flag", "flag_hires"));
+
+TEST(Studio, StartsPausedOnAFreshScene) {
+    restartRandomSequence();
+    std::rand();  // whatever came before, the studio starts from the program's sequence
+    Studio studio(*findScene("flag_hires"));
+    expectSameScene(studio.state(), program("flag_hires", ""));
+    EXPECT_FALSE(studio.playing());
+    EXPECT_EQ(studio.presses(), 0);
+    EXPECT_EQ(studio.steps(), 0);
+    EXPECT_EQ(studio.time(), 0.0);
+    EXPECT_EQ(studio.script(), "");
+    EXPECT_FALSE(studio.halt());
+}
+
+// Play takes one step of "s" per frame and records it as a press of "s"; pause stops it.
+TEST(Studio, PlaysOneStepOfSPerFrameOnlyWhilePlaying) {
+    Studio studio(*findScene("tablecloth"));
+    studio.frame();
+    EXPECT_EQ(studio.steps(), 0);
+    studio.key(' ');
+    EXPECT_TRUE(studio.playing());
+    for (int n = 0; n < 4; ++n) studio.frame();
+    studio.key('h');
+    studio.frame();
+    studio.key(' ');
+    EXPECT_FALSE(studio.playing());
+    studio.frame();
+    expectSameScene(studio.state(), program("tablecloth", "sssshs"));
+    EXPECT_EQ(studio.script(), "4shs");
+    EXPECT_EQ(studio.presses(), 1);
+    EXPECT_EQ(studio.steps(), 6);
+    EXPECT_FLOAT_EQ(static_cast<float>(studio.time()), 5 * 0.01f + 0.1f);
+}
+
+struct SwitchCase {
+    unsigned char key;
+    const char* scene;  // nullptr: the key is not a scene's
+};
+
+class StudioSceneKeys : public ::testing::TestWithParam<SwitchCase> {};
+
+// "1" to "7" start the scenes in the order of their programs, fresh and paused.
+TEST_P(StudioSceneKeys, StartTheirSceneFresh) {
+    const SwitchCase& c = GetParam();
+    Studio studio(*findScene("tablecloth"));
+    type(studio, " sshx");
+    const Studio::KeyOutcome outcome = studio.key(c.key);
+    if (c.scene == nullptr) {
+        EXPECT_FALSE(outcome.redraw);
+        EXPECT_EQ(studio.state().scene, findScene("tablecloth"));
+        EXPECT_EQ(studio.steps(), 3);
+        return;
+    }
+    EXPECT_TRUE(outcome.redraw);
+    expectSameScene(studio.state(), program(c.scene, ""));
+    EXPECT_FALSE(studio.playing());
+    EXPECT_EQ(studio.steps(), 0);
+    EXPECT_EQ(studio.script(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, StudioSceneKeys,
+                         ::testing::Values(SwitchCase{'1', "falling_cloth"},
+                                           SwitchCase{'2', "falling_cloth_air"},
+                                           SwitchCase{'3', "tablecloth"}, SwitchCase{'4', "tablecloth_air"},
+                                           SwitchCase{'5', "tablecloth_air_hires"}, SwitchCase{'6', "flag"},
+                                           SwitchCase{'7', "flag_hires"}, SwitchCase{'8', nullptr},
+                                           SwitchCase{'0', nullptr}));
+
+// Reset is the program's start again, the wind of the random scenes included.
+TEST(Studio, ResetStartsTheSceneOverAsItsProgramStarts) {
+    Studio studio(*findScene("flag_hires"));
+    type(studio, "sshw?c");
+    studio.grab({3, 4});
+    studio.key('r');
+    expectSameScene(studio.state(), program("flag_hires", ""));
+    EXPECT_EQ(studio.script(), "");
+    EXPECT_FALSE(studio.handMoved());
+    EXPECT_FALSE(studio.held());
+    EXPECT_TRUE(studio.helpShown());  // what the window shows is the viewer's choice, not the scene's
+    EXPECT_TRUE(studio.strainColours());
+}
+
+TEST(Studio, QuitsOnEscapeOnly) {
+    Studio studio(*findScene("tablecloth"));
+    EXPECT_TRUE(studio.key(escape).quit);
+    for (const unsigned char key : std::string("sq Q1rkc?")) EXPECT_FALSE(studio.key(key).quit) << key;
+}
+
+// The hand holds a particle where the cursor puts it, at rest, through every step, pinned or not.
+TEST(StudioHand, HoldsTheParticleStillWhereItIsPut) {
+    Studio studio(*findScene("flag"));
+    const Vector3 to(2.0f, 3.0f, -1.0f);
+    for (const GridIndex particle : {GridIndex{4, 6}, GridIndex{5, 0}}) {  // free, then on the pole
+        studio.grab(particle);
+        studio.moveHand(to);
+        type(studio, "ssh");
+        const Particle& p = at(studio.state().cloth, particle.i, particle.j);
+        EXPECT_VEC_EQ(p.position, to);
+        EXPECT_VEC_EQ(p.velocity, Vector3());
+        studio.release();
+    }
+    EXPECT_TRUE(studio.handMoved());
+    // Let go, a free particle falls again; its neighbours felt the hand.
+    type(studio, "ss");
+    EXPECT_LT(at(studio.state().cloth, 4, 6).position.y, to.y);
+    EXPECT_VEC_EQ(at(studio.state().cloth, 5, 0).position, to);
+}
+
+TEST(StudioHand, MovesNothingWithoutAGrab) {
+    Studio studio(*findScene("tablecloth"));
+    const std::vector<unsigned char> before = snapshot(studio.state().cloth);
+    studio.moveHand(Vector3(1, 2, 3));
+    EXPECT_TRUE(sameBytes(snapshot(studio.state().cloth), before));
+    EXPECT_FALSE(studio.handMoved());
+}
+
+struct HaltCase {
+    const char* name;
+    const char* scene;
+    std::string keys;
+    int haltsAtStep;  // 0: never
+    float step;
+    friend void PrintTo(const HaltCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StudioHalt : public ::testing::TestWithParam<HaltCase> {};
+
+// A cloth that blows up pauses the studio once, with the step that did it; steady play never does.
+TEST_P(StudioHalt, PausesWhenTheClothBlowsUp) {
+    const HaltCase& c = GetParam();
+    Studio studio(*findScene(c.scene));
+    studio.setPlaying(true);
+    int haltedAt = 0;
+    for (const char key : c.keys) {
+        studio.key(static_cast<unsigned char>(key));
+        if (haltedAt == 0 && studio.halt()) {
+            haltedAt = static_cast<int>(studio.steps());
+            EXPECT_FALSE(studio.playing());
+            EXPECT_EQ(studio.halt()->step, c.step);
+            EXPECT_DOUBLE_EQ(studio.halt()->time, studio.time());
+        }
+    }
+    EXPECT_EQ(haltedAt, c.haltsAtStep);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StudioHalt,
+    ::testing::Values(
+        HaltCase{"CornerMovesOfTheSmallTablecloth", "tablecloth", "hhhhhh", 3, 0.1f},
+        HaltCase{"CornerMovesOfTheFallingCloth", "falling_cloth", "hhhhhh", 3, 0.1f},
+        HaltCase{"OneMoveOfTheFlagsPole", "flag", "u", 1, 0.1f},
+        HaltCase{"MovesAfterSteadySteps", "tablecloth", std::string(300, 's') + "hhhh", 302, 0.1f},
+        HaltCase{"SteadyFallingCloth", "falling_cloth", std::string(1500, 's'), 0, 0.0f},
+        HaltCase{"SteadyTablecloth", "tablecloth_air", std::string(1500, 's'), 0, 0.0f},
+        HaltCase{"SteadyFlag", "flag", std::string(1500, 's'), 0, 0.0f},
+        HaltCase{"MovesOfTheFineTablecloth", "tablecloth_air_hires", "hhhhhhuuuuNNNN", 0, 0.0f},
+        HaltCase{"SteadyFineFlag", "flag_hires", std::string(300, 's') + "hhhhh", 0, 0.0f}),
+    test::CaseName{});
+// clang-format on
+
+TEST(StudioHalt, SaysWhatHappenedAndWhatToDo) {
+    Studio studio(*findScene("tablecloth"));
+    type(studio, "hhh");
+    ASSERT_TRUE(studio.halt());
+    const std::vector<std::string> lines = describe(*studio.halt());
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    EXPECT_NE(text.find("blew up at t = 0.30 s"), std::string::npos) << text;
+    EXPECT_NE(text.find("step of 0.1 s is too long"), std::string::npos) << text;
+    EXPECT_NE(text.find("Press r to reset"), std::string::npos) << text;
+    // Further presses go on (the physics is not altered), the halt stays until the reset.
+    type(studio, "hh");
+    EXPECT_EQ(studio.steps(), 5);
+    studio.key('r');
+    EXPECT_FALSE(studio.halt());
+}
+
+// What the studio saved, clothsim replays to the same state, byte for byte: through play, camera
+// and drawing keys, scene switches and resets (which rewind the random sequence).
+TEST(StudioRecording, IsAScriptThatClothsimReplaysToTheSavedState) {
+    const TempDir dir;
+    for (const char* scene : {"flag", "tablecloth_air_hires"}) {
+        Studio studio(*findScene("tablecloth"), dir.path());
+        type(studio, "sshh 7");  // played nothing: switching scenes paused
+        studio.start(*findScene(scene));
+        type(studio, "hs ");
+        for (int n = 0; n < 25; ++n) studio.frame();
+        type(studio, " xwnNr");
+        type(studio, "ss ");
+        for (int n = 0; n < 10; ++n) studio.frame();
+        type(studio, "Uzk");
+        const std::string name = std::string(scene) + "-001";
+        ASSERT_EQ(studio.notice().size(), 1U) << studio.notice()[0];
+        EXPECT_EQ(studio.notice()[0],
+                  "saved 14 presses to " + dir / name + ".keys and the state to " + dir / name + ".csv");
+        const std::string script = readFile(dir / (name + ".keys"));
+        EXPECT_EQ(script, "12sUz\n");
+        const testing::Outcome replay = testing::runProgram(
+            CLOTHSIM_PATH, {scene, "--keys", script.substr(0, script.size() - 1), "--state", "-"});
+        ASSERT_EQ(replay.status, 0) << replay.err;
+        EXPECT_EQ(replay.out, readFile(dir / (name + ".csv")));
+    }
+}
+
+TEST(StudioRecording, TakesTheNextFreeNameAndSaysWhenTheHandMovedTheCloth) {
+    const TempDir dir;
+    Studio studio(*findScene("flag"), dir.path());
+    studio.key('k');
+    studio.grab({2, 2});
+    studio.key('k');
+    EXPECT_EQ(dir.entries(),
+              (std::vector<std::string>{"flag-001.csv", "flag-001.keys", "flag-002.csv", "flag-002.keys"}));
+    ASSERT_EQ(studio.notice().size(), 2U);
+    EXPECT_EQ(studio.notice()[1], "the mouse moved the cloth, which the script cannot replay");
+}
+
+TEST(StudioRecording, ReportsAFolderItCannotWriteAndLeavesNothing) {
+    const TempDir dir;
+    Studio studio(*findScene("tablecloth"), dir / "missing");
+    studio.key('k');
+    ASSERT_EQ(studio.notice().size(), 1U);
+    EXPECT_EQ(studio.notice()[0], "cannot save: cannot write '" + dir / "missing/tablecloth-001.keys" +
+                                      "': No such file or directory");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace clothsim
