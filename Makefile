@@ -33,9 +33,11 @@ test-fuzz: deps
 	@cmake --build --preset fuzz -j $(JOBS)
 	ctest --preset fuzz -j $(JOBS)
 
-# Opens one program's window (needs an X display): `make run APP=flag_hires`.
+# Opens one program's window (needs an X display): `make run APP=flag_hires`, or APP=cloth_studio,
+# which is built in a folder of its own.
 run: build
-	$(BUILD_DIR)/apps/$(APP)
+	@program=$(BUILD_DIR)/apps/$(APP); if [ -d $$program ]; then program=$$program/$(APP); fi; \
+	echo $$program; $$program
 
 bench: build
 	$(BUILD_DIR)/bench/clothsim_bench

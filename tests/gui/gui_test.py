@@ -20,53 +20,13 @@ import signal
 import subprocess
 import sys
 
+from camera import Camera
 from pictures import BACKGROUND, Failure, read_png
-from xsession import XSession, poll
+from xsession import (XSession, decode_title, first_frame, poll, wait_for_change,
+                      wait_for_picture)
 
 MARGIN = 1.0  # pixels a sample centre keeps inside (or outside) every edge it is tested against
 TOLERANCE = 1  # per channel: interpolated colours round either way (blue 0.5 gives 127 or 128)
-
-
-# -- where the camera puts things --------------------------------------------------------------
-
-def _sub(a, b):
-    return [a[0] - b[0], a[1] - b[1], a[2] - b[2]]
-
-
-def _dot(a, b):
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
-
-
-def _cross(a, b):
-    return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
-
-
-def _unit(a):
-    length = math.sqrt(_dot(a, a))
-    return [c / length for c in a]
-
-
-class Camera:
-    """gluLookAt(eye, centre, +y) with gluPerspective(60, 1, 0.1, 1000) over the whole window."""
-
-    NEAR = 0.1
-
-    def __init__(self, eye, centre, width, height):
-        self.eye, self.width, self.height = eye, width, height
-        self.forward = _unit(_sub(centre, eye))
-        self.side = _unit(_cross(self.forward, [0.0, 1.0, 0.0]))
-        self.up = _cross(self.side, self.forward)
-        self.focal = 1.0 / math.tan(math.radians(30.0))
-
-    def to_window(self, point):
-        """Window position (x right, y down, in pixels) of a point, or None behind the near plane."""
-        d = _sub(point, self.eye)
-        depth = _dot(self.forward, d)
-        if depth <= self.NEAR:
-            return None
-        ndc_x = self.focal * _dot(self.side, d) / depth
-        ndc_y = self.focal * _dot(self.up, d) / depth
-        return ((ndc_x + 1.0) * self.width / 2.0, (1.0 - ndc_y) * self.height / 2.0)
 
 
 def inside_by(point, quad):
@@ -131,14 +91,6 @@ def require_no_mismatches(wrong, what):
 
 # -- the checks --------------------------------------------------------------------------------
 
-def decode_title(kind, raw):
-    if kind == "STRING":
-        return raw.decode("latin-1")  # ICCCM: STRING is ISO 8859-1
-    if kind == "UTF8_STRING":
-        return raw.decode("utf-8")
-    raise Failure(f"title stored as {kind}, which the test cannot read")
-
-
 def check_window(x, scene):
     windows = poll(lambda: x.program_alive() and x.viewable_windows(), "the window to be mapped")
     if len(windows) != 1:
@@ -159,65 +111,6 @@ def check_window(x, scene):
     if net_name is not None and decode_title(*net_name) != title:
         raise Failure(f"_NET_WM_NAME {decode_title(*net_name)!r}, expected {title!r}")
     return window
-
-
-def settled(x, window, picture):
-    """The window's picture once two reads in a row agree, starting from `picture`."""
-    previous = [picture]
-
-    def still():
-        current = x.picture(window)
-        if current == previous[0]:
-            return current
-        previous[0] = current
-        return None
-
-    return poll(still, "the picture to hold still")
-
-
-def wait_for_change(x, window, before, what):
-    """The window's next picture that differs from `before`, once it holds still."""
-    def changed():
-        x.program_alive()
-        picture = x.picture(window)
-        return picture if picture != before else None
-
-    return settled(x, window, poll(changed, what))
-
-
-def wait_for_picture(x, window, expected, what):
-    """Waits until the window shows exactly `expected`; on time-out says how far it is off."""
-    last = []
-
-    def same():
-        x.program_alive()
-        last[:] = [x.picture(window)]
-        return last[0] == expected
-
-    try:
-        poll(same, what)
-    except Failure as failure:
-        diff = last[0].differing_pixels(expected) if last else []
-        examples = ", ".join(f"{p}: {last[0].pixel(*p)} not {expected.pixel(*p)}" for p in diff[:5])
-        raise Failure(f"{failure}; {len(diff)} pixels differ, e.g. {examples}") from None
-
-
-def shows_background(picture):
-    target, at = bytes(BACKGROUND), -1
-    while (at := picture.rgb.find(target, at + 1)) >= 0:
-        if at % 3 == 0:
-            return True
-    return False
-
-
-def first_frame(x, window):
-    """The first picture drawn, once it holds still (an expose could still redraw it)."""
-    def drawn():
-        x.program_alive()
-        picture = x.picture(window)
-        return picture if shows_background(picture) else None
-
-    return settled(x, window, poll(drawn, "the first frame"))
 
 
 def check_behaviour(program, program_args, scene):

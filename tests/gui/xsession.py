@@ -13,7 +13,7 @@ import signal
 import subprocess
 import time
 
-from pictures import Failure, parse_xwd
+from pictures import BACKGROUND, Failure, parse_xwd
 
 
 def _die_with_parent():
@@ -102,8 +102,8 @@ class XSession:
                           + result.stderr.decode(errors="replace"))
         return result
 
-    def start(self, *command):
-        self.program = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
+    def start(self, *command, cwd=None):
+        self.program = subprocess.Popen(command, env=self.env, cwd=cwd, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE, preexec_fn=_die_with_parent)
 
     def program_alive(self):
@@ -154,3 +154,72 @@ class XSession:
 
     def picture(self, window):
         return parse_xwd(self.run("xwd", "-silent", "-id", hex(window)).stdout)
+
+
+# -- titles and pictures -----------------------------------------------------------------------
+
+def decode_title(kind, raw):
+    if kind == "STRING":
+        return raw.decode("latin-1")  # ICCCM: STRING is ISO 8859-1
+    if kind == "UTF8_STRING":
+        return raw.decode("utf-8")
+    raise Failure(f"title stored as {kind}, which the test cannot read")
+
+
+def settled(x, window, picture):
+    """The window's picture once two reads in a row agree, starting from `picture`."""
+    previous = [picture]
+
+    def still():
+        current = x.picture(window)
+        if current == previous[0]:
+            return current
+        previous[0] = current
+        return None
+
+    return poll(still, "the picture to hold still")
+
+
+def wait_for_change(x, window, before, what):
+    """The window's next picture that differs from `before`, once it holds still."""
+    def changed():
+        x.program_alive()
+        picture = x.picture(window)
+        return picture if picture != before else None
+
+    return settled(x, window, poll(changed, what))
+
+
+def wait_for_picture(x, window, expected, what):
+    """Waits until the window shows exactly `expected`; on time-out says how far it is off."""
+    last = []
+
+    def same():
+        x.program_alive()
+        last[:] = [x.picture(window)]
+        return last[0] == expected
+
+    try:
+        poll(same, what)
+    except Failure as failure:
+        diff = last[0].differing_pixels(expected) if last else []
+        examples = ", ".join(f"{p}: {last[0].pixel(*p)} not {expected.pixel(*p)}" for p in diff[:5])
+        raise Failure(f"{failure}; {len(diff)} pixels differ, e.g. {examples}") from None
+
+
+def shows_background(picture):
+    target, at = bytes(BACKGROUND), -1
+    while (at := picture.rgb.find(target, at + 1)) >= 0:
+        if at % 3 == 0:
+            return True
+    return False
+
+
+def first_frame(x, window):
+    """The first picture drawn, once it holds still (an expose could still redraw it)."""
+    def drawn():
+        x.program_alive()
+        picture = x.picture(window)
+        return picture if shows_background(picture) else None
+
+    return settled(x, window, poll(drawn, "the first frame"))

@@ -1,0 +1,283 @@
+#!/usr/bin/env python3
+"""End-to-end tests of cloth_studio under a private Xvfb, one case per run (--case).
+
+Keys go in through XTEST (xdotool), the mouse too; pictures come out through xwd, titles through
+xprop. Where the studio's state is the point, the test saves it with "k" (the studio writes the
+recorded script and the state as clothsim --state does) and reads the files back.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from camera import Camera
+from pictures import BACKGROUND, Failure
+from xsession import (XSession, decode_title, first_frame, poll, settled, wait_for_change,
+                      wait_for_picture)
+
+# The studio's own colours, 8 bits a channel: its panels, its alarm, its relaxed cells.
+PANEL = (31, 31, 41)
+ALARM = (178, 20, 20)
+RELAXED = (38, 89, 217)
+
+
+def count(picture, colour, tolerance=1):
+    """Pixels within `tolerance` of `colour` in every channel."""
+    rgb, total = picture.rgb, 0
+    for k in range(0, len(rgb), 3):
+        if (abs(rgb[k] - colour[0]) <= tolerance and abs(rgb[k + 1] - colour[1]) <= tolerance
+                and abs(rgb[k + 2] - colour[2]) <= tolerance):
+            total += 1
+    return total
+
+
+class Studio:
+    """The studio running in its own X server, in a folder of its own for what it saves."""
+
+    def __init__(self, x, program, scene_info, folder):
+        self.x, self.scene_info, self.folder = x, scene_info, folder
+        x.start(program, cwd=folder)
+        windows = poll(lambda: x.program_alive() and x.viewable_windows(), "the window to be mapped")
+        if len(windows) != 1:
+            raise Failure(f"{len(windows)} windows on the screen, expected one")
+        self.window = windows[0]
+        info = x.window_info(self.window)
+        self.width, self.height = info["width"], info["height"]
+        self.first = first_frame(x, self.window)
+        x.focus(self.window)
+
+    def scene(self, name):
+        return json.loads(subprocess.run([self.scene_info, name], check=True,
+                                         capture_output=True).stdout)
+
+    def title(self):
+        name = self.x.text_property(self.window, "WM_NAME")
+        if name is None:
+            raise Failure("the window has no WM_NAME")
+        return decode_title(*name)
+
+    def expect_title(self, scene):
+        want = "cloth studio · " + bytes.fromhex(self.scene(scene)["title_utf8_hex"]).decode("utf-8")
+        poll(lambda: self.title() == want, f"the title {want!r} (it is {self.title()!r})")
+
+    def keys(self, *keys):
+        self.x.keys(*keys)
+
+    def picture(self):
+        return self.x.picture(self.window)
+
+    def changed(self, before, what):
+        """The next picture that differs from `before`, once it holds still."""
+        return wait_for_change(self.x, self.window, before, what)
+
+    def moving(self, before, what):
+        """The next picture that differs from `before`, while the play goes on."""
+        return poll(lambda: self.x.program_alive() and (p := self.picture()) != before and p, what)
+
+    def shows(self, expected, what):
+        wait_for_picture(self.x, self.window, expected, what)
+
+    def holds_still(self, what, seconds=0.6):
+        """The picture once it has not changed for `seconds`."""
+        picture = settled(self.x, self.window, self.picture())
+        time.sleep(seconds)
+        if self.picture() != picture:
+            raise Failure(f"the picture changed {what}")
+        return picture
+
+    def save(self, stem):
+        """Presses "k" and returns (script, state) of the files it saves as `stem`.keys and .csv."""
+        self.keys("k")
+        keys, csv = (os.path.join(self.folder, stem + ext) for ext in (".keys", ".csv"))
+        poll(lambda: os.path.exists(keys) and os.path.exists(csv), f"{stem}.keys and .csv")
+        with open(keys) as script, open(csv) as state:
+            return script.read().strip(), state.read()
+
+
+# -- the cases -----------------------------------------------------------------------------------
+
+def case_window(studio, clothsim):
+    """One window on tablecloth, paused; Escape ends the program with status 0."""
+    studio.expect_title("tablecloth")
+    if studio.first.pixel(studio.width - 3, studio.height // 2) != BACKGROUND:
+        raise Failure("no background at the right edge of the first frame")
+    studio.holds_still("while paused")
+    studio.keys("Escape")
+    poll(lambda: studio.x.program.poll() is not None, "Escape to end the program")
+    if studio.x.program.returncode != 0:
+        raise Failure(f"the studio ended with status {studio.x.program.returncode}")
+
+
+def case_scenes(studio, clothsim):
+    """Keys 1 to 7 switch scenes (title and picture); each starts fresh, so 3 shows the first frame."""
+    studio.keys("s", "s", "h")
+    moved = studio.changed(studio.first, "the keys to move the cloth")
+    for key, scene in (("7", "flag_hires"), ("1", "falling_cloth"), ("6", "flag")):
+        studio.keys(key)
+        studio.expect_title(scene)
+        moved = studio.changed(moved, f"{key} to show {scene}")
+    studio.keys("3")
+    studio.expect_title("tablecloth")
+    studio.shows(studio.first, "3 to start tablecloth fresh")
+
+
+def case_play(studio, clothsim):
+    """Space plays (the picture keeps changing) and pauses (it holds still); r shows the first frame."""
+    studio.keys("space")
+    playing = studio.moving(studio.first, "space to start playing")
+    playing = studio.moving(playing, "play to go on")
+    studio.moving(playing, "play to go on and on")
+    studio.keys("space")
+    paused = studio.holds_still("after space paused the play")
+    if paused == studio.first:
+        raise Failure("the play left the first frame on the screen")
+    studio.keys("r")
+    studio.shows(studio.first, "r to reset the scene")
+
+
+def case_overlays(studio, clothsim):
+    """? shows the help and hides it again; c colours the cells by strain (all relaxed at the
+    start) with a legend, and back."""
+    panels = count(studio.first, PANEL)
+    studio.keys("question")
+    helped = studio.changed(studio.first, "? to show the help")
+    if count(helped, PANEL) < panels + 100_000:
+        raise Failure(f"the help panel is missing: {count(helped, PANEL) - panels} more panel pixels")
+    studio.keys("question")
+    studio.shows(studio.first, "? to hide the help")
+    if count(studio.first, RELAXED) != 0:
+        raise Failure("the first frame already shows the colour of relaxed cells")
+    studio.keys("c")
+    coloured = studio.changed(studio.first, "c to colour the cells by strain")
+    if count(coloured, RELAXED) < 10_000:
+        raise Failure(f"only {count(coloured, RELAXED)} pixels in the colour of relaxed cells")
+    studio.keys("c")
+    studio.shows(studio.first, "c to bring back the grid colours")
+
+
+def case_drag(studio, clothsim):
+    """A left drag moves the nearest particle in the plane facing the camera; nothing else moves."""
+    scene = studio.scene("tablecloth")
+    camera = Camera(scene["eye"], scene["centre"], studio.width, studio.height,
+                    studio.width / studio.height)
+    corner = scene["positions"][0]  # particle (0, 0)
+    x0, y0 = (int(c) for c in camera.to_window(corner))
+    x1, y1 = x0 + 40, y0 - 90
+    run = studio.x.run
+    run("xdotool", "mousemove", "--window", str(studio.window), str(x0), str(y0), "mousedown", "1")
+    run("xdotool", "mousemove", "--window", str(studio.window), str(x0 + 10), str(y0 - 30))
+    run("xdotool", "mousemove", "--window", str(studio.window), str(x1), str(y1), "mouseup", "1")
+    studio.changed(studio.first, "the drag to move the cloth")
+    script, state = studio.save("tablecloth-001")
+    if script != "":
+        raise Failure(f"a drag alone recorded the script {script!r}")
+    # The cursor's point on the plane moved from under (x0, y0) to under (x1, y1); the particle
+    # moved with it, keeping its offset.
+    start = camera.on_facing_plane((x0 + 0.5, y0 + 0.5), corner)
+    end = camera.on_facing_plane((x1 + 0.5, y1 + 0.5), corner)
+    want = [c + e - s for c, s, e in zip(corner, start, end)]
+    rows = [line.split(",") for line in state.splitlines()[1:]]
+    got = [float(v) for v in rows[0][2:5]]
+    if any(abs(g - w) > 1e-3 for g, w in zip(got, want)):
+        raise Failure(f"particle (0, 0) at {got}, expected {want}")
+    if [float(v) for v in rows[0][5:8]] != [0.0, 0.0, 0.0]:
+        raise Failure(f"the held particle moves: velocity {rows[0][5:8]}")
+    for row, position in zip(rows[1:], scene["positions"][1:]):
+        if [float(v) for v in row[2:5]] != position:
+            raise Failure(f"particle ({row[0]}, {row[1]}) moved to {row[2:5]} from {position}")
+    print(f"particle (0, 0) dragged from {corner} to {got}")
+
+
+def case_camera(studio, clothsim):
+    """A right drag orbits the camera and the wheel zooms; neither touches the cloth; r resets."""
+    run = studio.x.run
+    window = str(studio.window)
+    run("xdotool", "mousemove", "--window", window, "450", "300", "mousedown", "3")
+    run("xdotool", "mousemove", "--window", window, "520", "280", "mouseup", "3")
+    orbited = studio.changed(studio.first, "a right drag to orbit the camera")
+    run("xdotool", "click", "4", "click", "4")
+    studio.changed(orbited, "the wheel to zoom")
+    _, state = studio.save("tablecloth-001")
+    untouched = clothsim("tablecloth", "")
+    if state != untouched:
+        raise Failure("orbit and zoom changed the cloth")
+    studio.keys("r")
+    studio.shows(studio.first, "r to bring the camera back")
+
+
+def case_blowup(studio, clothsim):
+    """Corner moves while playing blow the small cloth up: the studio pauses and says so."""
+    if count(studio.first, ALARM) != 0:
+        raise Failure("the first frame already shows the alarm")
+    studio.keys("space")
+    studio.moving(studio.first, "space to start playing")
+    studio.keys("h", "h", "h")
+    halted = studio.holds_still("after the blow-up paused the play")
+    if count(halted, ALARM) < 10_000:
+        raise Failure(f"no message on the alarm's panel ({count(halted, ALARM)} pixels)")
+    studio.keys("r")
+    studio.shows(studio.first, "r to reset the blown-up cloth")
+
+
+def case_recording(studio, clothsim):
+    """What "k" saves, clothsim replays to the same state, byte for byte: on flag, whose wind is
+    random, after play, keys and a reset."""
+    studio.keys("6")
+    studio.expect_title("flag")
+    studio.keys("space", "h")
+    time.sleep(0.5)
+    studio.keys("r", "s", "space")
+    time.sleep(0.5)
+    studio.keys("space", "x", "n")
+    studio.holds_still("after the play was paused")
+    script, state = studio.save("flag-001")
+    if not script.endswith("sxn"):
+        raise Failure(f"the script {script!r} does not end in the play, \"x\" and \"n\"")
+    if clothsim("flag", script) != state:
+        raise Failure(f"clothsim flag --keys {script!r} does not give the saved state")
+    print(f"clothsim flag --keys {script!r} gives the saved state")
+
+
+CASES = {name[len("case_"):]: function for name, function in globals().items()
+         if name.startswith("case_")}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--scene-info", required=True)
+    parser.add_argument("--clothsim", required=True)
+    parser.add_argument("--case", required=True, choices=sorted(CASES))
+    args = parser.parse_args()
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    missing = [tool for tool in ("Xvfb", "xdotool", "xwininfo", "xprop", "xwd")
+               if shutil.which(tool) is None]
+    if missing:
+        print(f"missing {', '.join(missing)}: run tools/install-deps", file=sys.stderr)
+        return 1
+
+    def clothsim(scene, script):
+        result = subprocess.run([args.clothsim, scene, "--keys", script, "--state", "-"],
+                                capture_output=True, timeout=120)
+        if result.returncode != 0:
+            raise Failure(f"clothsim failed: {result.stderr.decode(errors='replace')}")
+        return result.stdout.decode()
+
+    try:
+        with tempfile.TemporaryDirectory() as folder, XSession() as x:
+            CASES[args.case](Studio(x, args.program, args.scene_info, folder), clothsim)
+    except Failure as failure:
+        print(f"FAIL {args.case}: {failure}", file=sys.stderr)
+        return 1
+    print(f"PASS {args.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
