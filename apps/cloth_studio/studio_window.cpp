@@ -77,7 +77,10 @@ std::vector<std::string> statusLines(const Studio& studio) {
     const Scene& scene = *studio.state().scene;
     const ClothStats& stats = studio.stats();
     std::vector<std::string> lines;
-    lines.push_back(std::string(scene.name) + " · " + std::string(scene.title));
+    const auto scenes = allScenes();
+    lines.push_back("scene " + std::to_string(&scene - scenes.data() + 1) + " of " +
+                    std::to_string(scenes.size()) + ": " + std::string(scene.name) + " · " +
+                    std::string(scene.title));
     lines.push_back(studio.playing() ? "playing · " + fixed("%.0f", app.fps) + " frames per second"
                                      : "paused");
     lines.push_back("presses " + std::to_string(studio.presses()) + "   steps " +
@@ -280,13 +283,16 @@ void motion(int x, int y) {
     glutPostRedisplay();
 }
 
-int usage(const char* message) {
-    std::fprintf(stderr, "cloth_studio: %s\nusage: cloth_studio [SCENE] [GLUT options]\nscenes:", message);
+void printUsage(std::FILE* out) {
+    std::fputs(
+        "usage: cloth_studio [SCENE] [GLUT options]\n"
+        "One window for all seven scenes; press ? in it for the keys and the mouse.\n"
+        "SCENE is one of",
+        out);
     for (const Scene& scene : allScenes()) {
-        std::fprintf(stderr, " %.*s", static_cast<int>(scene.name.size()), scene.name.data());
+        std::fprintf(out, " %.*s", static_cast<int>(scene.name.size()), scene.name.data());
     }
-    std::fputc('\n', stderr);
-    return 2;
+    std::fputs(" (default tablecloth).\n", out);
 }
 
 }  // namespace
@@ -295,13 +301,18 @@ int runStudio(int argc, char** argv) {
     // The scene, if any, comes first; everything else goes to GLUT unchanged.
     const Scene* scene = findScene("tablecloth");
     std::vector<char*> glutArgs(argv, argv + argc);
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        printUsage(stdout);
+        return 0;
+    }
     if (argc > 1 && argv[1][0] != '-') {
         scene = findScene(argv[1]);
-        if (scene == nullptr) return usage((std::string("no scene named '") + argv[1] + "'").c_str());
+        if (scene == nullptr) {
+            std::fprintf(stderr, "cloth_studio: no scene named '%s'\n", argv[1]);
+            printUsage(stderr);
+            return 2;
+        }
         glutArgs.erase(glutArgs.begin() + 1);
-    } else if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        usage("one window for all seven scenes; press ? in it for the keys");
-        return 0;
     }
     app.studio.emplace(*scene);
     int glutArgc = static_cast<int>(glutArgs.size());

@@ -1,0 +1,35 @@
+// cloth_studio's own arguments, which it reads before GLUT opens a display: none is needed here.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/subprocess.hpp"
+
+namespace clothsim {
+namespace {
+
+testing::Outcome studio(const std::vector<std::string>& args) {
+    return testing::runProgram(STUDIO_PATH, args);
+}
+
+TEST(StudioCommandLine, HelpNamesEveryScene) {
+    const testing::Outcome run = studio({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("usage: cloth_studio [SCENE] [GLUT options]\n", 0), 0U) << run.out;
+    EXPECT_NE(run.out.find(" falling_cloth falling_cloth_air tablecloth tablecloth_air tablecloth_air_hires "
+                           "flag flag_hires (default tablecloth).\n"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(StudioCommandLine, RefusesAnUnknownSceneBeforeOpeningAWindow) {
+    const testing::Outcome run = studio({"tablecloths"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("cloth_studio: no scene named 'tablecloths'\nusage: cloth_studio", 0), 0U)
+        << run.err;
+}
+
+}  // namespace
+}  // namespace clothsim
