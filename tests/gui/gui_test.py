@@ -15,15 +15,14 @@ With --clothsim it instead compares the window, after the keys of --script, with
 import argparse
 import json
 import math
-import shutil
 import signal
 import subprocess
 import sys
 
 from camera import Camera
 from pictures import BACKGROUND, Failure, read_png
-from xsession import (XSession, decode_title, first_frame, poll, wait_for_change,
-                      wait_for_picture)
+from xsession import (XSession, decode_title, first_frame, missing_tools, poll,
+                      wait_for_change, wait_for_picture)
 
 MARGIN = 1.0  # pixels a sample centre keeps inside (or outside) every edge it is tested against
 TOLERANCE = 1  # per channel: interpolated colours round either way (blue 0.5 gives 127 or 128)
@@ -273,10 +272,9 @@ def main():
     args = parser.parse_args()
     # A test run that is stopped still ends its Xvfb and program on the way out.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    missing = [tool for tool in ("Xvfb", "xdotool", "xwininfo", "xprop", "xwd")
-               if shutil.which(tool) is None]
+    missing = missing_tools()
     if missing:
-        print(f"missing {', '.join(missing)}: run tools/install-deps", file=sys.stderr)
+        print(missing, file=sys.stderr)
         return 1
     scene = json.loads(subprocess.run([args.scene_info, args.scene], check=True,
                                       capture_output=True).stdout)

@@ -9,7 +9,6 @@ recorded script and the state as clothsim --state does) and reads the files back
 import argparse
 import json
 import os
-import shutil
 import signal
 import subprocess
 import sys
@@ -18,8 +17,8 @@ import time
 
 from camera import Camera
 from pictures import BACKGROUND, Failure
-from xsession import (XSession, decode_title, first_frame, poll, settled, wait_for_change,
-                      wait_for_picture)
+from xsession import (XSession, decode_title, first_frame, missing_tools, poll, settled,
+                      wait_for_change, wait_for_picture)
 
 # The studio's own colours, 8 bits a channel: its panels, its alarm, its relaxed cells.
 PANEL = (31, 31, 41)
@@ -256,10 +255,9 @@ def main():
     parser.add_argument("--case", required=True, choices=sorted(CASES))
     args = parser.parse_args()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    missing = [tool for tool in ("Xvfb", "xdotool", "xwininfo", "xprop", "xwd")
-               if shutil.which(tool) is None]
+    missing = missing_tools()
     if missing:
-        print(f"missing {', '.join(missing)}: run tools/install-deps", file=sys.stderr)
+        print(missing, file=sys.stderr)
         return 1
 
     def clothsim(scene, script):

@@ -9,6 +9,7 @@ import ctypes
 import os
 import re
 import select
+import shutil
 import signal
 import subprocess
 import time
@@ -20,6 +21,13 @@ def _die_with_parent():
     libc = ctypes.CDLL(None, use_errno=True)
     PR_SET_PDEATHSIG = 1
     libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def missing_tools():
+    """What the tests need and this machine lacks, as a message; empty when nothing is missing."""
+    missing = [tool for tool in ("Xvfb", "xdotool", "xwininfo", "xprop", "xwd")
+               if shutil.which(tool) is None]
+    return f"missing {', '.join(missing)}: run tools/install-deps" if missing else ""
 
 
 def poll(condition, what, timeout=20.0, interval=0.05):
