@@ -3,18 +3,23 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "camera.hpp"
+
 namespace clothsim {
 
 void setFixedGlState(int viewportWidth, int viewportHeight) {
     glClearColor(0.8f, 0.8f, 0.9f, 0.0f);
     glEnable(GL_DEPTH_TEST);
     glViewport(0, 0, viewportWidth, viewportHeight);
+    setPerspective(1.0);
+    glLoadIdentity();
+}
+
+void setPerspective(double aspect) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    // The near plane is the float 0.1 widened to double (0.10000000149011612), not the double 0.1.
-    gluPerspective(60.0, 1.0, static_cast<double>(0.1f), 1000.0);
+    gluPerspective(fieldOfViewDegrees, aspect, nearPlane, farPlane);
     glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
 }
 
 }  // namespace clothsim

@@ -9,4 +9,8 @@ namespace clothsim {
 // at OpenGL's default, filled on both faces.
 void setFixedGlState(int viewportWidth, int viewportHeight);
 
+// Loads the projection of every view, with this aspect ratio (width / height), and leaves the
+// model-view matrix current. The programs keep 1.0 whatever their window's shape.
+void setPerspective(double aspect);
+
 }  // namespace clothsim

@@ -22,7 +22,6 @@ Triple cross(Triple a, Triple b) {
 }
 Triple unit(const Triple& a) { return a * (1.0 / std::sqrt(dot(a, a))); }
 
-constexpr double nearPlane = 0.1;
 constexpr double minDistance = 0.5;
 constexpr double maxDistance = 500.0;
 constexpr double maxElevation = 89.0 * std::numbers::pi / 180.0;
@@ -44,12 +43,12 @@ Triple centreOf(const SceneState& state) {
 View::View(Vector3 eye, Vector3 centre, int width, int height)
     : eye_(triple(eye)),
       forward_(unit(triple(centre) - eye_)),
-      focal_(1.0 / std::tan(std::numbers::pi / 6.0)),
-      aspect_(static_cast<double>(width) / std::max(height, 1)),
-      width_(width),
-      height_(height) {
-    // gluLookAt's side vector is forward x up; looking straight up or down it has no direction,
-    // and any side will do.
+      focal_(1.0 / std::tan(fieldOfViewDegrees / 2.0 * std::numbers::pi / 180.0)),
+      aspect_(static_cast<double>(std::max(width, 1)) / std::max(height, 1)),
+      width_(std::max(width, 1)),
+      height_(std::max(height, 1)) {
+    // gluLookAt's side vector is forward x up. Looking straight up or down it has no direction and
+    // OpenGL draws nothing useful; +x then keeps these numbers finite.
     const Triple side = cross(forward_, {0.0, 1.0, 0.0});
     side_ = dot(side, side) > 1e-24 ? unit(side) : Triple{1.0, 0.0, 0.0};
     up_ = cross(side_, forward_);
@@ -74,10 +73,10 @@ std::optional<Vector3> View::onFacingPlane(WindowPoint cursor, Vector3 through) 
     const double ndcX = 2.0 * cursor.x / width_ - 1.0;
     const double ndcY = 1.0 - 2.0 * cursor.y / height_;
     const Triple ray = forward_ + side_ * (ndcX * aspect_ / focal_) + up_ * (ndcY / focal_);
-    const double along = dot(ray, forward_);  // 1 by construction, but kept general
+    // The ray is one unit long along the line of sight, so it reaches the plane at its distance.
     const double distance = dot(triple(through) - eye_, forward_);
-    if (!(distance > 0.0) || !(along > 0.0)) return std::nullopt;
-    const Triple hit = eye_ + ray * (distance / along);
+    if (!(distance > 0.0)) return std::nullopt;
+    const Triple hit = eye_ + ray * distance;
     return Vector3(static_cast<float>(hit.x), static_cast<float>(hit.y), static_cast<float>(hit.z));
 }
 

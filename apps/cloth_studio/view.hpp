@@ -25,7 +25,7 @@ public:
     // Where `point` appears, or nothing when it lies behind the near plane.
     std::optional<WindowPoint> project(Vector3 point) const;
     // The point under the cursor on the plane through `through` that faces the camera, or nothing
-    // when the cursor's ray runs parallel to that plane or meets it behind the eye.
+    // when that plane lies behind the eye.
     std::optional<Vector3> onFacingPlane(WindowPoint cursor, Vector3 through) const;
 
     // A point or direction in double precision.
