@@ -8,12 +8,19 @@
 #include <vector>
 
 #include "scene.hpp"
+#include "stats.hpp"
 
 namespace clothsim {
 namespace {
 
 // Lifting the 11 x 11 cloth (10.9 mass units) by its width of 10 takes 1069.29.
 constexpr double floorOfSmallCloth = 10.9 * 9.81 * 10.0;
+
+// The watch of the small tablecloth at rest.
+BlowUpWatch watchTablecloth() {
+    const Cloth cloth = findScene("tablecloth")->makeCloth();
+    return BlowUpWatch(cloth, measure(cloth));
+}
 
 ClothStats energy(double kinetic, double elastic = 0.0, int nonfinite = 0) {
     ClothStats stats;
@@ -34,7 +41,7 @@ class Watch : public ::testing::TestWithParam<WatchCase> {};
 
 TEST_P(Watch, ReportsTheFirstStepThatShowsABlowUp) {
     const WatchCase& c = GetParam();
-    BlowUpWatch watch(findScene("tablecloth")->makeCloth());
+    BlowUpWatch watch = watchTablecloth();
     int reportedAt = 0;
     for (size_t k = 0; k < c.steps.size(); ++k) {
         if (watch.afterStep(c.steps[k]) && reportedAt == 0) reportedAt = static_cast<int>(k) + 1;
@@ -59,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
 // clang-format on
 
 TEST(Watch, SaysWhatGrewFromWhatToWhat) {
-    BlowUpWatch watch(findScene("tablecloth")->makeCloth());
+    BlowUpWatch watch = watchTablecloth();
     watch.afterStep(energy(30.0, 20.0));
     const std::optional<BlowUp> found = watch.afterStep(energy(4000.0, 1000.0));
     ASSERT_TRUE(found);
@@ -71,7 +78,7 @@ TEST(Watch, SaysWhatGrewFromWhatToWhat) {
 // After start() the growth counts from there: a hand that stretched the cloth is not a blow-up,
 // and a blow-up already reported can be reported again.
 TEST(Watch, StartsOverFromAnyEnergy) {
-    BlowUpWatch watch(findScene("tablecloth")->makeCloth());
+    BlowUpWatch watch = watchTablecloth();
     ASSERT_TRUE(watch.afterStep(energy(5000.0)));
     watch.start(energy(3000.0));
     EXPECT_FALSE(watch.afterStep(energy(6000.0)));

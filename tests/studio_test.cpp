@@ -141,7 +141,8 @@ TEST(Studio, ResetStartsTheSceneOverAsItsProgramStarts) {
 }
 
 TEST(Studio, QuitsOnEscapeOnly) {
-    Studio studio(*findScene("tablecloth"));
+    const TempDir dir;  // "k" saves
+    Studio studio(*findScene("tablecloth"), dir.path());
     EXPECT_TRUE(studio.key(escape).quit);
     for (const unsigned char key : std::string("sq Q1rkc?")) EXPECT_FALSE(studio.key(key).quit) << key;
 }
@@ -172,6 +173,27 @@ TEST(StudioHand, MovesNothingWithoutAGrab) {
     studio.moveHand(Vector3(1, 2, 3));
     EXPECT_TRUE(sameBytes(snapshot(studio.state().cloth), before));
     EXPECT_FALSE(studio.handMoved());
+}
+
+// What the window shows above the cloth: the scene, play, the counts and the energies.
+TEST(StudioStatus, NamesTheSceneAndCountsPressesStepsAndTime) {
+    const TempDir dir;
+    Studio studio(*findScene("flag_hires"), dir.path());
+    type(studio, "hs ");
+    studio.frame();
+    studio.grab({69, 69});
+    const std::vector<std::string> lines = statusLines(studio, 59.6);
+    ASSERT_EQ(lines.size(), 6U) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "scene 7 of 7: flag_hires · Fahne    **hohe Auflösung**");
+    EXPECT_EQ(lines[1], "playing · 60 frames per second");
+    EXPECT_EQ(lines[2], "presses 2   steps 3   t = 0.04 s");  // 0.01 + 0.016 + 0.016
+    EXPECT_EQ(lines[3].rfind("kinetic ", 0), 0U) << lines[3];
+    EXPECT_EQ(lines[4].rfind("largest strain ", 0), 0U) << lines[4];
+    EXPECT_EQ(lines[5], "holding particle (69, 69)");
+    studio.key(' ');
+    studio.release();
+    EXPECT_EQ(statusLines(studio, 59.6)[1], "paused");
+    EXPECT_EQ(statusLines(studio, 59.6).size(), 5U);
 }
 
 struct HaltCase {
@@ -212,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
         HaltCase{"OneMoveOfTheFlagsPole", "flag", "u", 1, 0.1f},
         HaltCase{"MovesAfterSteadySteps", "tablecloth", std::string(300, 's') + "hhhh", 302, 0.1f},
         HaltCase{"SteadyFallingCloth", "falling_cloth", std::string(1500, 's'), 0, 0.0f},
-        HaltCase{"SteadyTablecloth", "tablecloth_air", std::string(1500, 's'), 0, 0.0f},
+        HaltCase{"SteadyTableclothWithAir", "tablecloth_air", std::string(1500, 's'), 0, 0.0f},
         HaltCase{"SteadyFlag", "flag", std::string(1500, 's'), 0, 0.0f},
         HaltCase{"MovesOfTheFineTablecloth", "tablecloth_air_hires", "hhhhhhuuuuNNNN", 0, 0.0f},
         HaltCase{"SteadyFineFlag", "flag_hires", std::string(300, 's') + "hhhhh", 0, 0.0f}),
@@ -251,9 +273,9 @@ TEST(StudioRecording, IsAScriptThatClothsimReplaysToTheSavedState) {
         for (int n = 0; n < 10; ++n) studio.frame();
         type(studio, "Uzk");
         const std::string name = std::string(scene) + "-001";
-        ASSERT_EQ(studio.notice().size(), 1U) << studio.notice()[0];
-        EXPECT_EQ(studio.notice()[0],
-                  "saved 14 presses to " + dir / name + ".keys and the state to " + dir / name + ".csv");
+        ASSERT_EQ(studio.notice().size(), 1U) << ::testing::PrintToString(studio.notice());
+        EXPECT_EQ(studio.notice()[0], "saved a script of 14 presses to " + dir / name +
+                                          ".keys and the state to " + dir / name + ".csv");
         const std::string script = readFile(dir / (name + ".keys"));
         EXPECT_EQ(script, "12sUz\n");
         const testing::Outcome replay = testing::runProgram(

@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cassert>
+
 #include "camera.hpp"
 
 namespace clothsim {
@@ -45,6 +47,7 @@ void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookA
 void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
                std::span<const CellColour> colours) {
     const size_t cellColumns = cloth.columns > 1 ? static_cast<size_t>(cloth.columns - 1) : 0;
+    assert(colours.size() >= (cloth.rows > 1 ? static_cast<size_t>(cloth.rows - 1) : 0) * cellColumns);
     drawCells(cloth, eyeX, eyeY, eyeZ, lookAtDivisor, [&](int i, int j) {
         return colours[static_cast<size_t>(i) * cellColumns + static_cast<size_t>(j)];
     });

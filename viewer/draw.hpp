@@ -18,7 +18,8 @@ struct CellColour {
 // polygon mode and the buffer swap are the caller's.
 void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor);
 
-// The same with the colour of cell (i, j) taken from colours[i * (columns - 1) + j] instead.
+// The same with the colour of cell (i, j) taken from colours[i * (columns - 1) + j] instead;
+// `colours` holds one colour for each of the (rows - 1) x (columns - 1) cells.
 void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
                std::span<const CellColour> colours);
 

@@ -12,12 +12,12 @@ double energyOf(const ClothStats& stats) { return stats.kinetic + stats.elastic;
 
 }  // namespace
 
-BlowUpWatch::BlowUpWatch(const Cloth& cloth) : floor_(0.0) {
+BlowUpWatch::BlowUpWatch(const Cloth& cloth, const ClothStats& now) : floor_(0.0) {
     for (const auto& row : cloth.particles) {
         for (const Particle& p : row) floor_ += p.mass * g;
     }
     floor_ *= cloth.width;
-    start(measure(cloth));
+    start(now);
 }
 
 void BlowUpWatch::start(const ClothStats& stats) {

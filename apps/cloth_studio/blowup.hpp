@@ -2,7 +2,6 @@
 
 #include <array>
 #include <optional>
-#include <string>
 
 #include "cloth.hpp"
 #include "stats.hpp"
@@ -29,8 +28,8 @@ public:
     static constexpr int window = 5;  // steps looked back
     static constexpr double growth = 100.0;
 
-    // Starts watching `cloth` from its present energy.
-    explicit BlowUpWatch(const Cloth& cloth);
+    // Starts watching `cloth` from its present measurements `now`.
+    BlowUpWatch(const Cloth& cloth, const ClothStats& now);
 
     // After each step, with the cloth's measurements; a blow-up is reported once, then the watch
     // stays quiet until start().

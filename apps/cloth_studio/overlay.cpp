@@ -43,14 +43,12 @@ void Overlay::text(int x, int y, std::string_view utf8, CellColour colour) const
         glutBitmapCharacter(GLUT_BITMAP_9_BY_15, static_cast<unsigned char>(c));
 }
 
-int Overlay::panel(int x, int y, const std::vector<std::string>& lines, CellColour background,
-                   CellColour ink) const {
-    const int h = panelHeight(lines);
-    rectangle(x, y, panelWidth(lines), h, background);
+void Overlay::panel(int x, int y, const std::vector<std::string>& lines, CellColour background,
+                    CellColour ink) const {
+    rectangle(x, y, panelWidth(lines), panelHeight(lines), background);
     for (size_t k = 0; k < lines.size(); ++k) {
         text(x + padding, y + padding + static_cast<int>(k) * lineHeight, lines[k], ink);
     }
-    return h;
 }
 
 int Overlay::textWidth(std::string_view utf8) {

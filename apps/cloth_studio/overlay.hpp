@@ -28,9 +28,9 @@ public:
     void rectangle(int x, int y, int w, int h, CellColour colour) const;
     // One line of UTF-8 text, its top-left corner at (x, y).
     void text(int x, int y, std::string_view utf8, CellColour colour) const;
-    // Lines on a panel that fits them, its top-left corner at (x, y); returns the panel's height.
-    int panel(int x, int y, const std::vector<std::string>& lines, CellColour background,
-              CellColour ink) const;
+    // Lines on a panel that fits them, its top-left corner at (x, y).
+    void panel(int x, int y, const std::vector<std::string>& lines, CellColour background,
+               CellColour ink) const;
 
     static int textWidth(std::string_view utf8);
     static int panelWidth(const std::vector<std::string>& lines);

@@ -1,6 +1,7 @@
 #include "studio.hpp"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -20,6 +21,9 @@ std::string formatted(const char* format, double value) {
     return text;
 }
 
+// Energies with three decimals, and in powers of ten once they run away.
+std::string energy(double value) { return formatted(std::fabs(value) < 1e5 ? "%.3f" : "%.3g", value); }
+
 bool exists(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr) return errno != ENOENT;
@@ -30,19 +34,19 @@ bool exists(const std::string& path) {
 }  // namespace
 
 Studio::Studio(const Scene& scene, std::string directory)
-    : directory_(std::move(directory)), watch_(state_.cloth) {
+    : directory_(std::move(directory)), watch_(state_.cloth, stats_) {
     start(scene);
 }
 
 void Studio::start(const Scene& scene) {
     restartRandomSequence();
     state_ = SceneState(scene);
-    watch_ = BlowUpWatch(state_.cloth);
+    stats_ = measure(state_.cloth);
+    watch_ = BlowUpWatch(state_.cloth, stats_);
     playing_ = false;
     presses_ = 0;
     steps_ = 0;
     time_ = 0.0;
-    stats_ = measure(state_.cloth);
     halt_.reset();
     recorded_.clear();
     handMoved_ = false;
@@ -140,12 +144,17 @@ void Studio::save() {
         std::fprintf(keys.stream(), "%s\n", script().c_str());
         writeStateCsv(state.stream(), state_.cloth);
         state.commit();
-        keys.commit();
+        try {
+            keys.commit();
+        } catch (const WriteError&) {
+            std::remove((name + ".csv").c_str());  // the two files go together or not at all
+            throw;
+        }
     } catch (const WriteError& e) {
         notice_ = {std::string("cannot save: ") + e.what()};
         return;
     }
-    notice_ = {"saved " + std::to_string(pressCount(recorded_)) + " presses to " + name +
+    notice_ = {"saved a script of " + std::to_string(pressCount(recorded_)) + " presses to " + name +
                ".keys and the state to " + name + ".csv"};
     if (handMoved_) notice_.emplace_back("the mouse moved the cloth, which the script cannot replay");
 }
@@ -161,6 +170,29 @@ std::vector<std::string> describe(const Studio::Halt& halt) {
     }
     lines.push_back("An explicit step of " + formatted("%g", halt.step) +
                     " s is too long for these springs. Press r to reset.");
+    return lines;
+}
+
+std::vector<std::string> statusLines(const Studio& studio, double framesPerSecond) {
+    const Scene& scene = *studio.state().scene;
+    const auto scenes = allScenes();
+    const ClothStats& stats = studio.stats();
+    std::vector<std::string> lines;
+    lines.push_back("scene " + std::to_string(&scene - scenes.data() + 1) + " of " +
+                    std::to_string(scenes.size()) + ": " + std::string(scene.name) + " · " +
+                    std::string(scene.title));
+    lines.push_back(studio.playing()
+                        ? "playing · " + formatted("%.0f", framesPerSecond) + " frames per second"
+                        : "paused");
+    lines.push_back("presses " + std::to_string(studio.presses()) + "   steps " +
+                    std::to_string(studio.steps()) + "   t = " + formatted("%.2f", studio.time()) + " s");
+    lines.push_back("kinetic " + energy(stats.kinetic) + "   gravity " + energy(stats.gravity) +
+                    "   elastic " + energy(stats.elastic));
+    lines.push_back("largest strain " + formatted("%.1f", stats.maxStrain * 100.0) + " %");
+    if (const auto& held = studio.held()) {
+        lines.push_back("holding particle (" + std::to_string(held->i) + ", " + std::to_string(held->j) +
+                        ")");
+    }
     return lines;
 }
 

@@ -87,12 +87,12 @@ private:
 
     std::string directory_;
     SceneState state_;
-    BlowUpWatch watch_;
+    ClothStats stats_;   // of the cloth as it is now
+    BlowUpWatch watch_;  // declared after what it starts from
     bool playing_ = false;
     std::int64_t presses_ = 0;
     std::int64_t steps_ = 0;
     double time_ = 0.0;
-    ClothStats stats_;
     std::optional<Halt> halt_;
     std::vector<KeyRun> recorded_;
     bool handMoved_ = false;
@@ -105,5 +105,9 @@ private:
 
 // What the studio says about a halt, one line after the other.
 std::vector<std::string> describe(const Studio::Halt& halt);
+
+// What the studio shows of the scene and its numbers, one line after the other; the frames per
+// second only while playing.
+std::vector<std::string> statusLines(const Studio& studio, double framesPerSecond);
 
 }  // namespace clothsim

@@ -50,7 +50,7 @@ struct App {
     Vector3 grabOffset;
     // Orbiting with the right button: the cursor's last position.
     std::optional<WindowPoint> orbitFrom;
-    // Frames per second, counted over about a second of play.
+    // Frames per second of play, counted over about a second.
     int framesCounted = 0;
     Clock::time_point countSince;
     double fps = 0.0;
@@ -60,40 +60,9 @@ struct App {
 
 App app;
 
-std::string fixed(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-// Energies with three decimals, and in powers of ten once they run away.
-std::string energy(double value) { return fixed(std::fabs(value) < 1e5 ? "%.3f" : "%.3g", value); }
-
 std::string studioTitle(const Scene& scene) { return "cloth studio · " + std::string(scene.title); }
 
 void setTitle() { glutSetWindowTitle(windowTitle(studioTitle(*app.studio->state().scene)).c_str()); }
-
-std::vector<std::string> statusLines(const Studio& studio) {
-    const Scene& scene = *studio.state().scene;
-    const ClothStats& stats = studio.stats();
-    std::vector<std::string> lines;
-    const auto scenes = allScenes();
-    lines.push_back("scene " + std::to_string(&scene - scenes.data() + 1) + " of " +
-                    std::to_string(scenes.size()) + ": " + std::string(scene.name) + " · " +
-                    std::string(scene.title));
-    lines.push_back(studio.playing() ? "playing · " + fixed("%.0f", app.fps) + " frames per second"
-                                     : "paused");
-    lines.push_back("presses " + std::to_string(studio.presses()) + "   steps " +
-                    std::to_string(studio.steps()) + "   t = " + fixed("%.2f", studio.time()) + " s");
-    lines.push_back("kinetic " + energy(stats.kinetic) + "   gravity " + energy(stats.gravity) +
-                    "   elastic " + energy(stats.elastic));
-    lines.push_back("largest strain " + fixed("%.1f", stats.maxStrain * 100.0) + " %");
-    if (const auto& held = studio.held()) {
-        lines.push_back("holding particle (" + std::to_string(held->i) + ", " + std::to_string(held->j) +
-                        ")");
-    }
-    return lines;
-}
 
 std::vector<std::string> helpLines() {
     std::vector<std::string> lines = {
@@ -137,7 +106,7 @@ void drawLegend(const Overlay& overlay) {
         const float strain = fullStrain * static_cast<float>(k) / static_cast<float>(barWidth - 1);
         overlay.rectangle(x + k, y + Overlay::lineHeight, 1, barHeight, strainColour(strain));
     }
-    const std::string top = fixed("%.0f", fullStrain * 100.0) + " %+";
+    const std::string top = std::to_string(static_cast<int>(fullStrain * 100.0f)) + " %+";
     overlay.text(x, y + Overlay::lineHeight + barHeight + 2, "0 %", dimInk);
     overlay.text(x + barWidth - Overlay::textWidth(top), y + Overlay::lineHeight + barHeight + 2, top,
                  dimInk);
@@ -146,7 +115,7 @@ void drawLegend(const Overlay& overlay) {
 void drawOverlay(const Studio& studio) {
     const Overlay overlay(app.width, app.height);
     const int margin = Overlay::padding;
-    overlay.panel(margin, margin, statusLines(studio), panelColour, ink);
+    overlay.panel(margin, margin, statusLines(studio, app.fps), panelColour, ink);
 
     std::vector<std::string> bottom = studio.notice();
     bottom.emplace_back("? help   space play/pause   r reset   1-7 scenes   drag the cloth with the mouse");
@@ -179,19 +148,17 @@ void display() {
     }
     drawOverlay(studio);
     glutSwapBuffers();
+    // Frames per second count the frames that show a new step, not redraws for the mouse.
+    if (!app.frameDrawn) ++app.framesCounted;
     app.frameDrawn = true;
-    if (studio.playing()) ++app.framesCounted;
 }
 
 void reshape(int width, int height) {
-    app.width = width;
+    app.width = std::max(width, 1);
     app.height = std::max(height, 1);
     glViewport(0, 0, app.width, app.height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
     // The studio keeps the picture's proportions whatever the window's shape.
-    gluPerspective(60.0, static_cast<double>(app.width) / app.height, static_cast<double>(0.1f), 1000.0);
-    glMatrixMode(GL_MODELVIEW);
+    setPerspective(static_cast<double>(app.width) / app.height);
 }
 
 void tick(int /*unused*/);
