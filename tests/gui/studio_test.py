@@ -211,17 +211,20 @@ def case_camera(studio, clothsim):
 
 
 def case_blowup(studio, clothsim):
-    """Corner moves while playing blow the small cloth up: the studio pauses and says so."""
+    """Moves of the flag's pole while it plays blow it up: the studio pauses and says so. Six
+    moves do it however many steps of play fall between them."""
     if count(studio.first, ALARM) != 0:
         raise Failure("the first frame already shows the alarm")
+    studio.keys("6")
+    flag = studio.changed(studio.first, "6 to show the flag")
     studio.keys("space")
-    studio.moving(studio.first, "space to start playing")
-    studio.keys("h", "h", "h")
+    studio.moving(flag, "space to start playing the flag")
+    studio.keys(*"u" * 6)
     halted = studio.holds_still("after the blow-up paused the play")
     if count(halted, ALARM) < 10_000:
         raise Failure(f"no message on the alarm's panel ({count(halted, ALARM)} pixels)")
     studio.keys("r")
-    studio.shows(studio.first, "r to reset the blown-up cloth")
+    studio.shows(flag, "r to reset the blown-up flag")
 
 
 def case_recording(studio, clothsim):
