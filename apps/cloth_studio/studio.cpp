@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <string_view>
+#include <utility>
 
 #include "csv.hpp"
 #include "output_file.hpp"

@@ -2,8 +2,8 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
