@@ -10,7 +10,6 @@ namespace clothsim {
 
 namespace {
 
-constexpr double gravity = -9.81;  // m/s^2 along y, in double; weight = gravity * mass, rounded to float
 constexpr float oneThird = 0.33333334f;
 
 // Corners weigh 1 or 2, the inner particles of the first and last row 3, all others 6.
@@ -29,6 +28,23 @@ int massWeight(int i, int j, int rows, int columns) {
 
 }  // namespace
 
+Forces Forces::of(const ExtraForce& extra) {
+    Forces forces;
+    switch (extra.kind) {
+        case ExtraForce::Kind::none: break;
+        case ExtraForce::Kind::airDrag: forces.dragCoefficient = extra.constant; break;
+        case ExtraForce::Kind::windRedrawn:
+            forces.wind = Wind::redrawn;
+            forces.windStrength = static_cast<int>(extra.constant);
+            break;
+        case ExtraForce::Kind::windFixed:
+            forces.wind = Wind::fixed;
+            forces.windStrength = static_cast<int>(extra.constant);
+            break;
+    }
+    return forces;
+}
+
 bool PinRule::holds(int i, int j, int rows, int columns) const {
     switch (kind) {
         case Kind::lastCorner: return i == rows - 1 && j == columns - 1;
@@ -46,7 +62,7 @@ Cloth::Cloth(int width_, int depth_, int rows_, int columns_, int springCount_, 
       columns(columns_),
       springCount(springCount_),
       height(height_),
-      extraForce(parameters.extraForce) {
+      forces(Forces::of(parameters.extraForce)) {
     if (rows < 1 || columns < 1) {
         throw std::invalid_argument("a cloth needs at least one row and one column, not " +
                                     std::to_string(rows) + " x " + std::to_string(columns));
@@ -62,6 +78,7 @@ Cloth::Cloth(int width_, int depth_, int rows_, int columns_, int springCount_, 
     // The springs take their rest lengths from the start pose, so the set-up comes first.
     initParticles(parameters.setup);
     buildSprings(parameters.springs);
+    windForces.assign(static_cast<size_t>(rows) * static_cast<size_t>(columns), Vector3());
 }
 
 Cloth::Cloth(Cloth&& other) noexcept
@@ -73,9 +90,11 @@ Cloth::Cloth(Cloth&& other) noexcept
       height(std::exchange(other.height, 0.0f)),
       particles(std::move(other.particles)),
       springs(std::move(other.springs)),
-      extraForce(std::exchange(other.extraForce, ExtraForce{})) {
+      forces(std::exchange(other.forces, Forces{})),
+      windForces(std::move(other.windForces)) {
     other.particles.clear();
     other.springs.clear();
+    other.windForces.clear();
 }
 
 Cloth& Cloth::operator=(Cloth&& other) noexcept {
@@ -90,7 +109,8 @@ Cloth& Cloth::operator=(Cloth&& other) noexcept {
         // Swapping vectors hands over their buffers: no particle moves, no spring dangles.
         particles.swap(moved.particles);
         springs.swap(moved.springs);
-        extraForce = moved.extraForce;
+        forces = moved.forces;
+        windForces.swap(moved.windForces);
     }
     return *this;
 }
@@ -132,41 +152,40 @@ void Cloth::buildSprings(const SpringConstants& c) {
     });
 }
 
-void Cloth::addExtraForce(Particle& p) const {
-    switch (extraForce.kind) {
-        case ExtraForce::Kind::none: break;
-        case ExtraForce::Kind::airDrag: {
-            // Air drag grows with the square of the speed and points against the motion.
-            Vector3 direction = -p.velocity;
-            direction.normalize();
-            p.dragDirection = direction;
-            const float speed = p.velocity.length();
-            const float speedSquared = speed * speed;
-            p.force += (p.getDragDirection() * speedSquared) * extraForce.constant;
-            break;
-        }
-        case ExtraForce::Kind::windRedrawn: {
-            const int wy = randomInt(0, 1);
-            const int wx = randomInt(0, 5);
-            p.wind = Vector3(static_cast<float>(wx), static_cast<float>(wy), 0.0f);
-            const int factor = randomInt(0, static_cast<int>(extraForce.constant));
-            p.force += p.getWind() * static_cast<float>(factor);
-            break;
-        }
-        case ExtraForce::Kind::windFixed: {
-            const int factor = randomInt(0, static_cast<int>(extraForce.constant));
-            p.force += p.getWind() * static_cast<float>(factor);
-            break;
+void Cloth::drawWind() {
+    if (forces.wind == Forces::Wind::none) return;
+    size_t k = 0;
+    for (auto& row : particles) {
+        for (Particle& p : row) {
+            if (forces.wind == Forces::Wind::redrawn) {
+                const int wy = randomInt(0, 1);
+                const int wx = randomInt(0, 5);
+                p.wind = Vector3(static_cast<float>(wx), static_cast<float>(wy), 0.0f);
+            }
+            const int factor = randomInt(0, forces.windStrength);
+            windForces[k++] = p.getWind() * static_cast<float>(factor);
         }
     }
 }
 
+void Cloth::addOuterForces(Particle& p, const Vector3& windForce) const {
+    p.force = Vector3(0.0f, static_cast<float>(-forces.gravity * p.mass), 0.0f);
+    if (forces.wind != Forces::Wind::none) p.force += windForce;
+    if (forces.dragCoefficient > 0.0f) {
+        // Air drag grows with the square of the speed and points against the motion.
+        Vector3 direction = -p.velocity;
+        direction.normalize();
+        p.dragDirection = direction;
+        const float speed = p.velocity.length();
+        const float speedSquared = speed * speed;
+        p.force += (p.getDragDirection() * speedSquared) * forces.dragCoefficient;
+    }
+}
+
 void Cloth::computeForces() {
+    size_t k = 0;
     for (auto& row : particles) {
-        for (Particle& p : row) {
-            p.force = Vector3(0.0f, static_cast<float>(gravity * p.mass), 0.0f);
-            addExtraForce(p);
-        }
+        for (Particle& p : row) addOuterForces(p, windForces[k++]);
     }
     for (Spring& s : springs) {
         Particle& a = *s.first;
@@ -187,6 +206,7 @@ void Cloth::computeForces() {
 }
 
 void Cloth::step(float dt) {
+    drawWind();
     computeForces();
     for (auto& row : particles) {
         for (Particle& p : row) {

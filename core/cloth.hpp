@@ -42,7 +42,7 @@ struct SpringConstants {
     float diagonalDamping = 0.0f;
 };
 
-// The per-particle force added right after gravity, before the springs.
+// The per-particle force a scene adds right after gravity, as its record states it.
 struct ExtraForce {
     enum class Kind {
         none,
@@ -52,6 +52,21 @@ struct ExtraForce {
     };
     Kind kind = Kind::none;
     float constant = 0.0f;  // dragCoefficient, or windStrength (truncated to an integer)
+};
+
+// The forces on every particle besides the springs, added in this order: gravity, wind, drag.
+struct Forces {
+    enum class Wind {
+        none,
+        redrawn,  // a new wind vector (0..5, 0..1, 0) every step, times the factor
+        fixed,    // the set-up's wind vector, times the factor
+    };
+    double gravity = 9.81;  // m/s^2 along -y, in double: weight = -gravity * mass, rounded to float
+    Wind wind = Wind::none;
+    int windStrength = 0;          // the random wind factor is drawn from 0..windStrength
+    float dragCoefficient = 0.0f;  // drag = dragCoefficient * speed^2 against the motion; 0: none
+
+    static Forces of(const ExtraForce& extra);
 };
 
 // Everything that shapes a cloth beyond its six grid arguments.
@@ -95,7 +110,8 @@ public:
     float height = 0.0f;
     std::vector<std::vector<Particle>> particles;  // particles[i][j]: row i, column j
     std::vector<Spring> springs;
-    ExtraForce extraForce;
+    Forces forces;
+    std::vector<Vector3> windForces;  // per particle, row by row: wind * factor, drawn by drawWind
 
     Cloth() = default;
     // Throws std::invalid_argument when the grid is empty or springCount is not the mesh's count.
@@ -110,14 +126,20 @@ public:
 
     // Masses, start positions, pins and wind of every particle, row by row.
     void initParticles(const ParticleSetup& setup);
-    // Gravity and the extra force on every particle, then every spring in array order.
+    // The random part of a step, drawn once at its start in particle order: for redrawn wind a
+    // new wind vector (the y draw first) and then the factor, for fixed wind the factor alone.
+    // Draws nothing without wind.
+    void drawWind();
+    // Gravity, the drawn wind and the air drag on every particle, then every spring in array
+    // order. Draws no random numbers: every force evaluation of a step sees the same wind.
     void computeForces();
-    // Semi-implicit Euler over dt seconds: velocity first, then position with the new velocity.
+    // Semi-implicit Euler over dt seconds: the wind drawn, then velocity first and position with
+    // the new velocity.
     void step(float dt);
 
 private:
     void buildSprings(const SpringConstants& constants);
-    void addExtraForce(Particle& p) const;
+    void addOuterForces(Particle& p, const Vector3& windForce) const;
 };
 
 }  // namespace clothsim

@@ -123,6 +123,7 @@ TEST(RedrawnWind, IsDrawnAnewForEveryParticleWithinItsRange) {
         for (Particle& p : row) p.wind = Vector3(-7, -7, -7);  // must be replaced, never read
     }
 
+    cloth.drawWind();
     cloth.computeForces();
 
     std::set<float> xs;
@@ -158,6 +159,7 @@ TEST(FixedWind, NeverChangesAndIsScaledByZeroToFour) {
         for (const Particle& p : row) startWind.push_back(p.wind);
     }
 
+    cloth.drawWind();
     cloth.computeForces();
     std::set<int> factors;
     for (const auto& row : cloth.particles) {
@@ -178,6 +180,70 @@ TEST(FixedWind, NeverChangesAndIsScaledByZeroToFour) {
             ++index;
         }
     }
+}
+
+// What a scene record's extra force becomes on the cloth: a wind strength is truncated to the
+// whole factor it bounds, and gravity is the same for every scene.
+struct ForcesCase {
+    std::string_view name;
+    ExtraForce extra;
+    Forces::Wind wind;
+    int windStrength;
+    float dragCoefficient;
+    friend void PrintTo(const ForcesCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ForcesOfRecord : public ::testing::TestWithParam<ForcesCase> {};
+
+TEST_P(ForcesOfRecord, SetsWindStrengthAndDrag) {
+    const ForcesCase& c = GetParam();
+    const Forces forces = Forces::of(c.extra);
+    EXPECT_EQ(forces.gravity, 9.81);
+    EXPECT_EQ(forces.wind, c.wind);
+    EXPECT_EQ(forces.windStrength, c.windStrength);
+    EXPECT_EQ(forces.dragCoefficient, c.dragCoefficient);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForcesOfRecord,
+    ::testing::Values(
+        ForcesCase{"None", {ExtraForce::Kind::none, 0.0f}, Forces::Wind::none, 0, 0.0f},
+        ForcesCase{"Drag", {ExtraForce::Kind::airDrag, 0.2f}, Forces::Wind::none, 0, 0.2f},
+        ForcesCase{"Redrawn", {ExtraForce::Kind::windRedrawn, 3.0f}, Forces::Wind::redrawn, 3, 0.0f},
+        ForcesCase{"FixedTruncated", {ExtraForce::Kind::windFixed, 4.7f}, Forces::Wind::fixed, 4, 0.0f}),
+    test::CaseName{});
+
+// Force evaluations between two draws see the same wind and take nothing from the sequence, so a
+// step of several stages or sub-steps draws what one plain step draws.
+TEST(Wind, ComputeForcesDrawsNothing) {
+    std::srand(1);
+    Cloth cloth = findScene("flag")->makeCloth();
+    cloth.drawWind();
+    cloth.computeForces();
+    const auto once = test::snapshot(cloth);
+    const int next = std::rand();
+
+    std::srand(1);
+    Cloth again = findScene("flag")->makeCloth();
+    again.drawWind();
+    for (int n = 0; n < 3; ++n) again.computeForces();
+    EXPECT_EQ(test::snapshot(again), once);
+    EXPECT_EQ(std::rand(), next);
+}
+
+// Drag added to a flag comes after its wind: weight, then wind * factor, then c * speed^2.
+TEST(Wind, DragAddedToAFlagComesAfterTheWind) {
+    std::srand(1);
+    Cloth cloth = findScene("flag_hires")->makeCloth();
+    cloth.forces.dragCoefficient = 0.5f;
+    Particle& p = at(cloth, 3, 4);
+    p.velocity = Vector3(0, -2, 0);  // across every spring of the flat cloth: no damper pulls
+    cloth.drawWind();
+    cloth.computeForces();
+    Vector3 expected = weightOf(p);
+    expected += cloth.windForces[3 * 70 + 4];
+    expected += (Vector3(0, 1, 0) * 4.0f) * 0.5f;
+    EXPECT_VEC_EQ(p.force, expected);
 }
 
 }  // namespace

@@ -184,6 +184,7 @@ TEST(RedrawnWindStep, TakesThreeDrawsPerParticleInGridOrder) {
 TEST(FixedWindStep, TakesOneDrawPerParticleInGridOrder) {
     std::srand(1);
     Cloth cloth = findScene("flag_hires")->makeCloth();
+    cloth.drawWind();
     cloth.computeForces();
 
     std::srand(1);

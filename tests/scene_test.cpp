@@ -160,8 +160,8 @@ TEST_P(SceneTable, BuildsItsCloth) {
     EXPECT_EQ(cloth.springs[2].stiffness, c.springs.diagonalStiffness);  // (0, 0)-(1, 1)
     EXPECT_EQ(cloth.springs[2].damping, c.springs.diagonalDamping);
 
-    EXPECT_EQ(cloth.extraForce.kind, c.extraForce);
-    EXPECT_EQ(cloth.extraForce.constant, c.extraConstant);
+    EXPECT_EQ(scene().parameters.extraForce.kind, c.extraForce);
+    EXPECT_EQ(scene().parameters.extraForce.constant, c.extraConstant);
 }
 
 TEST_P(SceneTable, PinsItsParticles) {
