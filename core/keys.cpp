@@ -10,8 +10,8 @@ constexpr double cameraStep = 0.1;  // added in double, the sum rounded to float
 KeyResult moveCorner(SceneState& state, Vector3 displacement) {
     Particle& corner = state.cloth.particles[0][0];
     corner.position = corner.position + displacement;
-    state.cloth.step(state.scene->moveStep);
-    return {true, state.scene->moveStep};
+    state.cloth.step(state.stepping.moveStep);
+    return {true, state.stepping.moveStep};
 }
 
 KeyResult moveEye(float& coordinate, double by) {
@@ -29,7 +29,7 @@ KeyResult applyKey(SceneState& state, unsigned char key) {
         case 'U': return moveCorner(state, Vector3(-moveDistance, 0.0f, 0.0f));
         case 'n': return moveCorner(state, Vector3(0.0f, 0.0f, moveDistance));
         case 'N': return moveCorner(state, Vector3(0.0f, 0.0f, -moveDistance));
-        case 's': state.cloth.step(state.scene->keyStep); return {true, state.scene->keyStep};
+        case 's': state.cloth.step(state.stepping.keyStep); return {true, state.stepping.keyStep};
         case 'w': state.wireframe = true; return {true, 0.0f};
         case 'W': state.wireframe = false; return {true, 0.0f};
         case 'x': return moveEye(state.eyeX, cameraStep);

@@ -1,14 +1,25 @@
 #pragma once
 
 #include "cloth.hpp"
+#include "method.hpp"
 #include "scene.hpp"
 
 namespace clothsim {
 
-// What a program shows: its cloth, the camera's eye point and the drawing mode.
+// How the keys advance the cloth: the programs' own steps and method unless the lab changes them.
+struct Stepping {
+    float keyStep = 0.0f;   // seconds, of the key "s"
+    float moveStep = 0.0f;  // seconds, after a corner move
+    int substeps = 1;       // each step taken as this many equal steps
+    Method method = Method::symplecticEuler;
+};
+
+// What a program shows: its cloth, the camera's eye point and the drawing mode, and how its keys
+// step the cloth.
 struct SceneState {
     const Scene* scene = nullptr;
     Cloth cloth;
+    Stepping stepping;
     float eyeX = 0.0f;
     float eyeY = 0.0f;
     float eyeZ = 0.0f;
@@ -17,7 +28,12 @@ struct SceneState {
     SceneState() = default;
     // The start of a program: the scene's cloth at rest, the eye at its start, cells filled.
     explicit SceneState(const Scene& s)
-        : scene(&s), cloth(s.makeCloth()), eyeX(s.eyeStart.x), eyeY(s.eyeStart.y), eyeZ(s.eyeStart.z) {}
+        : scene(&s),
+          cloth(s.makeCloth()),
+          stepping{s.keyStep, s.moveStep},
+          eyeX(s.eyeStart.x),
+          eyeY(s.eyeStart.y),
+          eyeZ(s.eyeStart.z) {}
 };
 
 struct KeyResult {
