@@ -91,7 +91,9 @@ Cloth::Cloth(Cloth&& other) noexcept
       particles(std::move(other.particles)),
       springs(std::move(other.springs)),
       forces(std::exchange(other.forces, Forces{})),
-      windForces(std::move(other.windForces)) {
+      windForces(std::move(other.windForces)),
+      springConstants(std::exchange(other.springConstants, SpringConstants{})),
+      massFactor(std::exchange(other.massFactor, 0.0f)) {
     other.particles.clear();
     other.springs.clear();
     other.windForces.clear();
@@ -111,18 +113,17 @@ Cloth& Cloth::operator=(Cloth&& other) noexcept {
         springs.swap(moved.springs);
         forces = moved.forces;
         windForces.swap(moved.windForces);
+        springConstants = moved.springConstants;
+        massFactor = moved.massFactor;
     }
     return *this;
 }
 
 void Cloth::initParticles(const ParticleSetup& setup) {
+    setMassFactor(setup.massFactor);
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < columns; ++j) {
             Particle& p = particles[i][j];
-            // weight * massFactor * 1/3 is exact in double and rounded once to float.
-            const double weight = massWeight(i, j, rows, columns);
-            p.mass = static_cast<float>(weight * setup.massFactor * oneThird);
-            p.inverseMass = 1.0f / p.mass;
             p.position =
                 Vector3(static_cast<float>(j) * setup.spacing, height, static_cast<float>(i) * setup.spacing);
             p.velocity = Vector3();
@@ -142,13 +143,35 @@ void Cloth::initParticles(const ParticleSetup& setup) {
     }
 }
 
-void Cloth::buildSprings(const SpringConstants& c) {
+void Cloth::setMassFactor(float factor) {
+    massFactor = factor;
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j) {
+            Particle& p = particles[i][j];
+            // weight * massFactor * 1/3 is exact in double and rounded once to float.
+            const double weight = massWeight(i, j, rows, columns);
+            p.mass = static_cast<float>(weight * factor * oneThird);
+            p.inverseMass = 1.0f / p.mass;
+        }
+    }
+}
+
+void Cloth::buildSprings(const SpringConstants& constants) {
     springs.assign(static_cast<size_t>(springCount), Spring());
     size_t k = 0;
-    forEachLink(rows, columns, [&](int i, int j, int i2, int j2, bool diagonal) {
-        springs[k++] =
-            Spring(&particles[i][j], &particles[i2][j2], diagonal ? c.diagonalStiffness : c.axisStiffness,
-                   diagonal ? c.diagonalDamping : c.axisDamping);
+    forEachLink(rows, columns, [&](int i, int j, int i2, int j2, bool /*diagonal*/) {
+        springs[k++] = Spring(&particles[i][j], &particles[i2][j2], 0.0f, 0.0f);
+    });
+    setSpringConstants(constants);
+}
+
+void Cloth::setSpringConstants(const SpringConstants& constants) {
+    springConstants = constants;
+    size_t k = 0;
+    forEachLink(rows, columns, [&](int /*i*/, int /*j*/, int /*i2*/, int /*j2*/, bool diagonal) {
+        Spring& s = springs[k++];
+        s.stiffness = diagonal ? constants.diagonalStiffness : constants.axisStiffness;
+        s.damping = diagonal ? constants.diagonalDamping : constants.axisDamping;
     });
 }
 

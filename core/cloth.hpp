@@ -112,6 +112,8 @@ public:
     std::vector<Spring> springs;
     Forces forces;
     std::vector<Vector3> windForces;  // per particle, row by row: wind * factor, drawn by drawWind
+    SpringConstants springConstants;  // of every spring, as last set
+    float massFactor = 0.0f;          // of every mass, as last set
 
     Cloth() = default;
     // Throws std::invalid_argument when the grid is empty or springCount is not the mesh's count.
@@ -126,6 +128,11 @@ public:
 
     // Masses, start positions, pins and wind of every particle, row by row.
     void initParticles(const ParticleSetup& setup);
+    // Every particle's mass (and its inverse) from this factor, as the set-up makes them;
+    // positions and velocities are kept.
+    void setMassFactor(float factor);
+    // The stiffness and damping of every spring, by kind: along a grid line or across a cell.
+    void setSpringConstants(const SpringConstants& constants);
     // The random part of a step, drawn once at its start in particle order: for redrawn wind a
     // new wind vector (the y draw first) and then the factor, for fixed wind the factor alone.
     // Draws nothing without wind.

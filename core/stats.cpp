@@ -9,8 +9,6 @@ namespace clothsim {
 
 namespace {
 
-constexpr double g = 9.81;
-
 bool finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 double length(Vector3 v) {
@@ -35,7 +33,7 @@ ClothStats measure(const Cloth& cloth) {
         for (const Particle& p : row) {
             const double speed = length(p.velocity);
             stats.kinetic += 0.5 * p.mass * speed * speed;
-            stats.gravity += p.mass * g * p.position.y;
+            stats.gravity += p.mass * cloth.forces.gravity * p.position.y;
             if (!finite(p.position)) ++stats.nonfinite;
         }
     }
