@@ -7,11 +7,13 @@
 
 #include "keys.hpp"
 #include "method.hpp"
+#include "scene.hpp"
 
 namespace clothsim {
 
 // A NAME=VALUE the lab cannot take: an unknown name, a malformed or out-of-range value, or a
-// parameter the scene lacks. The message names the valid names, the range or the methods.
+// parameter the scene lacks. The message names the valid names, the range or the methods; it never
+// repeats the text it was given, so front ends quote that themselves, made printable.
 struct ParameterError : std::invalid_argument {
     using std::invalid_argument::invalid_argument;
 };
@@ -30,22 +32,40 @@ struct Parameter {
     bool isMethod;     // the value is a method's name, not a number
 };
 
+// The table, in the order help texts list it.
 std::span<const Parameter> parameters();
+// The parameter of that name, or nullptr.
 const Parameter* findParameter(std::string_view name);
 
-// Whether `state`'s scene has this parameter (windStrength: the flags only).
+// Whether the scene has this parameter (windStrength: the flags only; every other one: all).
+bool hasParameter(const Scene& scene, const Parameter& parameter);
 bool hasParameter(const SceneState& state, const Parameter& parameter);
 
 // The parameter's value in the running scene, and the scene's own value (for a method: its index
-// in methodNames).
+// in methodNames). `parameter` is one of parameters().
 double valueOf(const SceneState& state, const Parameter& parameter);
 double sceneValueOf(const SceneState& state, const Parameter& parameter);
 
-// Sets NAME to VALUE (text as typed: "0.001", "rk4") in the running scene; it takes effect at
-// the next step. Throws ParameterError. Setting a scene's own value changes nothing at all.
+// NAME and VALUE (text as typed: "0.001", "rk4") read and checked against `scene`, changing
+// nothing: what clothsim checks before a run starts. Throws ParameterError.
+struct ParameterValue {
+    const Parameter* parameter;
+    double value;  // exactly what the scene will hold: a float's value for the float parameters
+};
+ParameterValue readSetting(const Scene& scene, std::string_view name, std::string_view value);
+
+// Sets NAME to VALUE in the running scene; it takes effect at the next step. Throws
+// ParameterError. Setting a scene's own value changes nothing at all.
 void setParameter(SceneState& state, std::string_view name, std::string_view value);
 
-// "NAME=VALUE" as a recording writes it, with as many digits as read back to the same value.
+// The shortest text that reads back to the same value ("0.001" for the float nearest to it,
+// 17 digits at most for gravity's double, "rk4" for a method), and "NAME=VALUE" as a recording
+// writes it.
+std::string formatValue(const Parameter& parameter, double value);
 std::string formatSetting(const Parameter& parameter, double value);
+
+// The values a parameter takes, as help texts and messages show them: "1e-06 to 1", "1 to 1000",
+// or the methods' names joined by ", ".
+std::string rangeOf(const Parameter& parameter);
 
 }  // namespace clothsim

@@ -1,0 +1,233 @@
+#include "parameters.hpp"
+
+#include <array>
+#include <charconv>
+#include <optional>
+
+namespace clothsim {
+
+namespace {
+
+// The rows of the table, in its order.
+enum class Slot {
+    keyStep,
+    moveStep,
+    substeps,
+    method,
+    axisStiffness,
+    axisDamping,
+    diagonalStiffness,
+    diagonalDamping,
+    massFactor,
+    dragCoefficient,
+    windStrength,
+    gravity,
+};
+
+constexpr double lastMethod = static_cast<double>(methodNames.size() - 1);
+
+// Steps from a microsecond to a second; stiffness, damping, mass and drag over many decades from
+// 0 (a damping or a drag of 0 is none); gravity from none to ten times the earth's.
+constexpr std::array<Parameter, 12> table{{
+    {"keyStep", "s", "time step of the key \"s\"", 1e-6, 1.0, true, false, false},
+    {"moveStep", "s", "time step after a corner move", 1e-6, 1.0, true, false, false},
+    {"substeps", "", "each step is taken as this many equal steps", 1.0, 1000.0, true, true, false},
+    {"method", "", "how a step advances the cloth", 0.0, lastMethod, false, true, true},
+    {"axisStiffness", "N/m", "stiffness of every spring along a grid line", 0.0, 1e6, true, false, false},
+    {"axisDamping", "kg/s", "damping of every spring along a grid line", 0.0, 1e4, true, false, false},
+    {"diagonalStiffness", "N/m", "stiffness of every spring across a cell", 0.0, 1e6, true, false, false},
+    {"diagonalDamping", "kg/s", "damping of every spring across a cell", 0.0, 1e4, true, false, false},
+    {"massFactor", "kg", "every mass: an inner particle weighs 2 x massFactor, corner (0, 0) a third", 1e-6,
+     1e3, true, false, false},
+    {"dragCoefficient", "kg/m", "air drag, dragCoefficient x speed^2 against the motion", 0.0, 100.0, true,
+     false, false},
+    {"windStrength", "", "the random wind factor is drawn from 0 to this (flags only)", 0.0, 100.0, false,
+     true, false},
+    {"gravity", "m/s^2", "acceleration of gravity, along -y", 0.0, 100.0, false, false, false},
+}};
+
+Slot slotOf(const Parameter& parameter) {
+    const Parameter* row = findParameter(parameter.name);
+    if (row == nullptr) throw ParameterError("unknown parameter");
+    return static_cast<Slot>(row - table.data());
+}
+
+// Gravity is held in double as the force pass uses it, the counts as ints, every other number as
+// a float: the value a parameter holds, from any double.
+double held(const Parameter& parameter, double value) {
+    if (parameter.integer || slotOf(parameter) == Slot::gravity) return value;
+    return static_cast<float>(value);
+}
+
+// All of `text` as a number: no spaces, no "+", nothing after it.
+template <typename Number>
+std::optional<double> number(std::string_view text) {
+    Number value{};
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return static_cast<double>(value);
+}
+
+std::optional<double> parse(const Parameter& parameter, std::string_view text) {
+    if (parameter.isMethod) {
+        for (size_t k = 0; k < methodNames.size(); ++k) {
+            if (methodNames[k].name == text) return static_cast<double>(k);
+        }
+        return std::nullopt;
+    }
+    if (parameter.integer) return number<long long>(text);
+    if (slotOf(parameter) == Slot::gravity) return number<double>(text);
+    return number<float>(text);
+}
+
+template <typename Names>
+std::string joined(const Names& rows) {
+    std::string text;
+    for (const auto& row : rows) {
+        if (!text.empty()) text += ", ";
+        text += row.name;
+    }
+    return text;
+}
+
+std::string valuesText(const Parameter& parameter) {
+    if (parameter.isMethod) return "one of " + rangeOf(parameter);
+    std::string text =
+        std::string(parameter.integer ? "a whole number" : "a number") + " from " + rangeOf(parameter);
+    if (!parameter.unit.empty()) text += " " + std::string(parameter.unit);
+    return text;
+}
+
+void apply(SceneState& state, const Parameter& parameter, double value) {
+    Stepping& stepping = state.stepping;
+    Cloth& cloth = state.cloth;
+    SpringConstants springs = cloth.springConstants;
+    const auto f = static_cast<float>(value);
+    switch (slotOf(parameter)) {
+        case Slot::keyStep: stepping.keyStep = f; return;
+        case Slot::moveStep: stepping.moveStep = f; return;
+        case Slot::substeps: stepping.substeps = static_cast<int>(value); return;
+        case Slot::method: stepping.method = methodNames[static_cast<size_t>(value)].method; return;
+        case Slot::axisStiffness: springs.axisStiffness = f; break;
+        case Slot::axisDamping: springs.axisDamping = f; break;
+        case Slot::diagonalStiffness: springs.diagonalStiffness = f; break;
+        case Slot::diagonalDamping: springs.diagonalDamping = f; break;
+        case Slot::massFactor: cloth.setMassFactor(f); return;
+        case Slot::dragCoefficient: cloth.forces.dragCoefficient = f; return;
+        case Slot::windStrength: cloth.forces.windStrength = static_cast<int>(value); return;
+        case Slot::gravity: cloth.forces.gravity = value; return;
+    }
+    cloth.setSpringConstants(springs);
+}
+
+double methodIndex(Method method) {
+    for (size_t k = 0; k < methodNames.size(); ++k) {
+        if (methodNames[k].method == method) return static_cast<double>(k);
+    }
+    return 0.0;
+}
+
+// The value of `slot` that `stepping`, `springs`, `massFactor` and `forces` make.
+double valueIn(Slot slot, const Stepping& stepping, const SpringConstants& springs, float massFactor,
+               const Forces& forces) {
+    switch (slot) {
+        case Slot::keyStep: return stepping.keyStep;
+        case Slot::moveStep: return stepping.moveStep;
+        case Slot::substeps: return stepping.substeps;
+        case Slot::method: return methodIndex(stepping.method);
+        case Slot::axisStiffness: return springs.axisStiffness;
+        case Slot::axisDamping: return springs.axisDamping;
+        case Slot::diagonalStiffness: return springs.diagonalStiffness;
+        case Slot::diagonalDamping: return springs.diagonalDamping;
+        case Slot::massFactor: return massFactor;
+        case Slot::dragCoefficient: return forces.dragCoefficient;
+        case Slot::windStrength: return forces.windStrength;
+        case Slot::gravity: return forces.gravity;
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+std::span<const Parameter> parameters() { return table; }
+
+const Parameter* findParameter(std::string_view name) {
+    for (const Parameter& parameter : table) {
+        if (parameter.name == name) return &parameter;
+    }
+    return nullptr;
+}
+
+bool hasParameter(const Scene& scene, const Parameter& parameter) {
+    if (slotOf(parameter) == Slot::windStrength)
+        return Forces::of(scene.parameters.extraForce).wind != Forces::Wind::none;
+    return true;
+}
+
+bool hasParameter(const SceneState& state, const Parameter& parameter) {
+    return hasParameter(*state.scene, parameter);
+}
+
+double valueOf(const SceneState& state, const Parameter& parameter) {
+    const Cloth& cloth = state.cloth;
+    return valueIn(slotOf(parameter), state.stepping, cloth.springConstants, cloth.massFactor, cloth.forces);
+}
+
+double sceneValueOf(const SceneState& state, const Parameter& parameter) {
+    const Scene& scene = *state.scene;
+    Stepping stepping;  // the programs' own sub-steps and method
+    stepping.keyStep = scene.keyStep;
+    stepping.moveStep = scene.moveStep;
+    return valueIn(slotOf(parameter), stepping, scene.parameters.springs, scene.parameters.setup.massFactor,
+                   Forces::of(scene.parameters.extraForce));
+}
+
+ParameterValue readSetting(const Scene& scene, std::string_view name, std::string_view value) {
+    const Parameter* parameter = findParameter(name);
+    if (parameter == nullptr) throw ParameterError("unknown parameter; the parameters are " + joined(table));
+    if (!hasParameter(scene, *parameter)) {
+        std::string having;
+        for (const Scene& other : allScenes()) {
+            if (!hasParameter(other, *parameter)) continue;
+            having += (having.empty() ? "" : ", ") + std::string(other.name);
+        }
+        throw ParameterError(std::string(scene.name) + " has no " + std::string(name) + " (only " + having +
+                             " have)");
+    }
+    const std::optional<double> read = parse(*parameter, value);
+    const double lowest = held(*parameter, parameter->lowest);
+    const double highest = held(*parameter, parameter->highest);
+    // NaN fails both comparisons; infinities and overflows fall outside every range.
+    if (!read || !(*read >= lowest && *read <= highest))
+        throw ParameterError(std::string(name) + " takes " + valuesText(*parameter));
+    return {parameter, *read == 0.0 ? 0.0 : *read};  // -0 is 0
+}
+
+void setParameter(SceneState& state, std::string_view name, std::string_view value) {
+    const ParameterValue setting = readSetting(*state.scene, name, value);
+    apply(state, *setting.parameter, setting.value);
+}
+
+std::string formatValue(const Parameter& parameter, double value) {
+    if (parameter.isMethod) return std::string(methodNames.at(static_cast<size_t>(value)).name);
+    if (parameter.integer) return std::to_string(static_cast<long long>(value));
+    // The shortest digits that read back to the same number: to_chars without a precision.
+    std::array<char, 32> text{};
+    const auto result =
+        slotOf(parameter) == Slot::gravity
+            ? std::to_chars(text.data(), text.data() + text.size(), value)
+            : std::to_chars(text.data(), text.data() + text.size(), static_cast<float>(value));
+    return std::string(text.data(), result.ptr);
+}
+
+std::string formatSetting(const Parameter& parameter, double value) {
+    return std::string(parameter.name) + "=" + formatValue(parameter, value);
+}
+
+std::string rangeOf(const Parameter& parameter) {
+    if (parameter.isMethod) return joined(methodNames);
+    return formatValue(parameter, parameter.lowest) + " to " + formatValue(parameter, parameter.highest);
+}
+
+}  // namespace clothsim

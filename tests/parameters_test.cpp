@@ -1,0 +1,364 @@
+// The lab's parameters: the table, reading and writing values, where each one lands in the scene,
+// and the README's table of them.
+#include "parameters.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core_test_helpers.hpp"
+#include "random.hpp"
+
+namespace clothsim {
+namespace {
+
+using test::at;
+using test::indexOf;
+using test::sameBytes;
+using test::snapshot;
+
+const std::string everyKey = "50s2h3u20sUnN30s5H40sxXyYzZwW";
+
+const Parameter& parameter(std::string_view name) {
+    const Parameter* p = findParameter(name);
+    EXPECT_NE(p, nullptr) << name;
+    return *p;
+}
+
+SceneState fresh(const char* scene) {
+    restartRandomSequence();
+    return SceneState(*findScene(scene));
+}
+
+void press(SceneState& state, const std::string& keys) {
+    for (const char key : keys) applyKey(state, static_cast<unsigned char>(key));
+}
+
+// Every scene's own value of every parameter it has, set again.
+void setOwnValues(SceneState& state) {
+    for (const Parameter& p : parameters()) {
+        if (hasParameter(state, p)) setParameter(state, p.name, formatValue(p, sceneValueOf(state, p)));
+    }
+}
+
+TEST(ParameterTable, NamesAreUniqueAndRangesAreOrdered) {
+    for (const Parameter& p : parameters()) {
+        EXPECT_EQ(findParameter(p.name), &p) << p.name;
+        EXPECT_LT(p.lowest, p.highest) << p.name;
+        EXPECT_FALSE(p.description.empty()) << p.name;
+        if (p.isMethod) {
+            EXPECT_EQ(p.highest, static_cast<double>(methodNames.size() - 1));
+        }
+    }
+    EXPECT_EQ(findParameter("keystep"), nullptr);
+    EXPECT_EQ(findParameter(""), nullptr);
+}
+
+// Each scene's own values lie in the ranges, and the text of each reads back to it exactly.
+TEST(ParameterTable, HoldsEveryScenesOwnValues) {
+    for (const Scene& scene : allScenes()) {
+        const SceneState state = fresh(std::string(scene.name).c_str());
+        for (const Parameter& p : parameters()) {
+            if (!hasParameter(scene, p)) continue;
+            const double own = sceneValueOf(state, p);
+            EXPECT_EQ(valueOf(state, p), own) << scene.name << " " << p.name;
+            EXPECT_EQ(readSetting(scene, p.name, formatValue(p, own)).value, own)
+                << scene.name << " " << p.name;
+        }
+    }
+}
+
+// What a value becomes as text, and that the text sets exactly that value: the ends of every range,
+// a value between them, and the shortest forms where they are the point.
+TEST(ParameterValues, RoundTripThroughTheirText) {
+    for (const Parameter& p : parameters()) {
+        // Between the ends: in the middle of the decades, or a third of the way.
+        double middle = p.logarithmic && p.lowest > 0.0 ? std::sqrt(p.lowest * p.highest)
+                                                        : p.lowest + (p.highest - p.lowest) / 3;
+        if (p.integer) middle = std::floor(middle);
+        for (const double value : {p.lowest, middle, p.highest}) {
+            SceneState state = fresh("flag");  // a flag has every parameter
+            const std::string text = formatValue(p, value);
+            setParameter(state, p.name, text);
+            const double held = valueOf(state, p);
+            EXPECT_EQ(formatValue(p, held), text) << p.name;
+            EXPECT_EQ(formatSetting(p, held), std::string(p.name) + "=" + text);
+            if (p.integer || p.name == "gravity") {
+                EXPECT_EQ(held, value) << p.name;
+            } else {
+                EXPECT_EQ(held, static_cast<float>(value)) << p.name;
+            }
+        }
+    }
+    EXPECT_EQ(formatValue(parameter("keyStep"), 0.001f), "0.001");
+    EXPECT_EQ(formatValue(parameter("massFactor"), 0.35714287f), "0.35714287");
+    EXPECT_EQ(formatValue(parameter("gravity"), 9.81), "9.81");
+    EXPECT_EQ(formatValue(parameter("gravity"), 0.1 + 0.2), "0.30000000000000004");
+    EXPECT_EQ(formatValue(parameter("substeps"), 20), "20");
+    EXPECT_EQ(formatValue(parameter("method"), 3), "rk4");
+    EXPECT_EQ(rangeOf(parameter("keyStep")), "1e-06 to 1");
+    EXPECT_EQ(rangeOf(parameter("method")), "symplectic-euler, explicit-euler, verlet, rk4, implicit-euler");
+}
+
+TEST(ParameterValues, LandInTheScene) {
+    SceneState state = fresh("flag");
+    setParameter(state, "keyStep", "0.002");
+    setParameter(state, "moveStep", "0.05");
+    setParameter(state, "substeps", "8");
+    setParameter(state, "method", "implicit-euler");
+    setParameter(state, "dragCoefficient", "0.5");
+    setParameter(state, "windStrength", "7");
+    setParameter(state, "gravity", "1.62");
+    EXPECT_EQ(state.stepping.keyStep, 0.002f);
+    EXPECT_EQ(state.stepping.moveStep, 0.05f);
+    EXPECT_EQ(state.stepping.substeps, 8);
+    EXPECT_EQ(state.stepping.method, Method::implicitEuler);
+    EXPECT_EQ(state.cloth.forces.dragCoefficient, 0.5f);
+    EXPECT_EQ(state.cloth.forces.windStrength, 7);
+    EXPECT_EQ(state.cloth.forces.gravity, 1.62);
+    EXPECT_EQ(state.cloth.forces.wind, Forces::Wind::redrawn);
+    EXPECT_EQ(valueOf(state, parameter("method")), 4.0);
+    EXPECT_EQ(sceneValueOf(state, parameter("method")), 0.0);
+    EXPECT_EQ(sceneValueOf(state, parameter("gravity")), 9.81);
+    EXPECT_EQ(sceneValueOf(state, parameter("dragCoefficient")), 0.0);
+}
+
+class OwnValues : public ::testing::TestWithParam<const char*> {};
+
+// A scene's own values, set at the start and again halfway, leave every byte of a run with every
+// key as it was.
+TEST_P(OwnValues, ChangeNothing) {
+    SceneState plain = fresh(GetParam());
+    press(plain, everyKey);
+    SceneState set = fresh(GetParam());
+    setOwnValues(set);
+    press(set, everyKey.substr(0, 20));
+    setOwnValues(set);
+    press(set, everyKey.substr(20));
+    EXPECT_TRUE(sameBytes(snapshot(set.cloth), snapshot(plain.cloth)));
+    for (const Parameter& p : parameters()) {
+        if (hasParameter(plain, p)) {
+            EXPECT_EQ(valueOf(set, p), valueOf(plain, p)) << p.name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, OwnValues,
+                         ::testing::Values("falling_cloth", "falling_cloth_air", "tablecloth",
+                                           "tablecloth_air", "tablecloth_air_hires", "flag", "flag_hires"));
+
+// A new mass factor rebuilds every mass as a cloth built with it has them; where the particles
+// are and how fast they go stays as it was.
+TEST(MassFactor, RebuildsEveryMassAndKeepsPositionsAndVelocities) {
+    SceneState state = fresh("tablecloth_air");
+    press(state, "20s2h");
+    const SceneState before = [&] {
+        SceneState copy = fresh("tablecloth_air");
+        press(copy, "20s2h");
+        return copy;
+    }();
+    setParameter(state, "massFactor", "0.125");
+    ClothParameters heavier = state.scene->parameters;
+    heavier.setup.massFactor = 0.125f;
+    const Scene& scene = *state.scene;
+    const Cloth built(scene.width, scene.depth, scene.rows, scene.columns, scene.springCount, scene.height,
+                      heavier);
+    for (int i = 0; i < state.cloth.rows; ++i) {
+        for (int j = 0; j < state.cloth.columns; ++j) {
+            const Particle& p = at(state.cloth, i, j);
+            const Particle& old = at(before.cloth, i, j);
+            EXPECT_EQ(p.mass, at(built, i, j).mass);
+            EXPECT_EQ(p.inverseMass, at(built, i, j).inverseMass);
+            EXPECT_FLOAT_EQ(p.mass / old.mass, 0.125f / 0.05f);
+            EXPECT_VEC_EQ(p.position, old.position);
+            EXPECT_VEC_EQ(p.velocity, old.velocity);
+        }
+    }
+    EXPECT_EQ(valueOf(state, parameter("massFactor")), 0.125);
+    // Inside, mass = 6 * massFactor / 3.
+    EXPECT_EQ(at(state.cloth, 5, 5).mass, 0.25f);
+}
+
+struct SpringCase {
+    const char* name;
+    bool diagonal;
+    float SpringConstants::*constant;
+    float Spring::*field;
+};
+
+void PrintTo(const SpringCase& c, std::ostream* os) { *os << c.name; }
+
+class SpringConstant : public ::testing::TestWithParam<SpringCase> {};
+
+// A spring constant reaches every spring of its kind (along a grid line, or across a cell) and
+// no other, nor the other constant of its own springs.
+TEST_P(SpringConstant, ReachesEverySpringOfItsKindAndNoOther) {
+    const SpringCase& c = GetParam();
+    SceneState state = fresh("tablecloth");
+    const Cloth built = state.scene->makeCloth();
+    setParameter(state, c.name, "123.5");
+    int changed = 0;
+    for (size_t k = 0; k < state.cloth.springs.size(); ++k) {
+        const Spring& s = state.cloth.springs[k];
+        const Spring& b = built.springs[k];
+        const auto first = indexOf(state.cloth, s.first);
+        const auto second = indexOf(state.cloth, s.second);
+        const bool diagonal = first.i != second.i && first.j != second.j;
+        for (float Spring::*field : {&Spring::stiffness, &Spring::damping}) {
+            const bool hit = diagonal == c.diagonal && field == c.field;
+            EXPECT_EQ(s.*field, hit ? 123.5f : b.*field) << "spring " << k;
+            changed += hit ? 1 : 0;
+        }
+        EXPECT_EQ(s.restLength, b.restLength);
+    }
+    // 10 x 11 springs along each grid direction, 2 x 10 x 10 across the cells.
+    EXPECT_EQ(changed, c.diagonal ? 200 : 220);
+    EXPECT_EQ(state.cloth.springConstants.*c.constant, 123.5f);
+    EXPECT_EQ(valueOf(state, parameter(c.name)), 123.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SpringConstant,
+    ::testing::Values(
+        SpringCase{"axisStiffness", false, &SpringConstants::axisStiffness, &Spring::stiffness},
+        SpringCase{"axisDamping", false, &SpringConstants::axisDamping, &Spring::damping},
+        SpringCase{"diagonalStiffness", true, &SpringConstants::diagonalStiffness, &Spring::stiffness},
+        SpringCase{"diagonalDamping", true, &SpringConstants::diagonalDamping, &Spring::damping}),
+    test::CaseName{});
+
+// Drag set on a flag comes on top of gravity and the wind: a particle without springs moving at
+// (3, 0, 4), speed 5, feels 0.5 * 25 against its motion besides its weight and its wind.
+TEST(Drag, JoinsTheWindOfAFlag) {
+    SceneState state = fresh("flag");
+    for (const char* name : {"axisStiffness", "axisDamping", "diagonalStiffness", "diagonalDamping"})
+        setParameter(state, name, "0");
+    setParameter(state, "dragCoefficient", "0.5");
+    Particle& p = at(state.cloth, 4, 4);
+    p.velocity = Vector3(3.0f, 0.0f, 4.0f);
+    state.cloth.drawWind();
+    state.cloth.computeForces();
+    const Vector3 wind = state.cloth.windForces[4 * 11 + 4];
+    EXPECT_VEC_NEAR(p.force, test::weightOf(p) + wind + Vector3(-7.5f, 0.0f, -10.0f), 1e-5);
+}
+
+TEST(Gravity, IsHeldInDoubleAsTheForcePassUsesIt) {
+    SceneState state = fresh("falling_cloth");
+    setParameter(state, "gravity", "1.625");
+    state.cloth.computeForces();
+    const Particle& p = at(state.cloth, 3, 3);
+    EXPECT_EQ(p.force.y, static_cast<float>(-1.625 * p.mass));
+    setParameter(state, "gravity", "0");
+    state.cloth.computeForces();
+    EXPECT_EQ(at(state.cloth, 3, 3).force.y, 0.0f);
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* scene;
+    std::string parameter;
+    std::string value;
+    std::string message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class Refused : public ::testing::TestWithParam<RefusedCase> {};
+
+// A setting the scene cannot take changes nothing and says what it takes.
+TEST_P(Refused, WithAMessageThatSaysWhatIsValid) {
+    const RefusedCase& c = GetParam();
+    SceneState state = fresh(c.scene);
+    const auto before = snapshot(state.cloth);
+    try {
+        setParameter(state, c.parameter, c.value);
+        FAIL() << "accepted " << c.parameter << "=" << c.value;
+    } catch (const ParameterError& e) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_TRUE(sameBytes(snapshot(state.cloth), before));
+    EXPECT_EQ(state.stepping.keyStep, state.scene->keyStep);
+    EXPECT_THROW(readSetting(*state.scene, c.parameter, c.value), ParameterError);
+}
+
+const std::string unknownName =
+    "unknown parameter; the parameters are keyStep, moveStep, substeps, method, axisStiffness, axisDamping, "
+    "diagonalStiffness, diagonalDamping, massFactor, dragCoefficient, windStrength, gravity";
+const std::string keyStepRange = "keyStep takes a number from 1e-06 to 1 s";
+const std::string substepsRange = "substeps takes a whole number from 1 to 1000";
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Refused,
+    ::testing::Values(
+        RefusedCase{"UnknownName", "flag", "keystep", "0.1", unknownName},
+        RefusedCase{"EmptyName", "flag", "", "0.1", unknownName},
+        RefusedCase{"EmptyValue", "flag", "keyStep", "", keyStepRange},
+        RefusedCase{"NotANumber", "flag", "keyStep", "fast", keyStepRange},
+        RefusedCase{"TrailingJunk", "flag", "keyStep", "0.001s", keyStepRange},
+        RefusedCase{"LeadingSpace", "flag", "keyStep", " 0.001", keyStepRange},
+        RefusedCase{"TrailingSpace", "flag", "keyStep", "0.001 ", keyStepRange},
+        RefusedCase{"PlusSign", "flag", "keyStep", "+0.001", keyStepRange},
+        RefusedCase{"NaN", "flag", "keyStep", "nan", keyStepRange},
+        RefusedCase{"Infinity", "flag", "keyStep", "inf", keyStepRange},
+        RefusedCase{"BeyondFloats", "flag", "keyStep", "1e39", keyStepRange},
+        RefusedCase{"ZeroStep", "flag", "keyStep", "0", keyStepRange},
+        RefusedCase{"NegativeStep", "flag", "moveStep", "-0.01", "moveStep takes a number from 1e-06 to 1 s"},
+        RefusedCase{"StepTooLong", "flag", "keyStep", "1.5", keyStepRange},
+        RefusedCase{"NoSubsteps", "flag", "substeps", "0", substepsRange},
+        RefusedCase{"TooManySubsteps", "flag", "substeps", "1001", substepsRange},
+        RefusedCase{"FractionOfASubstep", "flag", "substeps", "2.5", substepsRange},
+        RefusedCase{"SubstepsInPowersOfTen", "flag", "substeps", "1e2", substepsRange},
+        RefusedCase{"UnknownMethod", "flag", "method", "RK4",
+                    "method takes one of symplectic-euler, explicit-euler, verlet, rk4, implicit-euler"},
+        RefusedCase{"MethodByNumber", "flag", "method", "3",
+                    "method takes one of symplectic-euler, explicit-euler, verlet, rk4, implicit-euler"},
+        RefusedCase{"NegativeStiffness", "flag", "axisStiffness", "-1",
+                    "axisStiffness takes a number from 0 to 1e+06 N/m"},
+        RefusedCase{"StiffnessTooHigh", "flag", "diagonalStiffness", "2e6",
+                    "diagonalStiffness takes a number from 0 to 1e+06 N/m"},
+        RefusedCase{"DampingTooHigh", "flag", "axisDamping", "10001",
+                    "axisDamping takes a number from 0 to 10000 kg/s"},
+        RefusedCase{"MasslessCloth", "flag", "massFactor", "0",
+                    "massFactor takes a number from 1e-06 to 1000 kg"},
+        RefusedCase{"NegativeDrag", "tablecloth_air", "dragCoefficient", "-0.1",
+                    "dragCoefficient takes a number from 0 to 100 kg/m"},
+        RefusedCase{"WindWithoutAFlag", "tablecloth", "windStrength", "3",
+                    "tablecloth has no windStrength (only flag, flag_hires have)"},
+        RefusedCase{"WindTooStrong", "flag_hires", "windStrength", "101",
+                    "windStrength takes a whole number from 0 to 100"},
+        RefusedCase{"GravityUpwards", "falling_cloth", "gravity", "-9.81",
+                    "gravity takes a number from 0 to 100 m/s^2"}),
+    test::CaseName{});
+
+// The README's table of parameters: one row per parameter, in the table's order, with its unit,
+// range and description as the program has them.
+TEST(ParameterTable, IsTheREADMEsTable) {
+    std::ifstream readme(CLOTHSIM_README);
+    ASSERT_TRUE(readme) << CLOTHSIM_README;
+    std::vector<std::string> rows;
+    bool inTable = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("| Name | Unit | Values | Default | What |")) {
+            inTable = true;
+        } else if (inTable && !line.starts_with("|")) {
+            break;
+        } else if (inTable && !line.starts_with("|--")) {
+            rows.push_back(line);
+        }
+    }
+    ASSERT_EQ(rows.size(), parameters().size());
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const Parameter& p = parameters()[k];
+        const std::string start =
+            "| `" + std::string(p.name) + "` | " + std::string(p.unit) + " | " + rangeOf(p) + " | ";
+        EXPECT_TRUE(rows[k].starts_with(start)) << rows[k] << "\nshould start with\n" << start;
+        const std::string end = " | " + std::string(p.description) + " |";
+        EXPECT_TRUE(rows[k].ends_with(end)) << rows[k] << "\nshould end with\n" << end;
+    }
+}
+
+}  // namespace
+}  // namespace clothsim
