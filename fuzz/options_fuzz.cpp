@@ -1,12 +1,15 @@
 // Command lines for clothsim: NUL-separated arguments. Whatever they hold, parsing either yields a
-// runnable request or one printable line of complaint; a parsed script means what it says.
+// runnable request or one printable line of complaint; a parsed script means what it says, and
+// every setting it holds is one the scene takes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "options.hpp"
+#include "parameters.hpp"
 
 namespace {
 
@@ -31,12 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(options.scene != nullptr);
         check(options.statePath || options.statsPath || options.pngPath || options.framesDir);
         check(clothsim::pressCount(options.script) <= clothsim::maxPresses);
-        for (const clothsim::KeyRun& run : options.script) {
-            check(run.count > 0);
-            check(run.key < '0' || run.key > '9');
+        for (const clothsim::ScriptItem& item : options.script) {
+            if (const auto* run = std::get_if<clothsim::KeyRun>(&item)) {
+                check(run->count > 0);
+                check((run->key < '0' || run->key > '9') && run->key != '[');
+            } else {
+                // Settings reach the run only when the scene takes them.
+                const auto& setting = std::get<clothsim::Setting>(item);
+                clothsim::readSetting(*options.scene, setting.name, setting.value);
+            }
         }
+        for (const clothsim::Setting& setting : options.settings)
+            clothsim::readSetting(*options.scene, setting.name, setting.value);
         const std::string script = clothsim::formatScript(options.script);
-        check(clothsim::formatScript(clothsim::parseScript(script)) == script);
+        check(clothsim::parseScript(script) == options.script);
         if (options.size) {
             check(options.size->width >= 1 && options.size->width <= clothsim::maxImageSide);
             check(options.size->height >= 1 && options.size->height <= clothsim::maxImageSide);

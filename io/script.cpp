@@ -1,19 +1,24 @@
 #include "script.hpp"
 
 #include <string>
+#include <utility>
 
 namespace clothsim {
 
 namespace {
 
+constexpr char settingStart = '[';
+constexpr char settingEnd = ']';
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::vector<KeyRun> parseScript(std::string_view script) {
-    std::vector<KeyRun> runs;
+Script parseScript(std::string_view script) {
+    Script items;
     std::int64_t total = 0;
     size_t at = 0;
+    const auto where = [](size_t position) { return " at position " + std::to_string(position + 1); };
     while (at < script.size()) {
         const size_t countStart = at;
         std::int64_t count = 1;
@@ -22,49 +27,93 @@ std::vector<KeyRun> parseScript(std::string_view script) {
             while (at < script.size() && isDigit(script[at])) {
                 count = count * 10 + (script[at] - '0');
                 if (count > maxPresses) {
-                    throw UsageError("--keys: the repeat count at position " +
-                                     std::to_string(countStart + 1) + " is larger than " +
+                    throw UsageError("--keys: the repeat count" + where(countStart) + " is larger than " +
                                      std::to_string(maxPresses));
                 }
                 ++at;
             }
             if (at == script.size()) {
-                throw UsageError("--keys: the repeat count at position " + std::to_string(countStart + 1) +
+                throw UsageError("--keys: the repeat count" + where(countStart) +
                                  " is not followed by a key");
             }
+            if (script[at] == settingStart) {
+                throw UsageError("--keys: the repeat count" + where(countStart) +
+                                 " is followed by a setting, which cannot be repeated");
+            }
+        }
+        if (script[at] == settingStart) {
+            const size_t end = script.find(settingEnd, at);
+            if (end == std::string_view::npos) {
+                throw UsageError("--keys: the setting" + where(at) + " has no ] to close it");
+            }
+            std::optional<Setting> setting = splitSetting(script.substr(at + 1, end - at - 1));
+            if (!setting) throw UsageError("--keys: the setting" + where(at) + " is not [NAME=VALUE]");
+            items.emplace_back(std::move(*setting));
+            at = end + 1;
+            continue;
         }
         total += count;
         if (total > maxPresses) {
             throw UsageError("--keys: the script asks for more than " + std::to_string(maxPresses) +
                              " presses");
         }
-        if (count > 0) runs.push_back({count, static_cast<unsigned char>(script[at])});
+        if (count > 0) items.emplace_back(KeyRun{count, static_cast<unsigned char>(script[at])});
         ++at;
     }
-    return runs;
+    return items;
 }
 
-std::int64_t pressCount(const std::vector<KeyRun>& runs) {
+std::optional<Setting> splitSetting(std::string_view text) {
+    const size_t equals = text.find('=');
+    if (equals == 0 || equals == std::string_view::npos || equals + 1 == text.size() ||
+        text.find('=', equals + 1) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return Setting{std::string(text.substr(0, equals)), std::string(text.substr(equals + 1))};
+}
+
+std::int64_t pressCount(const Script& script) {
     std::int64_t total = 0;
-    for (const KeyRun& run : runs) total += run.count;
+    for (const ScriptItem& item : script) {
+        if (const auto* run = std::get_if<KeyRun>(&item)) total += run->count;
+    }
     return total;
 }
 
-void appendPress(std::vector<KeyRun>& runs, unsigned char key) {
-    if (!runs.empty() && runs.back().key == key) {
-        ++runs.back().count;
-    } else {
-        runs.push_back({1, key});
+void appendPress(Script& script, unsigned char key) {
+    if (!script.empty()) {
+        auto* run = std::get_if<KeyRun>(&script.back());
+        if (run != nullptr && run->key == key) {
+            ++run->count;
+            return;
+        }
     }
+    script.emplace_back(KeyRun{1, key});
 }
 
-std::string formatScript(std::span<const KeyRun> runs) {
-    std::string script;
-    for (const KeyRun& run : runs) {
-        if (run.count != 1) script += std::to_string(run.count);
-        script += static_cast<char>(run.key);
+void appendSetting(Script& script, Setting setting) {
+    if (!script.empty()) {
+        auto* last = std::get_if<Setting>(&script.back());
+        if (last != nullptr && last->name == setting.name) {
+            *last = std::move(setting);
+            return;
+        }
     }
-    return script;
+    script.emplace_back(std::move(setting));
+}
+
+std::string formatScript(const Script& script) {
+    std::string text;
+    for (const ScriptItem& item : script) {
+        if (const auto* run = std::get_if<KeyRun>(&item)) {
+            if (run->count != 1) text += std::to_string(run->count);
+            text += static_cast<char>(run->key);
+        } else {
+            const Setting& setting = std::get<Setting>(item);
+            text += settingStart + setting.name + '=' + setting.value + settingEnd;
+        }
+    }
+    return text;
 }
 
 }  // namespace clothsim

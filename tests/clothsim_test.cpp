@@ -185,6 +185,93 @@ TEST(Clothsim, MoveKeysBlowUpTheCoarseCloths) {
     EXPECT_NE(fields(rows.back())[7], "0") << "after forty presses the cloth is no longer finite";
 }
 
+struct SameRun {
+    const char* name;
+    std::vector<std::string> a;
+    std::vector<std::string> b;
+};
+
+void PrintTo(const SameRun& c, std::ostream* os) { *os << c.name; }
+
+class Settings : public ::testing::TestWithParam<SameRun> {};
+
+// A scene's own values, set by --set or in the script, leave every byte as it is; --set is a
+// setting at the start of the script.
+TEST_P(Settings, ThatChangeNothingOrTheSameGiveTheSameBytes) {
+    for (const char* output : {"--state", "--stats"}) {
+        std::vector<std::string> a = GetParam().a;
+        std::vector<std::string> b = GetParam().b;
+        for (auto* args : {&a, &b}) args->insert(args->end(), {output, "-"});
+        const Outcome runA = clothsim(a);
+        const Outcome runB = clothsim(b);
+        ASSERT_EQ(runA.status, 0) << runA.err;
+        ASSERT_EQ(runB.status, 0) << runB.err;
+        EXPECT_EQ(runA.out, runB.out) << output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clothsim, Settings,
+    ::testing::Values(
+        SameRun{"OwnValuesBySet",
+                {"tablecloth_air_hires", "--set", "keyStep=0.016", "--set", "massFactor=0.35714287", "--keys",
+                 "10s2h3u5s"},
+                {"tablecloth_air_hires", "--keys", "10s2h3u5s"}},
+        SameRun{
+            "OwnValuesInTheScript",
+            {"flag", "--keys",
+             "5s[windStrength=3][axisStiffness=17][diagonalDamping=1][gravity=9.81][method=symplectic-euler]"
+             "2h[substeps=1][dragCoefficient=0][moveStep=0.1]5s"},
+            {"flag", "--keys", "5s2h5s"}},
+        SameRun{"OwnValuesWrittenOtherwise",
+                {"falling_cloth_air", "--set", "dragCoefficient=1e-2", "--set", "keyStep=0.0100", "--keys",
+                 "20s"},
+                {"falling_cloth_air", "--keys", "20s"}},
+        SameRun{"SetIsASettingBeforeTheFirstKey",
+                {"flag", "--set", "keyStep=0.002", "--set", "dragCoefficient=0.3", "--keys", "10sh"},
+                {"flag", "--keys", "[keyStep=0.002][dragCoefficient=0.3]10sh"}},
+        SameRun{"TheLastOfTwoWins",
+                {"tablecloth", "--set", "gravity=3", "--keys", "[gravity=1.62]10s"},
+                {"tablecloth", "--set", "gravity=1.62", "--keys", "10s"}}),
+    [](const auto& info) { return info.param.name; });
+
+// What each parameter changes, it changes from the point where it is set, and no press is counted
+// for a setting: the times of --stats add each press's own step.
+TEST(Clothsim, SettingsTakeEffectAtTheNextStep) {
+    const Outcome run = clothsim(
+        {"falling_cloth", "--keys", "2s[keyStep=0.02]2s[moveStep=0.05]h[gravity=0]s", "--stats", "-"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto rows = lines(run.out);
+    ASSERT_EQ(rows.size(), 7U);
+    const double times[] = {0.01, 0.02, 0.04, 0.06, 0.11, 0.13};
+    for (size_t k = 0; k < 6; ++k) {
+        const auto f = fields(rows[k + 1]);
+        EXPECT_EQ(f[0], std::to_string(k + 1));
+        EXPECT_NEAR(std::stod(f[2]), times[k], 1e-6) << rows[k + 1];
+    }
+    // Without gravity there is no gravitational energy to report.
+    EXPECT_EQ(fields(rows[6])[4], "0");
+    for (const char* setting :
+         {"keyStep=0.005", "substeps=1", "axisStiffness=30", "axisDamping=0", "diagonalStiffness=5",
+          "diagonalDamping=3", "massFactor=0.5", "dragCoefficient=0.1", "gravity=1.62", "moveStep=0.01"}) {
+        const Outcome changed = clothsim({"falling_cloth", "--set", setting, "--keys", "5sh5s"});
+        ASSERT_EQ(changed.status, 0) << changed.err;
+        const bool same = std::string(setting) == "substeps=1";
+        EXPECT_EQ(changed.out == clothsim({"falling_cloth", "--keys", "5sh5s"}).out, same) << setting;
+    }
+}
+
+// A bad setting anywhere in a script ends the run before its first step: a run of a hundred
+// million steps would take minutes, and no output file is made.
+TEST(Clothsim, ABadSettingLateInTheScriptEndsTheRunAtOnce) {
+    const TempDir dir;
+    const Outcome run =
+        clothsim({"tablecloth", "--keys", "100000000s[keyStep=2]s", "--state", dir / "state.csv"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "clothsim: --keys: [keyStep=2]: keyStep takes a number from 1e-06 to 1 s\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
 TEST(Clothsim, InformationalOptions) {
     const Outcome version = clothsim({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -243,6 +330,63 @@ INSTANTIATE_TEST_SUITE_P(
                 "repeat count at position 3 is not followed by a key"},
         BadCall{"HugeCount", {"flag", "--keys", "5000000000s"}, 2, "is larger than 1000000000"},
         BadCall{"EmptyFileName", {"flag", "--state="}, 2, "option --state needs a file name"},
+        BadCall{
+            "SetUnknownName",
+            {"flag", "--set", "stiffness=100"},
+            2,
+            "--set stiffness=100: unknown parameter; the parameters are keyStep, moveStep, substeps, method, "
+            "axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, massFactor, dragCoefficient, "
+            "windStrength, gravity"},
+        BadCall{"SetWithoutEquals",
+                {"flag", "--set", "keyStep"},
+                2,
+                "option --set needs NAME=VALUE, e.g. keyStep=0.001, not 'keyStep'"},
+        BadCall{"SetWithoutValue", {"flag", "--set"}, 2, "option --set needs a value"},
+        BadCall{"SetMalformed",
+                {"flag", "--set", "keyStep=1/100"},
+                2,
+                "keyStep takes a number from 1e-06 to 1 s"},
+        BadCall{"SetOutOfRange",
+                {"flag", "--set=axisStiffness=-5"},
+                2,
+                "--set axisStiffness=-5: axisStiffness takes a number from 0 to 1e+06 N/m"},
+        BadCall{"SetNotANumber",
+                {"flag", "--set", "gravity=nan"},
+                2,
+                "gravity takes a number from 0 to 100 m/s^2"},
+        BadCall{"SetSubstepsFraction",
+                {"flag", "--set", "substeps=1.5"},
+                2,
+                "substeps takes a whole number from 1 to 1000"},
+        BadCall{"SetUnknownMethod",
+                {"flag", "--set", "method=leapfrog"},
+                2,
+                "method takes one of symplectic-euler, explicit-euler, verlet, rk4, implicit-euler"},
+        BadCall{"SetWhatTheSceneLacks",
+                {"tablecloth_air", "--set", "windStrength=2"},
+                2,
+                "tablecloth_air has no windStrength (only flag, flag_hires have)"},
+        BadCall{"SetIsEscaped", {"flag", "--set", "\x1b]0;x=1"}, 2, "--set \\x1B]0;x=1: unknown parameter"},
+        BadCall{"ScriptSettingUnknown",
+                {"flag", "--keys", "s[wind=3]s"},
+                2,
+                "--keys: [wind=3]: unknown parameter"},
+        BadCall{"ScriptSettingWhatTheSceneLacks",
+                {"tablecloth", "--keys", "[windStrength=0]"},
+                2,
+                "--keys: [windStrength=0]: tablecloth has no windStrength"},
+        BadCall{"ScriptSettingUnclosed",
+                {"flag", "--keys", "s[keyStep=0.1s"},
+                2,
+                "--keys: the setting at position 2 has no ] to close it"},
+        BadCall{"ScriptSettingWithoutValue",
+                {"flag", "--keys", "s[keyStep]"},
+                2,
+                "--keys: the setting at position 2 is not [NAME=VALUE]"},
+        BadCall{"ScriptSettingRepeated",
+                {"flag", "--keys", "2[keyStep=0.1]"},
+                2,
+                "--keys: the repeat count at position 1 is followed by a setting"},
         BadCall{"StateTwice", {"flag", "--state", "a", "--state", "b"}, 2, "option --state is given twice"},
         BadCall{"SameFileTwice",
                 {"flag", "--state", "-", "--stats", "-"},

@@ -5,6 +5,7 @@
 
 #include "options.hpp"
 #include "output_file.hpp"
+#include "parameters.hpp"
 #include "run.hpp"
 
 namespace {
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
         }
         return std::fflush(stdout) == 0 ? 0 : 1;
     } catch (const clothsim::UsageError& e) {
+        std::fprintf(stderr, "clothsim: %s\n", e.what());
+        return 2;
+    } catch (const clothsim::ParameterError& e) {
         std::fprintf(stderr, "clothsim: %s\n", e.what());
         return 2;
     } catch (const clothsim::WriteError& e) {

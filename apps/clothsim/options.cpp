@@ -1,7 +1,10 @@
 #include "options.hpp"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
+
+#include "parameters.hpp"
 
 namespace clothsim {
 
@@ -61,6 +64,33 @@ ImageSize parseSize(std::string_view text) {
     return size;
 }
 
+// A setting the scene cannot take, as a UsageError that quotes it as the user wrote it, between
+// `before` and `after`.
+void check(const Scene& scene, const Setting& setting, std::string_view before, std::string_view after) {
+    try {
+        readSetting(scene, setting.name, setting.value);
+    } catch (const ParameterError& e) {
+        throw UsageError(std::string(before) + printable(setting.name + "=" + setting.value) +
+                         std::string(after) + ": " + e.what());
+    }
+}
+
+// Every parameter with its values, and what it is on the next line.
+std::string parameterList() {
+    constexpr size_t nameWidth = 20;
+    std::string list;
+    for (const Parameter& p : parameters()) {
+        std::string line(2, ' ');
+        line += p.name;
+        line.resize(std::max(line.size() + 1, nameWidth), ' ');
+        line += rangeOf(p);
+        if (!p.unit.empty()) line.append(" ").append(p.unit);
+        line.append("\n").append(nameWidth + 2, ' ').append(p.description).append("\n");
+        list += line;
+    }
+    return list;
+}
+
 Options only(Options::Action action) {
     Options options;
     options.action = action;
@@ -90,6 +120,13 @@ Options parseOptions(std::span<const std::string> args) {
             if (options.framesDir) throw UsageError("option --frames is given twice");
             if (frames->empty() || *frames == "-") throw UsageError("option --frames needs a directory");
             options.framesDir = std::move(*frames);
+        } else if (auto set = valueOf("--set", args, at)) {
+            std::optional<Setting> setting = splitSetting(*set);
+            if (!setting) {
+                throw UsageError("option --set needs NAME=VALUE, e.g. keyStep=0.001, not '" +
+                                 printable(*set) + "'");
+            }
+            options.settings.push_back(std::move(*setting));
         } else if (auto size = valueOf("--size", args, at)) {
             if (options.size) throw UsageError("option --size is given twice");
             options.size = parseSize(*size);
@@ -107,6 +144,11 @@ Options parseOptions(std::span<const std::string> args) {
     }
     if (options.scene == nullptr) throw UsageError("no scene given; the scenes are " + sceneNames());
     if (keys) options.script = parseScript(*keys);
+    for (const Setting& setting : options.settings) check(*options.scene, setting, "--set ", "");
+    for (const ScriptItem& item : options.script) {
+        if (const auto* setting = std::get_if<Setting>(&item))
+            check(*options.scene, *setting, "--keys: [", "]");
+    }
     const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
         {"--state", &options.statePath}, {"--stats", &options.statsPath}, {"--png", &options.pngPath}};
     for (size_t a = 0; a < std::size(outputs); ++a) {
@@ -128,8 +170,8 @@ Options parseOptions(std::span<const std::string> args) {
 }
 
 std::string usage() {
-    return "usage: clothsim SCENE [--keys SCRIPT] [--state FILE] [--stats FILE]\n"
-           "                      [--png FILE] [--frames DIR] [--size WxH]\n"
+    return "usage: clothsim SCENE [--set NAME=VALUE]... [--keys SCRIPT] [--state FILE]\n"
+           "                      [--stats FILE] [--png FILE] [--frames DIR] [--size WxH]\n"
            "       clothsim --list | --help | --version\n"
            "\n"
            "Runs one of the cloth scenes without a window: the keys of SCRIPT are pressed one\n"
@@ -144,7 +186,10 @@ std::string usage() {
            "                   h H u U n N  move the corner particle (0, 0) by 0.1 along +y -y +x -x\n"
            "                              +z -z, then one step\n"
            "                   x X y Y z Z  move the eye by 0.1;  w W  outlines / filled\n"
-           "                 other characters do nothing\n"
+           "                 other characters do nothing. [NAME=VALUE] sets a parameter at that\n"
+           "                 point: \"100s[keyStep=0.001]1000s\"\n"
+           "  --set NAME=VALUE\n"
+           "                 sets a parameter (below) before the first key; repeatable, in order\n"
            "  --state FILE   final particle state as CSV: i,j,x,y,z,vx,vy,vz,pinned\n"
            "  --stats FILE   one CSV line per stepping press:\n"
            "                 press,key,time,kinetic,gravity,elastic,max_strain,nonfinite\n"
@@ -159,6 +204,9 @@ std::string usage() {
            "                 default the scene's window size. The view is the window's:\n"
            "                 a non-square size stretches it\n"
            "  --list         the scenes and their window titles\n"
+           "\n"
+           "Parameters (unless set, each scene's own values; windStrength in the flags only):\n" +
+           parameterList() +
            "\n"
            "FILE may be - for standard output. Without any of --state, --stats, --png and\n"
            "--frames the state goes to standard output. Pictures are drawn by Mesa's software\n"

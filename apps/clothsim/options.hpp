@@ -25,7 +25,8 @@ struct Options {
     enum class Action { run, help, version, list };
     Action action = Action::run;
     const Scene* scene = nullptr;
-    std::vector<KeyRun> script;
+    std::vector<Setting> settings;  // --set, in order: applied after the scene is built
+    Script script;
     std::optional<std::string> statePath;  // "-" is standard output
     std::optional<std::string> statsPath;
     std::optional<std::string> pngPath;    // the picture after the script
@@ -33,7 +34,8 @@ struct Options {
     std::optional<ImageSize> size;         // of the pictures; unset: the scene's window size
 };
 
-// Throws UsageError for anything it cannot take, with a message that names the problem.
+// Throws UsageError for anything it cannot take, with a message that names the problem; every
+// setting, of --set and of the script, is checked against the scene here, before a run starts.
 Options parseOptions(std::span<const std::string> args);
 
 std::string usage();

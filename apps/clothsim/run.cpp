@@ -14,6 +14,7 @@
 #include "keys.hpp"
 #include "offscreen.hpp"
 #include "output_file.hpp"
+#include "parameters.hpp"
 #include "png.hpp"
 #include "printable.hpp"
 
@@ -110,12 +111,18 @@ void run(const Options& options) {
     const auto renderer = rendererIfAsked(options);
 
     SceneState scene(*options.scene);
+    for (const Setting& setting : options.settings) setParameter(scene, setting.name, setting.value);
     if (frames) frames->write(0, draw(*renderer, scene));
     if (stats) writeStatsHeader(stats->stream());
     Progress progress(presses);
     std::int64_t press = 0;
     double time = 0.0;
-    for (const KeyRun& keys : options.script) {
+    for (const ScriptItem& item : options.script) {
+        if (const auto* setting = std::get_if<Setting>(&item)) {
+            setParameter(scene, setting->name, setting->value);
+            continue;
+        }
+        const KeyRun& keys = std::get<KeyRun>(item);
         for (std::int64_t n = 0; n < keys.count; ++n) {
             ++press;
             const KeyResult result = applyKey(scene, keys.key);

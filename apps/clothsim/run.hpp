@@ -4,7 +4,8 @@
 
 namespace clothsim {
 
-// Runs the scene through the script and writes what the options ask for. Throws WriteError.
+// Runs the scene, with the settings of --set, through the script and writes what the options ask
+// for. Throws WriteError, and ParameterError for a setting that parseOptions did not check.
 void run(const Options& options);
 
 }  // namespace clothsim
