@@ -1,5 +1,6 @@
 #include "studio.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "csv.hpp"
 #include "output_file.hpp"
+#include "printable.hpp"
 #include "random.hpp"
 
 namespace clothsim {
@@ -39,8 +41,20 @@ Studio::Studio(const Scene& scene, std::string directory)
 }
 
 void Studio::start(const Scene& scene) {
+    settings_.clear();
+    begin(scene);
+}
+
+void Studio::reset() { begin(*state_.scene); }
+
+void Studio::begin(const Scene& scene) {
     restartRandomSequence();
     state_ = SceneState(scene);
+    recorded_.clear();
+    for (const Setting& setting : settings_) {
+        setParameter(state_, setting.name, setting.value);
+        recorded_.emplace_back(setting);
+    }
     stats_ = measure(state_.cloth);
     watch_ = BlowUpWatch(state_.cloth, stats_);
     playing_ = false;
@@ -48,7 +62,6 @@ void Studio::start(const Scene& scene) {
     steps_ = 0;
     time_ = 0.0;
     halt_.reset();
-    recorded_.clear();
     handMoved_ = false;
     held_.reset();
     notice_.clear();
@@ -76,6 +89,35 @@ Studio::KeyOutcome Studio::key(unsigned char key) {
 }
 
 void Studio::setPlaying(bool playing) { playing_ = playing; }
+
+bool Studio::set(std::string_view name, std::string_view value) {
+    const Parameter* parameter = findParameter(name);
+    const double before = parameter != nullptr ? valueOf(state_, *parameter) : 0.0;
+    try {
+        setParameter(state_, name, value);
+    } catch (const ParameterError& e) {
+        notice_ = {printable(std::string(name) + "=" + std::string(value)) + ": " + e.what()};
+        return false;
+    }
+    const double now = valueOf(state_, *parameter);
+    if (now == before) return true;
+    Setting setting{std::string(name), formatValue(*parameter, now)};
+    appendSetting(recorded_, setting);
+    // In effect unless it is the scene's own value, in the table's order.
+    std::erase_if(settings_, [&](const Setting& s) { return s.name == name; });
+    if (now != sceneValueOf(state_, *parameter)) {
+        const auto rank = [](const Setting& s) { return findParameter(s.name) - parameters().data(); };
+        const auto at = std::find_if(settings_.begin(), settings_.end(),
+                                     [&](const Setting& s) { return rank(s) > rank(setting); });
+        settings_.insert(at, std::move(setting));
+    }
+    remeasure();
+    return true;
+}
+
+void Studio::restore(const Parameter& parameter) {
+    set(parameter.name, formatValue(parameter, sceneValueOf(state_, parameter)));
+}
 
 void Studio::frame() {
     if (playing_) press('s');
@@ -111,9 +153,14 @@ void Studio::placeHand(Vector3 at) {
     hand_ = at;
     handMoved_ = true;
     holdParticle();
+    remeasure();
+}
+
+void Studio::remeasure() {
     stats_ = measure(state_.cloth);
-    // The hand, not the step, changed the energy: growth is measured from here on.
-    watch_.start(stats_);
+    // The hand or a setting, not the step, changed the energy (and a mass factor the watch's
+    // floor): growth is measured from here on.
+    watch_ = BlowUpWatch(state_.cloth, stats_);
 }
 
 void Studio::release() { held_.reset(); }
@@ -189,6 +236,11 @@ std::vector<std::string> statusLines(const Studio& studio, double framesPerSecon
     lines.push_back("kinetic " + energy(stats.kinetic) + "   gravity " + energy(stats.gravity) +
                     "   elastic " + energy(stats.elastic));
     lines.push_back("largest strain " + formatted("%.1f", stats.maxStrain * 100.0) + " %");
+    if (!studio.settings().empty()) {
+        std::string line = "set";
+        for (const Setting& setting : studio.settings()) line += "   " + setting.name + "=" + setting.value;
+        lines.push_back(line);
+    }
     if (const auto& held = studio.held()) {
         lines.push_back("holding particle (" + std::to_string(held->i) + ", " + std::to_string(held->j) +
                         ")");

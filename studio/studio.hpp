@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "blowup.hpp"
 #include "keys.hpp"
+#include "parameters.hpp"
 #include "scene.hpp"
 #include "script.hpp"
 #include "stats.hpp"
@@ -41,9 +43,12 @@ public:
     // Escape quits; every other key goes to the scene as in its program.
     KeyOutcome key(unsigned char key);
 
-    // The scene fresh, exactly as its program starts it (the random sequence rewound too), paused.
+    // The scene fresh, exactly as its program starts it (the random sequence rewound too), paused,
+    // with its own values: what the keys "1" to "7" do.
     void start(const Scene& scene);
-    void reset() { start(*state_.scene); }
+    // The scene fresh and paused, with the settings in effect applied again; the recording starts
+    // with them. What "r" does.
+    void reset();
     void setPlaying(bool playing);
     // One frame of continuous play: a press of "s".
     void frame();
@@ -54,6 +59,15 @@ public:
     void moveHand(Vector3 to);
     void release();
     const std::optional<GridIndex>& held() const { return held_; }
+
+    // Sets a parameter of the scene (core/parameters.hpp) from its text, effective at the next step:
+    // recorded as [NAME=VALUE] and kept in effect through resets until it is the scene's own value
+    // again. A setting the scene cannot take changes nothing, becomes the notice and gives false.
+    bool set(std::string_view name, std::string_view value);
+    // Back to the scene's own value.
+    void restore(const Parameter& parameter);
+    // The values in effect that are not the scene's own, in the table's order.
+    const std::vector<Setting>& settings() const { return settings_; }
 
     // The camera (see orbitEye and zoomEye); the cloth does not change.
     void orbit(double right, double up) { orbitEye(state_, right, up); }
@@ -68,9 +82,11 @@ public:
     const std::optional<Halt>& halt() const { return halt_; }
     bool helpShown() const { return helpShown_; }
     bool strainColours() const { return strainColours_; }
-    const std::vector<std::string>& notice() const { return notice_; }  // what the last save did
+    // What the last save did, or why the last setting was refused.
+    const std::vector<std::string>& notice() const { return notice_; }
 
-    // Every press of a bound key since the start, play as presses of "s", as a clothsim script.
+    // Every press of a bound key since the start, play as presses of "s", and every setting, as a
+    // clothsim script.
     std::string script() const { return formatScript(recorded_); }
     // Whether the hand moved the cloth since the start, so that the script cannot reproduce it.
     bool handMoved() const { return handMoved_; }
@@ -80,6 +96,10 @@ public:
     void save();
 
 private:
+    // The scene fresh and paused, with the settings in effect.
+    void begin(const Scene& scene);
+    // The cloth measured again after something other than a step changed it.
+    void remeasure();
     // A key of the programs: applied, counted, recorded and watched.
     bool press(unsigned char key);
     void placeHand(Vector3 at);
@@ -94,7 +114,8 @@ private:
     std::int64_t steps_ = 0;
     double time_ = 0.0;
     std::optional<Halt> halt_;
-    std::vector<KeyRun> recorded_;
+    Script recorded_;
+    std::vector<Setting> settings_;
     bool handMoved_ = false;
     std::optional<GridIndex> held_;
     Vector3 hand_;

@@ -285,6 +285,105 @@ TEST(StudioRecording, IsAScriptThatClothsimReplaysToTheSavedState) {
     }
 }
 
+// Settings join the recording where they were made; a reset starts the scene over with the
+// values in effect, and the fresh recording with them: clothsim replays the saved script to the
+// saved state, byte for byte.
+TEST(StudioRecording, ReplaysSettingsAndResetsInClothsim) {
+    const TempDir dir;
+    Studio studio(*findScene("flag"), dir.path());
+    type(studio, "sssss");
+    ASSERT_TRUE(studio.set("keyStep", "0.005"));
+    ASSERT_TRUE(studio.set("massFactor", "0.1"));
+    ASSERT_TRUE(studio.set("dragCoefficient", "0.25"));
+    type(studio, "h ");
+    for (int n = 0; n < 10; ++n) studio.frame();
+    type(studio, " r");
+    EXPECT_EQ(studio.script(), "[keyStep=0.005][massFactor=0.1][dragCoefficient=0.25]");
+    type(studio, "sss");
+    ASSERT_TRUE(studio.set("gravity", "5.5"));
+    ASSERT_TRUE(studio.set("windStrength", "8"));
+    type(studio, "ssn");
+    studio.restore(*findParameter("keyStep"));
+    type(studio, "sk");
+    const std::string script = readFile(dir / "flag-001.keys");
+    EXPECT_EQ(script,
+              "[keyStep=0.005][massFactor=0.1][dragCoefficient=0.25]3s[gravity=5.5][windStrength=8]2sn"
+              "[keyStep=0.01]s\n");
+    EXPECT_EQ(studio.notice()[0].rfind("saved a script of 7 presses", 0), 0U) << studio.notice()[0];
+    const testing::Outcome replay = testing::runProgram(
+        CLOTHSIM_PATH, {"flag", "--keys", script.substr(0, script.size() - 1), "--state", "-"});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(replay.out, readFile(dir / "flag-001.csv"));
+    // The same through the core, against the program's own keys: the settings did change the run.
+    SceneState plain = program("flag", "sssssns");
+    EXPECT_FALSE(sameBytes(snapshot(studio.state().cloth), snapshot(plain.cloth)));
+}
+
+// The values in effect, in the table's order, are those that differ from the scene's own; a
+// scene of its own starts with none of them.
+TEST(StudioSettings, KeepWhatDiffersFromTheSceneUntilAnotherSceneStarts) {
+    Studio studio(*findScene("tablecloth"));
+    ASSERT_TRUE(studio.set("gravity", "3"));
+    ASSERT_TRUE(studio.set("keyStep", "0.02"));
+    ASSERT_TRUE(studio.set("gravity", "3.5"));
+    EXPECT_EQ(studio.settings(), (std::vector<Setting>{{"keyStep", "0.02"}, {"gravity", "3.5"}}));
+    EXPECT_EQ(studio.state().stepping.keyStep, 0.02f);
+    EXPECT_EQ(statusLines(studio, 0.0).back(), "set   keyStep=0.02   gravity=3.5");
+    // Set again to what it is: nothing to record.
+    ASSERT_TRUE(studio.set("keyStep", "2e-2"));
+    EXPECT_EQ(studio.script(), "[gravity=3][keyStep=0.02][gravity=3.5]");
+    studio.restore(*findParameter("gravity"));
+    EXPECT_EQ(studio.settings(), (std::vector<Setting>{{"keyStep", "0.02"}}));
+    EXPECT_EQ(studio.state().cloth.forces.gravity, 9.81);
+    studio.key('r');
+    EXPECT_EQ(studio.state().stepping.keyStep, 0.02f);
+    EXPECT_EQ(studio.state().cloth.forces.gravity, 9.81);
+    EXPECT_EQ(studio.script(), "[keyStep=0.02]");
+    studio.key('3');  // tablecloth again, with its own values
+    EXPECT_TRUE(studio.settings().empty());
+    EXPECT_EQ(studio.state().stepping.keyStep, 0.01f);
+    EXPECT_EQ(studio.script(), "");
+}
+
+struct RefusedSetting {
+    const char* name;
+    const char* parameter;
+    const char* value;
+    std::string notice;
+};
+
+void PrintTo(const RefusedSetting& c, std::ostream* os) { *os << c.name; }
+
+class StudioRefuses : public ::testing::TestWithParam<RefusedSetting> {};
+
+// A setting the scene cannot take becomes the notice and changes nothing, the recording included.
+TEST_P(StudioRefuses, WithANoticeAndNoChange) {
+    Studio studio(*findScene("tablecloth"));
+    type(studio, "s");
+    const auto before = snapshot(studio.state().cloth);
+    EXPECT_FALSE(studio.set(GetParam().parameter, GetParam().value));
+    EXPECT_EQ(studio.notice(), std::vector<std::string>{GetParam().notice});
+    EXPECT_TRUE(sameBytes(snapshot(studio.state().cloth), before));
+    EXPECT_EQ(studio.state().stepping.keyStep, 0.01f);
+    EXPECT_TRUE(studio.settings().empty());
+    EXPECT_EQ(studio.script(), "s");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, StudioRefuses,
+    ::testing::Values(
+        RefusedSetting{"UnknownName", "step", "0.1",
+                       "step=0.1: unknown parameter; the parameters are keyStep, moveStep, substeps, "
+                       "method, axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, "
+                       "massFactor, dragCoefficient, windStrength, gravity"},
+        RefusedSetting{"OutOfRange", "keyStep", "3", "keyStep=3: keyStep takes a number from 1e-06 to 1 s"},
+        RefusedSetting{"NotInTheScene", "windStrength", "2",
+                       "windStrength=2: tablecloth has no windStrength (only flag, flag_hires have)"},
+        RefusedSetting{"Unprintable", "method", "\x1b[1m",
+                       "method=\\x1B[1m: method takes one of symplectic-euler, explicit-euler, verlet, "
+                       "rk4, implicit-euler"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(StudioRecording, TakesTheNextFreeNameAndSaysWhenTheHandMovedTheCloth) {
     const TempDir dir;
     Studio studio(*findScene("flag"), dir.path());
