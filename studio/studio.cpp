@@ -91,9 +91,11 @@ Studio::KeyOutcome Studio::key(unsigned char key) {
 void Studio::setPlaying(bool playing) { playing_ = playing; }
 
 bool Studio::set(std::string_view name, std::string_view value) {
-    const Parameter* parameter = findParameter(name);
-    const double before = parameter != nullptr ? valueOf(state_, *parameter) : 0.0;
+    double before = 0.0;
+    const Parameter* parameter = nullptr;
     try {
+        parameter = readSetting(*state_.scene, name, value).parameter;
+        before = valueOf(state_, *parameter);
         setParameter(state_, name, value);
     } catch (const ParameterError& e) {
         notice_ = {printable(std::string(name) + "=" + std::string(value)) + ": " + e.what()};
