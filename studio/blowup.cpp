@@ -6,7 +6,9 @@ namespace clothsim {
 
 namespace {
 
-constexpr double g = 9.81;
+// The watch's energy scale uses standard gravity whatever the lab sets, so a cloth without
+// weight still has a floor that steady motion stays below.
+constexpr double standardGravity = 9.81;
 
 double energyOf(const ClothStats& stats) { return stats.kinetic + stats.elastic; }
 
@@ -14,7 +16,7 @@ double energyOf(const ClothStats& stats) { return stats.kinetic + stats.elastic;
 
 BlowUpWatch::BlowUpWatch(const Cloth& cloth, const ClothStats& now) : floor_(0.0) {
     for (const auto& row : cloth.particles) {
-        for (const Particle& p : row) floor_ += p.mass * g;
+        for (const Particle& p : row) floor_ += p.mass * standardGravity;
     }
     floor_ *= cloth.width;
     start(now);
