@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace clothsim {
 
 namespace {
+
+using std::numbers::ln10;
 
 constexpr std::array<double EnergySample::*, 4> energies = {&EnergySample::kinetic, &EnergySample::gravity,
                                                             &EnergySample::elastic, &EnergySample::total};
@@ -39,10 +42,17 @@ void EnergyHistory::record(const ClothStats& now) {
     }
 }
 
-double symmetricLog(double y, double c) { return std::copysign(std::log10(1.0 + std::fabs(y) / c), y); }
+// log1p and expm1 keep the digits of small changes that 1 + x and 10^m - 1 would lose.
+double symmetricLog(double y, double c) { return std::copysign(std::log1p(std::fabs(y) / c) / ln10, y); }
+
+double symmetricExp(double m, double c) { return std::copysign(c * std::expm1(std::fabs(m) * ln10), m); }
 
 double EnergyAxis::map(double energy) const {
     return symmetricLog ? clothsim::symmetricLog(energy, threshold) : energy;
+}
+
+double EnergyAxis::unmap(double mapped) const {
+    return symmetricLog ? symmetricExp(mapped, threshold) : mapped;
 }
 
 EnergyAxis chooseAxis(const EnergyHistory& history) {

@@ -41,6 +41,8 @@ private:
 // sign(y) log10(1 + |y| / c): odd and increasing, y / (c ln 10) near zero and log10(|y| / c) far
 // out, so one axis shows both small changes and energies many decades larger.
 double symmetricLog(double y, double c);
+// Its inverse, sign(m) c (10^|m| - 1).
+double symmetricExp(double m, double c);
 
 // How the graph's vertical axis maps energies onto a line: linear while the samples' sizes lie
 // within a hundredfold, otherwise the symmetric log with its linear part as wide as the median
@@ -55,6 +57,7 @@ struct EnergyAxis {
     double high = 1.0;
 
     double map(double energy) const;
+    double unmap(double mapped) const;  // the energy that maps to `mapped`
 };
 
 // The axis for the history's finite samples (a cloth that blew up leaves NaN and infinities

@@ -72,7 +72,7 @@ TEST(EnergyHistory, HoldsEachEnergyMinusItsValueAtTheStartAndTheirSum) {
 
 class SymmetricLog : public ::testing::TestWithParam<double> {};
 
-TEST_P(SymmetricLog, IsOddIncreasingLinearNearZeroAndLogarithmicFarOut) {
+TEST_P(SymmetricLog, IsOddIncreasingLinearNearZeroLogarithmicFarOutAndInvertible) {
     const double c = GetParam();
     double previous = -std::numeric_limits<double>::infinity();
     for (double y = -1e6 * c; y <= 1e6 * c; y += 1e3 * c) {
@@ -92,6 +92,9 @@ TEST_P(SymmetricLog, IsOddIncreasingLinearNearZeroAndLogarithmicFarOut) {
         EXPECT_NEAR(symmetricLog(y, c), std::copysign(std::log10(std::fabs(y) / c), y), 1e-5) << y;
     }
     EXPECT_NEAR(symmetricLog(1e10 * c, c) - symmetricLog(1e9 * c, c), 1.0, 1e-9);
+    for (const double y : {-3e7 * c, -0.25 * c, 0.0, 1e-5 * c, 42.0 * c}) {
+        EXPECT_NEAR(symmetricExp(symmetricLog(y, c), c), y, 1e-12 * std::fabs(y)) << y;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Thresholds, SymmetricLog, ::testing::Values(1e-3, 1.0, 2.5e4));
@@ -128,6 +131,7 @@ TEST_P(Span, TurnsTheLogScaleOnBeyondAHundredfold) {
     // The range holds the mapped extremes: the gravity of -1 and the total of the last step.
     EXPECT_EQ(axis.low, axis.map(-1.0));
     EXPECT_EQ(axis.high, axis.map(c.largest));
+    EXPECT_NEAR(axis.unmap(axis.high), c.largest, 1e-12 * c.largest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Span,
