@@ -57,6 +57,7 @@ void Studio::begin(const Scene& scene) {
     }
     stats_ = measure(state_.cloth);
     watch_ = BlowUpWatch(state_.cloth, stats_);
+    energy_.start(stats_);
     playing_ = false;
     presses_ = 0;
     steps_ = 0;
@@ -134,6 +135,7 @@ bool Studio::press(unsigned char key) {
         ++steps_;
         time_ += result.step;
         stats_ = measure(state_.cloth);
+        energy_.record(stats_);
         if (const std::optional<BlowUp> why = watch_.afterStep(stats_)) {
             halt_ = Halt{*why, time_, result.step};
             playing_ = false;

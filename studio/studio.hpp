@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "blowup.hpp"
+#include "energy_history.hpp"
 #include "keys.hpp"
 #include "parameters.hpp"
 #include "scene.hpp"
@@ -79,6 +80,7 @@ public:
     std::int64_t steps() const { return steps_; }      // time steps taken since the start
     double time() const { return time_; }              // simulated seconds since the start
     const ClothStats& stats() const { return stats_; }
+    const EnergyHistory& energyHistory() const { return energy_; }  // of the last steps
     const std::optional<Halt>& halt() const { return halt_; }
     bool helpShown() const { return helpShown_; }
     bool strainColours() const { return strainColours_; }
@@ -109,6 +111,7 @@ private:
     SceneState state_;
     ClothStats stats_;   // of the cloth as it is now
     BlowUpWatch watch_;  // declared after what it starts from
+    EnergyHistory energy_;
     bool playing_ = false;
     std::int64_t presses_ = 0;
     std::int64_t steps_ = 0;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "energy_history.hpp"
 #include "keys.hpp"
 #include "scene.hpp"
 #include "support/allocation_counter.hpp"
@@ -25,6 +26,15 @@ TEST_P(NoAllocation, InTheStepOrAnyKey) {
         applyKey(state, key);
         EXPECT_EQ(allocationCount(), beforeKey) << "key " << key << " allocated";
     }
+}
+
+// The studio's energy graph records every step.
+TEST(NoAllocation, InTheEnergyHistory) {
+    EnergyHistory history;
+    history.start(ClothStats());
+    const std::size_t before = allocationCount();
+    for (std::size_t n = 0; n < 2 * EnergyHistory::capacity; ++n) history.record(ClothStats());
+    EXPECT_EQ(allocationCount(), before);
 }
 
 TEST(AllocationCounter, SeesAnAllocation) {

@@ -196,6 +196,27 @@ TEST(StudioStatus, NamesTheSceneAndCountsPressesStepsAndTime) {
     EXPECT_EQ(statusLines(studio, 59.6).size(), 5U);
 }
 
+// The graph's history gains a sample for each step, keys and play alike, and starts over with
+// the scene.
+TEST(StudioEnergyHistory, GainsAStepForEachStepAndStartsOverWithTheScene) {
+    Studio studio(*findScene("tablecloth"));
+    const ClothStats start = studio.stats();
+    type(studio, "shxw ");
+    for (int n = 0; n < 3; ++n) studio.frame();
+    const EnergyHistory& history = studio.energyHistory();
+    ASSERT_EQ(history.size(), 6U);  // the start and five steps; the camera and the outlines take none
+    const EnergySample& last = history[history.size() - 1];
+    EXPECT_EQ(last.kinetic, studio.stats().kinetic - start.kinetic);
+    EXPECT_EQ(last.gravity, studio.stats().gravity - start.gravity);
+    EXPECT_EQ(last.elastic, studio.stats().elastic - start.elastic);
+    for (const unsigned char key : {'r', '6'}) {
+        type(studio, "ss");
+        studio.key(key);
+        EXPECT_EQ(studio.energyHistory().size(), 1U) << key;
+        EXPECT_EQ(studio.energyHistory()[0].total, 0.0) << key;
+    }
+}
+
 struct HaltCase {
     const char* name;
     const char* scene;

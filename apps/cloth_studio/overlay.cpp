@@ -1,68 +1,113 @@
 #include "overlay.hpp"
 
-#include <GL/glut.h>
+#include <string>
+#include <vector>
 
-#include <algorithm>
-
-#include "title.hpp"
+#include "energy_graph.hpp"
+#include "palette.hpp"
 
 namespace clothsim {
 
-Overlay::Overlay(int width, int height) : width_(width), height_(height) {
-    glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    // y grows downwards, as in window coordinates.
-    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-}
+namespace {
 
-Overlay::~Overlay() {
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
-}
+constexpr CellColour alarmColour{0.7f, 0.08f, 0.08f};
+constexpr float legendWidth = 200.0f;
+constexpr float legendHeight = 14.0f;
 
-void Overlay::rectangle(int x, int y, int w, int h, CellColour colour) const {
-    glColor3f(colour.red, colour.green, colour.blue);
-    glRecti(x, y, x + w, y + h);
-}
-
-void Overlay::text(int x, int y, std::string_view utf8, CellColour colour) const {
-    glColor3f(colour.red, colour.green, colour.blue);
-    // The raster position is the baseline's left end; the font reaches 11 pixels above it.
-    glRasterPos2i(x, y + 12);
-    for (const char c : windowTitle(utf8))
-        glutBitmapCharacter(GLUT_BITMAP_9_BY_15, static_cast<unsigned char>(c));
-}
-
-void Overlay::panel(int x, int y, const std::vector<std::string>& lines, CellColour background,
-                    CellColour ink) const {
-    rectangle(x, y, panelWidth(lines), panelHeight(lines), background);
-    for (size_t k = 0; k < lines.size(); ++k) {
-        text(x + padding, y + padding + static_cast<int>(k) * lineHeight, lines[k], ink);
+std::vector<std::string> helpLines() {
+    std::vector<std::string> lines = {
+        "The keys of the seven programs",
+        "  s            one time step",
+        "  h / H        move corner (0, 0) up / down by 0.1, then step",
+        "  u / U        move it along +x / -x, then step",
+        "  n / N        move it along +z / -z, then step",
+        "  x X y Y z Z  move the eye by 0.1 along x, y, z",
+        "  w / W        outlines / filled cells",
+        "The studio",
+        "  space        play / pause (one step of \"s\" per frame)",
+        "  r            reset the scene",
+    };
+    const auto scenes = allScenes();
+    for (size_t k = 0; k < scenes.size(); ++k) {
+        lines.push_back("  " + std::to_string(k + 1) + "            " + std::string(scenes[k].name));
     }
+    lines.insert(lines.end(), {
+                                  "  c            colours: grid / strain",
+                                  "  k            save the presses as a clothsim script",
+                                  "  ?            this help",
+                                  "  Escape       quit",
+                                  "The mouse",
+                                  "  left drag    grab the nearest particle and move it",
+                                  "  right drag   orbit the camera",
+                                  "  wheel        zoom",
+                              });
+    return lines;
 }
 
-int Overlay::textWidth(std::string_view utf8) {
-    return static_cast<int>(windowTitle(utf8).size()) * charWidth;
+void text(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) ImGui::TextUnformatted(line.c_str());
 }
 
-int Overlay::panelWidth(const std::vector<std::string>& lines) {
-    int widest = 0;
-    for (const std::string& line : lines) widest = std::max(widest, textWidth(line));
-    return widest + 2 * padding;
+// Returns the panel's top edge.
+float drawBottom(Gui& gui, const Studio& studio, ImVec2 display) {
+    gui.beginPanel("bottom", ImVec2(Gui::margin, display.y - Gui::margin), ImVec2(0.0f, 1.0f));
+    ImGui::PushStyleColor(ImGuiCol_Text, imColour(dimInk));
+    text(studio.notice());
+    ImGui::TextUnformatted(
+        "? help   space play/pause   r reset   1-7 scenes   drag the cloth with the mouse");
+    ImGui::PopStyleColor();
+    const float top = ImGui::GetWindowPos().y;
+    gui.endPanel();
+    return top;
 }
 
-int Overlay::panelHeight(const std::vector<std::string>& lines) {
-    return static_cast<int>(lines.size()) * lineHeight + 2 * padding;
+void drawLegend(Gui& gui, ImVec2 bottomRight) {
+    gui.beginPanel("legend", bottomRight, ImVec2(1.0f, 1.0f));
+    ImGui::TextUnformatted("strain of the cells");
+    const ImVec2 corner = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(legendWidth, legendHeight));
+    ImDrawList& draw = *ImGui::GetWindowDrawList();
+    const int columns = static_cast<int>(legendWidth);
+    for (int k = 0; k < columns; ++k) {
+        const float strain = fullStrain * static_cast<float>(k) / static_cast<float>(columns - 1);
+        const float x = corner.x + static_cast<float>(k);
+        draw.AddRectFilled(ImVec2(x, corner.y), ImVec2(x + 1.0f, corner.y + legendHeight),
+                           ImGui::ColorConvertFloat4ToU32(imColour(strainColour(strain))));
+    }
+    const std::string top = std::to_string(static_cast<int>(fullStrain * 100.0f)) + " %+";
+    ImGui::TextColored(imColour(dimInk), "0 %%");
+    ImGui::SameLine(ImGui::GetCursorPosX() + legendWidth - ImGui::CalcTextSize(top.c_str()).x);
+    ImGui::TextColored(imColour(dimInk), "%s", top.c_str());
+    gui.endPanel();
+}
+
+}  // namespace
+
+void drawPanels(Gui& gui, const Studio& studio, double framesPerSecond) {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    drawEnergyGraph(gui, studio.energyHistory(), ImVec2(display.x - Gui::margin, Gui::margin));
+    gui.beginPanel("status", ImVec2(Gui::margin, Gui::margin), ImVec2(0.0f, 0.0f));
+    // Long lines wrap short of the graph (where the window is wide enough for both).
+    ImGui::PushTextWrapPos(display.x - energyGraphWidth - 4.0f * Gui::margin);
+    text(statusLines(studio, framesPerSecond));
+    ImGui::PopTextWrapPos();
+    gui.endPanel();
+
+    const float bottomTop = drawBottom(gui, studio, display);
+    if (studio.strainColours()) drawLegend(gui, ImVec2(display.x - Gui::margin, bottomTop - Gui::margin));
+
+    if (const auto& halt = studio.halt()) {
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, imColour(alarmColour));
+        gui.beginPanel("alarm", ImVec2(display.x / 2.0f, display.y / 3.0f), ImVec2(0.5f, 0.0f));
+        text(describe(*halt));
+        gui.endPanel();
+        ImGui::PopStyleColor();
+    }
+    if (studio.helpShown()) {
+        gui.beginPanel("help", ImVec2(display.x / 2.0f, display.y / 2.0f), ImVec2(0.5f, 0.5f));
+        text(helpLines());
+        gui.endPanel();
+    }
 }
 
 }  // namespace clothsim

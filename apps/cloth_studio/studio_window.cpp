@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gl_state.hpp"
+#include "gui.hpp"
 #include "overlay.hpp"
 #include "palette.hpp"
 #include "studio.hpp"
@@ -30,16 +31,12 @@ constexpr double grabRadius = 40.0;     // pixels from the cursor to the particl
 constexpr double orbitPerPixel = 0.01;  // radians
 constexpr double zoomPerNotch = 0.9;
 
-constexpr CellColour panelColour{0.12f, 0.12f, 0.16f};
-constexpr CellColour ink{0.95f, 0.95f, 0.95f};
-constexpr CellColour dimInk{0.75f, 0.75f, 0.8f};
-constexpr CellColour alarmColour{0.7f, 0.08f, 0.08f};
-
 using Clock = std::chrono::steady_clock;
 
 // Everything the GLUT callbacks share; one per process, like the window.
 struct App {
     std::optional<Studio> studio;
+    std::optional<Gui> gui;
     int width = windowWidth;
     int height = windowHeight;
     bool timerRunning = false;
@@ -64,76 +61,6 @@ std::string studioTitle(const Scene& scene) { return "cloth studio · " + std::s
 
 void setTitle() { glutSetWindowTitle(windowTitle(studioTitle(*app.studio->state().scene)).c_str()); }
 
-std::vector<std::string> helpLines() {
-    std::vector<std::string> lines = {
-        "The keys of the seven programs",
-        "  s            one time step",
-        "  h / H        move corner (0, 0) up / down by 0.1, then step",
-        "  u / U        move it along +x / -x, then step",
-        "  n / N        move it along +z / -z, then step",
-        "  x X y Y z Z  move the eye by 0.1 along x, y, z",
-        "  w / W        outlines / filled cells",
-        "The studio",
-        "  space        play / pause (one step of \"s\" per frame)",
-        "  r            reset the scene",
-    };
-    const auto scenes = allScenes();
-    for (size_t k = 0; k < scenes.size(); ++k) {
-        lines.push_back("  " + std::to_string(k + 1) + "            " + std::string(scenes[k].name));
-    }
-    lines.insert(lines.end(), {
-                                  "  c            colours: grid / strain",
-                                  "  k            save the presses as a clothsim script",
-                                  "  ?            this help",
-                                  "  Escape       quit",
-                                  "The mouse",
-                                  "  left drag    grab the nearest particle and move it",
-                                  "  right drag   orbit the camera",
-                                  "  wheel        zoom",
-                              });
-    return lines;
-}
-
-void drawLegend(const Overlay& overlay) {
-    constexpr int barWidth = 200;
-    constexpr int barHeight = 14;
-    const int x = overlay.width() - barWidth - 3 * Overlay::padding;
-    const int y = overlay.height() - 6 * Overlay::lineHeight - 2 * Overlay::padding;
-    overlay.rectangle(x - Overlay::padding, y - Overlay::padding, barWidth + 2 * Overlay::padding,
-                      barHeight + 2 * Overlay::lineHeight + 2 * Overlay::padding, panelColour);
-    overlay.text(x, y, "strain of the cells", ink);
-    for (int k = 0; k < barWidth; ++k) {
-        const float strain = fullStrain * static_cast<float>(k) / static_cast<float>(barWidth - 1);
-        overlay.rectangle(x + k, y + Overlay::lineHeight, 1, barHeight, strainColour(strain));
-    }
-    const std::string top = std::to_string(static_cast<int>(fullStrain * 100.0f)) + " %+";
-    overlay.text(x, y + Overlay::lineHeight + barHeight + 2, "0 %", dimInk);
-    overlay.text(x + barWidth - Overlay::textWidth(top), y + Overlay::lineHeight + barHeight + 2, top,
-                 dimInk);
-}
-
-void drawOverlay(const Studio& studio) {
-    const Overlay overlay(app.width, app.height);
-    const int margin = Overlay::padding;
-    overlay.panel(margin, margin, statusLines(studio, app.fps), panelColour, ink);
-
-    std::vector<std::string> bottom = studio.notice();
-    bottom.emplace_back("? help   space play/pause   r reset   1-7 scenes   drag the cloth with the mouse");
-    overlay.panel(margin, app.height - margin - Overlay::panelHeight(bottom), bottom, panelColour, dimInk);
-
-    if (studio.strainColours()) drawLegend(overlay);
-    if (const auto& halt = studio.halt()) {
-        const std::vector<std::string> lines = describe(*halt);
-        overlay.panel((app.width - Overlay::panelWidth(lines)) / 2, app.height / 3, lines, alarmColour, ink);
-    }
-    if (studio.helpShown()) {
-        const std::vector<std::string> lines = helpLines();
-        overlay.panel((app.width - Overlay::panelWidth(lines)) / 2,
-                      std::max(margin, (app.height - Overlay::panelHeight(lines)) / 2), lines, panelColour,
-                      ink);
-    }
-}
-
 void display() {
     const Studio& studio = *app.studio;
     const SceneState& state = studio.state();
@@ -146,7 +73,7 @@ void display() {
     } else {
         drawCloth(state.cloth, state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor);
     }
-    drawOverlay(studio);
+    app.gui->draw([&studio] { drawPanels(*app.gui, studio, app.fps); });
     glutSwapBuffers();
     // Frames per second count the frames that show a new step, not redraws for the mouse.
     if (!app.frameDrawn) ++app.framesCounted;
@@ -157,6 +84,7 @@ void reshape(int width, int height) {
     app.width = std::max(width, 1);
     app.height = std::max(height, 1);
     glViewport(0, 0, app.width, app.height);
+    app.gui->reshape(app.width, app.height);
     // The studio keeps the picture's proportions whatever the window's shape.
     setPerspective(static_cast<double>(app.width) / app.height);
 }
@@ -199,7 +127,12 @@ void startTimerIfPlaying() {
     schedule();
 }
 
-void keyboard(unsigned char key, int /*x*/, int /*y*/) {
+void keyboard(unsigned char key, int x, int y) {
+    Gui::key(key, x, y);
+    if (Gui::wantsKeyboard()) {
+        glutPostRedisplay();
+        return;
+    }
     const Scene* before = app.studio->state().scene;
     const Studio::KeyOutcome outcome = app.studio->key(key);
     if (outcome.quit) {
@@ -214,6 +147,10 @@ void keyboard(unsigned char key, int /*x*/, int /*y*/) {
 WindowPoint cursor(int x, int y) { return {x + 0.5, y + 0.5}; }
 
 void mouse(int button, int buttonState, int x, int y) {
+    if (app.gui->mouse(button, buttonState, x, y)) {
+        glutPostRedisplay();
+        return;
+    }
     Studio& studio = *app.studio;
     const bool down = buttonState == GLUT_DOWN;
     if (button == GLUT_LEFT_BUTTON) {
@@ -237,6 +174,7 @@ void mouse(int button, int buttonState, int x, int y) {
 }
 
 void motion(int x, int y) {
+    Gui::motion(x, y);
     Studio& studio = *app.studio;
     const WindowPoint at = cursor(x, y);
     if (studio.held()) {
@@ -287,12 +225,14 @@ int runStudio(int argc, char** argv) {
     openWindow(studioTitle(*scene), windowWidth, windowHeight, windowX, windowY, glutArgc, glutArgs.data());
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     setFixedGlState(windowWidth, windowHeight);
+    app.gui.emplace();
     glutDisplayFunc(display);
     glutReshapeFunc(reshape);
     glutKeyboardFunc(keyboard);
     glutMouseFunc(mouse);
     glutMotionFunc(motion);
     glutMainLoop();
+    app.gui.reset();
     return 0;
 }
 

@@ -24,16 +24,29 @@ from xsession import (XSession, decode_title, first_frame, missing_tools, poll, 
 PANEL = (31, 31, 41)
 ALARM = (178, 20, 20)
 RELAXED = (38, 89, 217)
+# The energy graph's: its plot's ground, the lines of the decades of its log scale, its curves.
+PLOT = (13, 13, 18)
+DECADE = (48, 48, 70)
+CURVES = {"kinetic": (245, 96, 64), "gravitational": (77, 158, 255), "elastic": (92, 214, 92),
+          "total": (250, 214, 51)}
 
 
-def count(picture, colour, tolerance=1):
-    """Pixels within `tolerance` of `colour` in every channel."""
-    rgb, total = picture.rgb, 0
-    for k in range(0, len(rgb), 3):
-        if (abs(rgb[k] - colour[0]) <= tolerance and abs(rgb[k + 1] - colour[1]) <= tolerance
-                and abs(rgb[k + 2] - colour[2]) <= tolerance):
-            total += 1
-    return total
+def matches(picture, colour, tolerance=1, box=None):
+    """(x, y) of the pixels within `tolerance` of `colour` in every channel, within `box`
+    ((left, top, right, bottom), the right and bottom edges excluded) when given."""
+    left, top, right, bottom = box or (0, 0, picture.width, picture.height)
+    rgb, found = picture.rgb, []
+    for y in range(top, bottom):
+        for k in range(3 * (y * picture.width + left), 3 * (y * picture.width + right), 3):
+            if (abs(rgb[k] - colour[0]) <= tolerance and abs(rgb[k + 1] - colour[1]) <= tolerance
+                    and abs(rgb[k + 2] - colour[2]) <= tolerance):
+                found.append((k // 3 % picture.width, y))
+    return found
+
+
+def count(picture, colour, tolerance=1, box=None):
+    """How many pixels are within `tolerance` of `colour` in every channel (within `box`)."""
+    return len(matches(picture, colour, tolerance, box))
 
 
 class Studio:
@@ -194,9 +207,15 @@ def case_drag(studio, clothsim):
 
 
 def case_camera(studio, clothsim):
-    """A right drag orbits the camera and the wheel zooms; neither touches the cloth; r resets."""
+    """A right drag orbits the camera and the wheel zooms; neither touches the cloth; r resets.
+    Over a panel the mouse is ImGui's: there they move nothing."""
     run = studio.x.run
     window = str(studio.window)
+    run("xdotool", "mousemove", "--window", window, "12", "12", "mousedown", "3")
+    run("xdotool", "mousemove", "--window", window, "212", "80", "mouseup", "3")
+    run("xdotool", "mousemove", "--window", window, "12", "12", "click", "4", "click", "5", "click", "5")
+    if studio.holds_still("after a right drag and the wheel on the status panel") != studio.first:
+        raise Failure("a right drag or the wheel on the status panel moved the camera")
     run("xdotool", "mousemove", "--window", window, "450", "300", "mousedown", "3")
     run("xdotool", "mousemove", "--window", window, "520", "280", "mouseup", "3")
     orbited = studio.changed(studio.first, "a right drag to orbit the camera")
@@ -225,6 +244,54 @@ def case_blowup(studio, clothsim):
         raise Failure(f"no message on the alarm's panel ({count(halted, ALARM)} pixels)")
     studio.keys("r")
     studio.shows(flag, "r to reset the blown-up flag")
+
+
+def plot_of(studio, picture):
+    """The energy graph's plot, (left, top, right, bottom), from its ground; it sits in the
+    window's top-right quarter."""
+    ground = matches(picture, PLOT, tolerance=0)
+    if len(ground) < 10_000:
+        raise Failure(f"no energy graph: {len(ground)} pixels of its ground")
+    xs, ys = [x for x, _ in ground], [y for _, y in ground]
+    box = (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+    if box[0] < studio.width // 2 or box[3] > studio.height // 2:
+        raise Failure(f"the energy graph's plot {box} is not in the top-right quarter")
+    return box
+
+
+def curves_in(picture, box):
+    return {name: count(picture, colour, box=box) for name, colour in CURVES.items()}
+
+
+def case_graph(studio, clothsim):
+    """The energy graph: empty at the start, its four curves after some play on a linear scale,
+    and after the flag blew up on a symmetric log scale with a line at each decade; r empties it."""
+    box = plot_of(studio, studio.first)
+    if any(curves_in(studio.first, box).values()):
+        raise Failure(f"curves before any step: {curves_in(studio.first, box)}")
+    studio.keys("space")
+    poll(lambda: studio.x.program_alive() and min(curves_in(studio.picture(), box).values()) >= 40,
+         "the four curves to show while playing")
+    studio.keys("space")
+    played = studio.holds_still("after space paused the play")
+    print(f"after play: curve pixels {curves_in(played, box)}, "
+          f"decade pixels {count(played, DECADE, box=box)}")
+    if count(played, DECADE, box=box) != 0:
+        raise Failure("steady play shows the decades of a log scale")
+    studio.keys("6")
+    flag = studio.changed(played, "6 to show the flag")
+    if any(curves_in(flag, box).values()):
+        raise Failure(f"the graph kept curves from the scene before: {curves_in(flag, box)}")
+    studio.keys("space")
+    studio.moving(flag, "space to start playing the flag")
+    studio.keys(*"u" * 6)
+    halted = studio.holds_still("after the blow-up paused the play")
+    decades = count(halted, DECADE, box=box)
+    print(f"after the blow-up: curve pixels {curves_in(halted, box)}, decade pixels {decades}")
+    if decades < 3 * (box[2] - box[0]):
+        raise Failure(f"no symmetric log scale after the blow-up: {decades} pixels of decade lines")
+    studio.keys("r")
+    studio.shows(flag, "r to empty the graph")
 
 
 def case_recording(studio, clothsim):

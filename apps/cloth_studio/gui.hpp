@@ -1,0 +1,78 @@
+#pragma once
+
+#include <imgui.h>
+
+#include <vector>
+
+#include "draw.hpp"
+
+namespace clothsim {
+
+// The studio's panels: light text on a dark ground.
+constexpr CellColour panelColour{0.12f, 0.12f, 0.16f};
+constexpr CellColour ink{0.95f, 0.95f, 0.95f};
+constexpr CellColour dimInk{0.75f, 0.75f, 0.8f};
+
+// Dear ImGui over the studio's GLUT window: its context with the GLUT and OpenGL 2 back ends, the
+// studio's look, the frame that draws the panels over the cloth, and which keys and mouse presses
+// are ImGui's. The studio's panels are plain ImGui windows at fixed places, begun with beginPanel;
+// a panel of controls is one more of them.
+class Gui {
+public:
+    // Pixels between the panels and the window's edges, and between a panel's edges and its contents.
+    static constexpr float margin = 8.0f;
+
+    // Needs the window's OpenGL context; writes no settings file. Takes the GLUT callbacks the
+    // studio leaves free: key releases, the special keys and the cursor's moves without a button.
+    Gui();
+    ~Gui();
+    Gui(const Gui&) = delete;
+    Gui& operator=(const Gui&) = delete;
+
+    void reshape(int width, int height);
+
+    // Draws the panels that `build` lays out over what the frame holds so far. ImGui sizes a
+    // window from its contents of the frame before, so each picture is laid out twice and the
+    // second layout drawn: a panel that appears or grows shows at once, in full.
+    template <class Build>
+    void draw(Build&& build) {
+        for (int pass = 0; pass < 2; ++pass) {
+            newFrame();
+            build();
+            if (pass == 0) ImGui::EndFrame();
+        }
+        render();
+    }
+
+    // Begins a panel: a window without title, frame or scroll bars, as large as its contents (or
+    // `width` wide when that is not 0), its corner `pivot` ((0, 0) top left, (1, 1) bottom right)
+    // at `at` in window pixels. Every beginPanel needs an endPanel.
+    void beginPanel(const char* name, ImVec2 at, ImVec2 pivot, float width = 0.0f);
+    // Ends the panel and remembers where it lies, for the mouse.
+    void endPanel();
+
+    // Every key press goes to ImGui; the keyboard is ImGui's alone while one of its controls
+    // takes keys (a text field is focused).
+    static void key(unsigned char key, int x, int y);
+    static bool wantsKeyboard();
+    // A mouse button (GLUT's numbers, the wheel's notches as 3 and 4) goes to ImGui when it is
+    // pressed over a panel, and so does its release; true if it went there.
+    bool mouse(int button, int state, int x, int y);
+    // The cursor moved, a button held or not.
+    static void motion(int x, int y);
+
+private:
+    void newFrame();
+    void render();
+    bool overPanel(int x, int y) const;
+
+    std::vector<ImVec4> panels_;   // (left, top, right, bottom) of each panel of the last layout
+    std::vector<ImVec4> laidOut_;  // of the layout under way
+    unsigned pressedHere_ = 0;     // buttons pressed over a panel and not yet released
+};
+
+inline ImVec4 imColour(CellColour colour, float alpha = 1.0f) {
+    return {colour.red, colour.green, colour.blue, alpha};
+}
+
+}  // namespace clothsim
