@@ -76,7 +76,7 @@ class StabilityWorkspace {
 public:
     // Lanczos steps on each operator (fewer when there are fewer free coordinates). The extremes
     // of the spectrum converge first: on the 70 x 70 scenes 40 steps give omegaMax, dampingMax and
-    // the critical steps of symplectic Euler, Verlet and RK4 to rounding, 10 steps within 3e-3
+    // the critical steps of symplectic Euler, Verlet and RK4 to rounding, 10 steps within 4e-3
     // (within 4e-4 warm-started from a state a step earlier), at a sixth of the cost.
     static constexpr int defaultIterations = 40;
     int iterations = defaultIterations;
