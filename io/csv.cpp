@@ -1,5 +1,6 @@
 #include "csv.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace clothsim {
@@ -12,6 +13,17 @@ void put(std::FILE* out, double value, char after) {
         std::fprintf(out, "nan%c", after);
     } else {
         std::fprintf(out, "%.9g%c", value, after);
+    }
+}
+
+// Six significant digits, with infinity spelled "inf" and NaN "nan" on every C library.
+void putShort(std::FILE* out, double value, char after) {
+    if (std::isnan(value)) {
+        std::fprintf(out, "nan%c", after);
+    } else if (std::isinf(value)) {
+        std::fprintf(out, "%sinf%c", value < 0.0 ? "-" : "", after);
+    } else {
+        std::fprintf(out, "%.6g%c", value, after);
     }
 }
 
@@ -47,6 +59,20 @@ void writeStatsLine(std::FILE* out, std::int64_t press, unsigned char key, doubl
     put(out, stats.elastic, ',');
     put(out, stats.maxStrain, ',');
     std::fprintf(out, "%d\n", stats.nonfinite);
+}
+
+void writeStabilityCsv(std::FILE* out, const Stability& stability, const Stepping& stepping) {
+    std::fputs("method,omega_max,damping_max,critical_step,key_ratio,move_ratio\n", out);
+    const double substeps = std::max(stepping.substeps, 1);
+    for (size_t k = 0; k < methodNames.size(); ++k) {
+        const double critical = stability.criticalStep[k];
+        std::fprintf(out, "%.*s,", static_cast<int>(methodNames[k].name.size()), methodNames[k].name.data());
+        putShort(out, stability.omegaMax, ',');
+        putShort(out, stability.dampingMax, ',');
+        putShort(out, critical, ',');
+        putShort(out, stepRatio(stepping.keyStep / substeps, critical), ',');
+        putShort(out, stepRatio(stepping.moveStep / substeps, critical), '\n');
+    }
 }
 
 }  // namespace clothsim

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "cloth.hpp"
+#include "keys.hpp"
+#include "stability.hpp"
 #include "stats.hpp"
 
 namespace clothsim {
@@ -15,5 +17,12 @@ void writeStateCsv(std::FILE* out, const Cloth& cloth);
 void writeStatsHeader(std::FILE* out);
 void writeStatsLine(std::FILE* out, std::int64_t press, unsigned char key, double time,
                     const ClothStats& stats);
+
+// The stability analysis, one line per method in methodNames order:
+// method,omega_max,damping_max,critical_step,key_ratio,move_ratio. The ratios divide the step each
+// key actually takes (its step over the sub-steps) by the critical step. Six significant digits;
+// "inf" where there is no limit (and a ratio of 0), "0" where no step is stable (and a ratio of
+// "inf"), "nan" for a cloth that is no longer finite.
+void writeStabilityCsv(std::FILE* out, const Stability& stability, const Stepping& stepping);
 
 }  // namespace clothsim

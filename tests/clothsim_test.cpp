@@ -1,6 +1,7 @@
 // End-to-end tests of the clothsim driver: the real program, its files, its exit status.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "keys.hpp"
 #include "scene.hpp"
+#include "stability.hpp"
 #include "support/subprocess.hpp"
 
 namespace clothsim {
@@ -270,6 +272,53 @@ TEST(Clothsim, ABadSettingLateInTheScriptEndsTheRunAtOnce) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "clothsim: --keys: [keyStep=2]: keyStep takes a number from 1e-06 to 1 s\n");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
+// The analysis of the state after the script: one line per method in their order, the same
+// extremes on every line, each ratio the scene's step over the critical step.
+TEST(Clothsim, StabilityDescribesTheStateAfterTheScript) {
+    const TempDir dir;
+    const Outcome run =
+        clothsim({"tablecloth", "--keys", "30s", "--stability", "-", "--state", dir / "state.csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(dir / "state.csv"), clothsim({"tablecloth", "--keys", "30s"}).out);
+    const auto rows = lines(run.out);
+    ASSERT_EQ(rows.size(), 1U + methodNames.size()) << run.out;
+    EXPECT_EQ(rows[0], "method,omega_max,damping_max,critical_step,key_ratio,move_ratio");
+
+    SceneState here = runHere("tablecloth", std::string(30, 's'));
+    StabilityWorkspace workspace;
+    const Stability expected = analyseStability(here.cloth, workspace);
+    const auto near = [](const std::string& field, double value) {
+        return std::fabs(std::stod(field) - value) <= 1e-5 * std::fabs(value);
+    };
+    for (size_t k = 0; k < methodNames.size(); ++k) {
+        const auto f = fields(rows[k + 1]);
+        ASSERT_EQ(f.size(), 6U) << rows[k + 1];
+        EXPECT_EQ(f[0], methodNames[k].name);
+        EXPECT_EQ(f[1], fields(rows[1])[1]);
+        EXPECT_TRUE(near(f[1], expected.omegaMax)) << rows[k + 1];
+        EXPECT_TRUE(near(f[2], expected.dampingMax)) << rows[k + 1];
+        const double critical = expected.criticalStep[k];
+        if (std::isinf(critical)) {
+            EXPECT_EQ(f[3], "inf");
+            EXPECT_EQ(f[4], "0");
+            EXPECT_EQ(f[5], "0");
+        } else {
+            EXPECT_TRUE(near(f[3], critical)) << rows[k + 1];
+            EXPECT_TRUE(near(f[4], here.stepping.keyStep / critical)) << rows[k + 1];
+            EXPECT_TRUE(near(f[5], here.stepping.moveStep / critical)) << rows[k + 1];
+        }
+    }
+    EXPECT_EQ(fields(rows.back())[0], "implicit-euler");
+    EXPECT_EQ(fields(rows.back())[3], "inf");
+}
+
+// A cloth that has left the range of numbers has no linearisation.
+TEST(Clothsim, StabilityOfABlownUpClothIsNaN) {
+    const Outcome run = clothsim({"falling_cloth", "--keys", "40h", "--stability", "-"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(lines(run.out).at(1), "symplectic-euler,nan,nan,nan,nan,nan");
 }
 
 TEST(Clothsim, InformationalOptions) {

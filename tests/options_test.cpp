@@ -29,6 +29,14 @@ TEST(Options, StateGoesToStandardOutputWhenNoOutputIsNamed) {
     EXPECT_TRUE(options.script.empty());
 }
 
+TEST(Options, StabilityIsAnOutputOfItsOwn) {
+    const Options options = parse({"tablecloth", "--stability", "-"});
+    EXPECT_EQ(options.stabilityPath, "-");
+    EXPECT_FALSE(options.statePath) << "asking for the analysis alone does not print the state";
+    EXPECT_THROW(parse({"tablecloth", "--stability=a.csv", "--stats", "a.csv"}), UsageError);
+    EXPECT_THROW(parse({"tablecloth", "--stability", "a", "--stability", "b"}), UsageError);
+}
+
 TEST(Options, InformationalFlagsWinOverEverythingAfterThem) {
     EXPECT_EQ(parse({"--help", "nonsense"}).action, Options::Action::help);
     EXPECT_EQ(parse({"-h"}).action, Options::Action::help);

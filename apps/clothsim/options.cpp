@@ -114,6 +114,8 @@ Options parseOptions(std::span<const std::string> args) {
             setOnce(options.statePath, "--state", std::move(*state));
         } else if (auto stats = valueOf("--stats", args, at)) {
             setOnce(options.statsPath, "--stats", std::move(*stats));
+        } else if (auto stability = valueOf("--stability", args, at)) {
+            setOnce(options.stabilityPath, "--stability", std::move(*stability));
         } else if (auto png = valueOf("--png", args, at)) {
             setOnce(options.pngPath, "--png", std::move(*png));
         } else if (auto frames = valueOf("--frames", args, at)) {
@@ -150,7 +152,10 @@ Options parseOptions(std::span<const std::string> args) {
             check(*options.scene, *setting, "--keys: [", "]");
     }
     const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
-        {"--state", &options.statePath}, {"--stats", &options.statsPath}, {"--png", &options.pngPath}};
+        {"--state", &options.statePath},
+        {"--stats", &options.statsPath},
+        {"--stability", &options.stabilityPath},
+        {"--png", &options.pngPath}};
     for (size_t a = 0; a < std::size(outputs); ++a) {
         for (size_t b = a + 1; b < std::size(outputs); ++b) {
             const std::optional<std::string>& path = *outputs[a].second;
@@ -164,14 +169,16 @@ Options parseOptions(std::span<const std::string> args) {
         throw UsageError("option --size needs --png or --frames");
     }
     // A run that asks for nothing at all shows the final state.
-    if (!options.statePath && !options.statsPath && !options.pngPath && !options.framesDir)
+    if (!options.statePath && !options.statsPath && !options.stabilityPath && !options.pngPath &&
+        !options.framesDir)
         options.statePath = "-";
     return options;
 }
 
 std::string usage() {
     return "usage: clothsim SCENE [--set NAME=VALUE]... [--keys SCRIPT] [--state FILE]\n"
-           "                      [--stats FILE] [--png FILE] [--frames DIR] [--size WxH]\n"
+           "                      [--stats FILE] [--stability FILE] [--png FILE]\n"
+           "                      [--frames DIR] [--size WxH]\n"
            "       clothsim --list | --help | --version\n"
            "\n"
            "Runs one of the cloth scenes without a window: the keys of SCRIPT are pressed one\n"
@@ -193,6 +200,10 @@ std::string usage() {
            "  --state FILE   final particle state as CSV: i,j,x,y,z,vx,vy,vz,pinned\n"
            "  --stats FILE   one CSV line per stepping press:\n"
            "                 press,key,time,kinetic,gravity,elastic,max_strain,nonfinite\n"
+           "  --stability FILE  the cloth after SCRIPT linearised, one CSV line per method:\n"
+           "                 method,omega_max,damping_max,critical_step,key_ratio,move_ratio\n"
+           "                 (rad/s, 1/s, s; a ratio is the step taken over the critical\n"
+           "                 step; inf: no limit, 0: no stable step)\n"
            "  --png FILE     the picture the scene's window shows after SCRIPT, as PNG\n"
            "  --frames DIR   one PNG per key press: DIR/frame-000000.png is the start, frame-N\n"
            "                 the picture after press N (at least 6 digits, more for longer\n"
@@ -208,8 +219,8 @@ std::string usage() {
            "Parameters (unless set, each scene's own values; windStrength in the flags only):\n" +
            parameterList() +
            "\n"
-           "FILE may be - for standard output. Without any of --state, --stats, --png and\n"
-           "--frames the state goes to standard output. Pictures are drawn by Mesa's software\n"
+           "FILE may be - for standard output. Without any of --state, --stats, --stability,\n"
+           "--png and --frames the state goes to standard output. Pictures are drawn by Mesa's software\n"
            "renderer and need no display; the same command gives the same bytes on every run.\n"
            "Exit status: 0 done, 1 a file could not be written (or a picture drawn), 2 bad input.\n";
 }

@@ -29,9 +29,10 @@ struct Options {
     Script script;
     std::optional<std::string> statePath;  // "-" is standard output
     std::optional<std::string> statsPath;
-    std::optional<std::string> pngPath;    // the picture after the script
-    std::optional<std::string> framesDir;  // one picture per key press
-    std::optional<ImageSize> size;         // of the pictures; unset: the scene's window size
+    std::optional<std::string> stabilityPath;  // the stability analysis of the state after the script
+    std::optional<std::string> pngPath;        // the picture after the script
+    std::optional<std::string> framesDir;      // one picture per key press
+    std::optional<ImageSize> size;             // of the pictures; unset: the scene's window size
 };
 
 // Throws UsageError for anything it cannot take, with a message that names the problem; every

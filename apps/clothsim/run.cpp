@@ -17,6 +17,7 @@
 #include "parameters.hpp"
 #include "png.hpp"
 #include "printable.hpp"
+#include "stability.hpp"
 
 namespace clothsim {
 
@@ -105,6 +106,7 @@ void run(const Options& options) {
     // Open every output before the first step, so a bad path fails at once, not after a long run.
     const auto state = openIfAsked(options.statePath);
     const auto stats = openIfAsked(options.statsPath);
+    const auto stability = openIfAsked(options.stabilityPath);
     const auto png = openIfAsked(options.pngPath);
     const std::int64_t presses = pressCount(options.script);
     const auto frames = options.framesDir ? std::make_unique<Frames>(*options.framesDir, presses) : nullptr;
@@ -135,9 +137,14 @@ void run(const Options& options) {
         }
     }
     if (state) writeStateCsv(state->stream(), scene.cloth);
+    if (stability) {
+        StabilityWorkspace workspace;
+        writeStabilityCsv(stability->stream(), analyseStability(scene.cloth, workspace), scene.stepping);
+    }
     if (png) writePng(png->stream(), draw(*renderer, scene), *options.pngPath);
     if (state) state->commit();
     if (stats) stats->commit();
+    if (stability) stability->commit();
     if (png) png->commit();
 }
 

@@ -1,0 +1,184 @@
+// Critical steps of one mode, x'' + g x' + w^2 x = 0, under each method.
+#include "mode_stability.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "core_test_helpers.hpp"
+
+namespace clothsim {
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// RK4 on a pure decay x' = -g x is stable for h g up to the real root of z^3 + 4 z^2 + 12 z + 24 = 0
+// (where its polynomial 1 + z + z^2/2 + z^3/6 + z^4/24 comes back to 1).
+constexpr double rk4RealLimit = 2.785293563405282;
+
+struct ClosedForm {
+    std::string_view name;
+    Method method;
+    Mode mode;
+    double expected;
+    friend void PrintTo(const ClosedForm& c, std::ostream* os) { *os << c.name; }
+};
+
+class CriticalStep : public ::testing::TestWithParam<ClosedForm> {};
+
+TEST_P(CriticalStep, IsTheClosedForm) {
+    const ClosedForm& c = GetParam();
+    const double step = modeCriticalStep(c.method, c.mode);
+    if (std::isinf(c.expected) || c.expected == 0.0) {
+        EXPECT_EQ(step, c.expected);
+    } else {
+        EXPECT_NEAR(step, c.expected, 1e-8 * c.expected);
+    }
+}
+
+// w = 2 in most cases.
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CriticalStep,
+    ::testing::Values(
+        // Undamped: 2/w for symplectic Euler and Verlet, 2 sqrt(2)/w for RK4, no stable step for
+        // explicit Euler, no limit for implicit Euler.
+        ClosedForm{"SymplecticEulerUndamped", Method::symplecticEuler, {4.0, 0.0}, 1.0},
+        ClosedForm{"VerletUndamped", Method::verlet, {4.0, 0.0}, 1.0},
+        ClosedForm{"Rk4Undamped", Method::rk4, {4.0, 0.0}, std::numbers::sqrt2},
+        ClosedForm{"ExplicitEulerUndamped", Method::explicitEuler, {4.0, 0.0}, 0.0},
+        ClosedForm{"ImplicitEulerUndamped", Method::implicitEuler, {4.0, 0.0}, infinity},
+        // Damped: symplectic Euler 4 / (g + sqrt(g^2 + 4 w^2)); explicit Euler g / w^2 below
+        // critical damping, 4 / (g + sqrt(g^2 - 4 w^2)) above.
+        ClosedForm{
+            "SymplecticEulerDamped", Method::symplecticEuler, {4.0, 1.0}, 4.0 / (1.0 + std::sqrt(17.0))},
+        ClosedForm{"SymplecticEulerOverdamped",
+                   Method::symplecticEuler,
+                   {4.0, 30.0},
+                   4.0 / (30.0 + std::sqrt(916.0))},
+        ClosedForm{"ExplicitEulerUnderdamped", Method::explicitEuler, {4.0, 1.0}, 0.25},
+        ClosedForm{
+            "ExplicitEulerOverdamped", Method::explicitEuler, {4.0, 30.0}, 4.0 / (30.0 + std::sqrt(884.0))},
+        // A hundred-thousandth of critical damping: the limit lies at a hundred-thousandth of the
+        // mode's time scale, where the map hardly differs from the identity.
+        ClosedForm{"ExplicitEulerBarelyDamped", Method::explicitEuler, {1.0, 1e-5}, 1e-5},
+        ClosedForm{"ImplicitEulerOverdamped", Method::implicitEuler, {4.0, 30.0}, infinity},
+        // A damper alone: the velocity's factor per step, 1 - h g for the Eulers, must stay
+        // above -1; Verlet's velocity sees the damping one and a half times (h g = 1).
+        ClosedForm{"SymplecticEulerDamperAlone", Method::symplecticEuler, {0.0, 10.0}, 0.2},
+        ClosedForm{"ExplicitEulerDamperAlone", Method::explicitEuler, {0.0, 10.0}, 0.2},
+        ClosedForm{"VerletDamperAlone", Method::verlet, {0.0, 10.0}, 0.1},
+        ClosedForm{"Rk4DamperAlone", Method::rk4, {0.0, 10.0}, rk4RealLimit / 10.0},
+        ClosedForm{"ImplicitEulerDamperAlone", Method::implicitEuler, {0.0, 10.0}, infinity},
+        // Neither spring nor damper: the state drifts, exactly as the true motion does.
+        ClosedForm{"SymplecticEulerFreeDrift", Method::symplecticEuler, {0.0, 0.0}, infinity},
+        // Negative stiffness grows under every method at every step, as the true motion does.
+        ClosedForm{"SymplecticEulerBuckling", Method::symplecticEuler, {-1.0, 1.0}, 0.0},
+        ClosedForm{"ImplicitEulerBuckling", Method::implicitEuler, {-1.0, 1.0}, 0.0}),
+    test::CaseName());
+
+TEST(CriticalStep, OfNaNIsNaN) {
+    EXPECT_TRUE(std::isnan(modeCriticalStep(Method::rk4, {std::nan(""), 1.0})));
+    EXPECT_TRUE(std::isnan(modeCriticalStep(Method::verlet, {1.0, std::nan("")})));
+}
+
+// The methods' update rules written out again, as a student would step one mode: new state from
+// old, Verlet from the last two positions, implicit Euler solved for the new velocity.
+struct Scalar {
+    double x = 0.0;
+    double v = 0.0;
+    double previousX = 0.0;
+};
+
+Scalar stepMode(Method method, const Scalar& s, double h, const Mode& mode) {
+    const auto a = [&mode](double x, double v) { return -mode.omegaSquared * x - mode.damping * v; };
+    switch (method) {
+        case Method::symplecticEuler: {
+            const double v = s.v + h * a(s.x, s.v);
+            return {s.x + h * v, v, s.x};
+        }
+        case Method::explicitEuler: return {s.x + h * s.v, s.v + h * a(s.x, s.v), s.x};
+        case Method::verlet: {
+            const double acceleration = a(s.x, s.v);
+            const double x = 2.0 * s.x - s.previousX + h * h * acceleration;
+            return {x, (x - s.x) / h + 0.5 * h * acceleration, s.x};
+        }
+        case Method::rk4: {
+            const double k1x = s.v;
+            const double k1v = a(s.x, s.v);
+            const double k2x = s.v + h / 2 * k1v;
+            const double k2v = a(s.x + h / 2 * k1x, s.v + h / 2 * k1v);
+            const double k3x = s.v + h / 2 * k2v;
+            const double k3v = a(s.x + h / 2 * k2x, s.v + h / 2 * k2v);
+            const double k4x = s.v + h * k3v;
+            const double k4v = a(s.x + h * k3x, s.v + h * k3v);
+            return {s.x + h / 6 * (k1x + 2 * k2x + 2 * k3x + k4x),
+                    s.v + h / 6 * (k1v + 2 * k2v + 2 * k3v + k4v), s.x};
+        }
+        case Method::implicitEuler: {
+            // v' = v + h a(x + h v', v'), solved for v'.
+            const double v =
+                (s.v - h * mode.omegaSquared * s.x) / (1.0 + h * mode.damping + h * h * mode.omegaSquared);
+            return {s.x + h * v, v, s.x};
+        }
+    }
+    return s;
+}
+
+// The largest size |x| + |v| / s the mode reaches over `steps` steps from x = 1, v = s / 2.
+double largestSize(Method method, double h, const Mode& mode, int steps) {
+    const double scale = std::max(std::sqrt(mode.omegaSquared), mode.damping);
+    Scalar s{1.0, 0.5 * scale, 1.0 - 0.5 * h * scale};
+    double largest = 1.0;
+    for (int k = 0; k < steps; ++k) {
+        s = stepMode(method, s, h, mode);
+        largest = std::max(largest, std::fabs(s.x) + std::fabs(s.v) / scale);
+    }
+    return largest;
+}
+
+struct Boundary {
+    std::string_view name;
+    Mode mode;
+    friend void PrintTo(const Boundary& b, std::ostream* os) { *os << b.name; }
+};
+
+class StabilityBoundary : public ::testing::TestWithParam<Boundary> {};
+
+// Just below the critical step every method's amplification is at most 1 and its recurrence stays
+// bounded; just above, the amplification exceeds 1 and the recurrence runs away.
+TEST_P(StabilityBoundary, IsWhereTheRecurrenceStartsToGrow) {
+    const Mode& mode = GetParam().mode;
+    for (const MethodName& m : methodNames) {
+        const double critical = modeCriticalStep(m.method, mode);
+        if (std::isinf(critical) || critical == 0.0) continue;
+        SCOPED_TRACE(std::string(m.name) + ", critical step " + std::to_string(critical));
+        EXPECT_LE(amplification(m.method, 0.999 * critical, mode), 1.0 + 1e-9);
+        EXPECT_GT(amplification(m.method, 1.001 * critical, mode), 1.0 + 1e-7);
+        EXPECT_LT(largestSize(m.method, 0.97 * critical, mode, 20000), 100.0);
+        EXPECT_GT(largestSize(m.method, 1.03 * critical, mode, 20000), 1e4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, StabilityBoundary,
+    ::testing::Values(Boundary{"Undamped", {4.0, 0.0}}, Boundary{"LightlyDamped", {4.0, 0.4}},
+                      Boundary{"CriticallyDamped", {4.0, 4.0}}, Boundary{"Overdamped", {4.0, 30.0}},
+                      Boundary{"StiffAndDamped", {2550.0, 139.0}}, Boundary{"DamperAlone", {0.0, 10.0}}),
+    test::CaseName());
+
+// The amplification of implicit Euler never exceeds 1 on a mode with a spring and a damper.
+TEST(Amplification, OfImplicitEulerStaysAtMostOne) {
+    for (const double h : {1e-3, 0.1, 1.0, 10.0, 1e3}) {
+        EXPECT_LE(amplification(Method::implicitEuler, h, {4.0, 1.0}), 1.0) << h;
+        EXPECT_LE(amplification(Method::implicitEuler, h, {4.0, 0.0}), 1.0 + 1e-12) << h;
+    }
+}
+
+}  // namespace
+}  // namespace clothsim

@@ -1,0 +1,449 @@
+// The cloth linearised: its fastest frequency, strongest damping, buckling, and each method's
+// critical step.
+#include "stability.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <numbers>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core_test_helpers.hpp"
+#include "keys.hpp"
+#include "scene.hpp"
+
+namespace clothsim {
+namespace {
+
+using test::at;
+using test::makeGrid;
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr PinRule lastCorner{PinRule::Kind::lastCorner, 0, 0};
+
+double critical(const Stability& s, Method m) { return criticalStepOf(s, m); }
+
+// --- One free particle on one spring to a pinned one, no gravity ---------------------------------
+
+struct OneSpring {
+    std::string_view name;
+    float stiffness;
+    float damping;
+    bool stretched;  // or at its rest length, where it has no sideways stiffness
+    friend void PrintTo(const OneSpring& c, std::ostream* os) { *os << c.name; }
+};
+
+class OneSpringTest : public ::testing::TestWithParam<OneSpring> {};
+
+// Particle (0, 0) is free, (0, 1) pinned. Along the spring the particle is the textbook oscillator
+// w^2 = k/m, g = c/m; across it, the tension k (1 - L0/L) is a spring with no damper.
+TEST_P(OneSpringTest, IsTheTextbookOscillator) {
+    const OneSpring& c = GetParam();
+    ClothParameters parameters;
+    parameters.setup.pin = lastCorner;
+    parameters.springs = {c.stiffness, c.damping, c.stiffness, c.damping};
+    Cloth cloth = makeGrid(1, 2, parameters);
+    cloth.forces.gravity = 0.0;
+    Particle& free = at(cloth, 0, 0);
+    if (c.stretched) free.position = free.position + Vector3(-0.06f, 0.05f, 0.03f);
+
+    StabilityWorkspace workspace;
+    const Stability s = analyseStability(cloth, workspace);
+
+    const double m = free.mass;
+    const double omega = std::sqrt(c.stiffness / m);
+    const double gamma = c.damping / m;
+    const Vector3 d = free.position - at(cloth, 0, 1).position;
+    const double across = c.stiffness * (1.0 - cloth.springs[0].restLength / double{d.length()}) / m;
+    EXPECT_NEAR(s.omegaMax, omega, 1e-9 * omega);
+    EXPECT_NEAR(s.dampingMax, gamma, 1e-9 * gamma + 1e-12);
+    EXPECT_NEAR(s.lowestEigenvalue, c.stretched ? across : 0.0, 1e-6 * omega * omega);
+
+    // The closed forms over the two modes, along (w^2, g) and, when stretched, across (the
+    // tension, no damper): the smaller step limits.
+    const auto withAcross = [&](double along, double acrossStep) {
+        return c.stretched ? std::min(along, acrossStep) : along;
+    };
+    const double symplectic =
+        withAcross(4.0 / (gamma + std::sqrt(gamma * gamma + 4.0 * omega * omega)), 2.0 / std::sqrt(across));
+    EXPECT_NEAR(critical(s, Method::symplecticEuler), symplectic, 1e-7 * symplectic);
+    // Explicit Euler: g / w^2 below critical damping, 4 / (g + sqrt(g^2 - 4 w^2)) above; an
+    // undamped mode, the sideways one included, allows no step at all.
+    if (c.stretched || c.damping == 0.0f) {
+        EXPECT_EQ(critical(s, Method::explicitEuler), 0.0);
+    } else {
+        const double explicitStep = gamma < 2.0 * omega
+                                        ? gamma / (omega * omega)
+                                        : 4.0 / (gamma + std::sqrt(gamma * gamma - 4.0 * omega * omega));
+        EXPECT_NEAR(critical(s, Method::explicitEuler), explicitStep, 1e-7 * explicitStep);
+    }
+    if (c.damping == 0.0f) {
+        const double verletStep = withAcross(2.0 / omega, 2.0 / std::sqrt(across));
+        const double rk4Step =
+            withAcross(2.0 * std::numbers::sqrt2 / omega, 2.0 * std::numbers::sqrt2 / std::sqrt(across));
+        EXPECT_NEAR(critical(s, Method::verlet), verletStep, 1e-7 * verletStep);
+        EXPECT_NEAR(critical(s, Method::rk4), rk4Step, 1e-7 * rk4Step);
+    } else {
+        // Verlet and RK4 with a damper have no tidy closed form: the modes' own figures.
+        for (const Method m : {Method::verlet, Method::rk4}) {
+            const double expected =
+                withAcross(modeCriticalStep(m, {omega * omega, gamma}), modeCriticalStep(m, {across, 0.0}));
+            EXPECT_NEAR(critical(s, m), expected, 1e-7 * expected) << nameOf(m);
+        }
+    }
+    EXPECT_EQ(critical(s, Method::implicitEuler), infinity);
+}
+
+INSTANTIATE_TEST_SUITE_P(Springs, OneSpringTest,
+                         ::testing::Values(OneSpring{"UndampedAtRest", 17.0f, 0.0f, false},
+                                           OneSpring{"UndampedStretched", 17.0f, 0.0f, true},
+                                           OneSpring{"DampedAtRest", 17.0f, 1.0f, false},
+                                           OneSpring{"DampedStretched", 20.0f, 1.0f, true},
+                                           OneSpring{"OverdampedAtRest", 1.0f, 1.0f, false}),
+                         test::CaseName());
+
+// --- The extremes against a dense eigenvalue computation -----------------------------------------
+
+// The forces on the free particles in double, written from the laws, not from the analysis: each
+// spring -k (L - L0) u - c ((va - vb) . u) u on its first end and the opposite on its second, the
+// drag -c_d |v| v. x and v hold the free particles' coordinates in grid order.
+struct FreeForces {
+    const Cloth& cloth;
+    std::vector<int> offset;  // per particle, row by row; -1 when pinned
+    int size = 0;
+
+    explicit FreeForces(const Cloth& c) : cloth(c) {
+        for (int i = 0; i < c.rows; ++i) {
+            for (int j = 0; j < c.columns; ++j) {
+                offset.push_back(at(c, i, j).pinned ? -1 : size);
+                if (!at(c, i, j).pinned) size += 3;
+            }
+        }
+    }
+
+    std::array<double, 3> get(const std::vector<double>& free, const Particle& p, int o,
+                              bool velocity) const {
+        if (o >= 0) return {free[o], free[o + 1], free[o + 2]};
+        const Vector3 v = velocity ? p.velocity : p.position;
+        return {v.x, v.y, v.z};
+    }
+
+    std::vector<double> operator()(const std::vector<double>& x, const std::vector<double>& v) const {
+        std::vector<double> f(static_cast<size_t>(size), 0.0);
+        const auto index = [&](const Particle* p) {
+            for (int i = 0; i < cloth.rows; ++i) {
+                for (int j = 0; j < cloth.columns; ++j) {
+                    if (&at(cloth, i, j) == p) return i * cloth.columns + j;
+                }
+            }
+            return -1;
+        };
+        for (const Spring& s : cloth.springs) {
+            const int a = offset[index(s.first)];
+            const int b = offset[index(s.second)];
+            const auto xa = get(x, *s.first, a, false);
+            const auto xb = get(x, *s.second, b, false);
+            const auto va = get(v, *s.first, a, true);
+            const auto vb = get(v, *s.second, b, true);
+            const std::array<double, 3> d{xa[0] - xb[0], xa[1] - xb[1], xa[2] - xb[2]};
+            const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            double along = 0.0;
+            for (int k = 0; k < 3; ++k) along += (va[k] - vb[k]) * d[k] / length;
+            const double magnitude = -s.stiffness * (length - s.restLength) - s.damping * along;
+            for (int k = 0; k < 3; ++k) {
+                if (a >= 0) f[a + k] += magnitude * d[k] / length;
+                if (b >= 0) f[b + k] -= magnitude * d[k] / length;
+            }
+        }
+        const double drag = cloth.forces.dragCoefficient;
+        for (int o = 0; o < size; o += 3) {
+            const double speed = std::sqrt(v[o] * v[o] + v[o + 1] * v[o + 1] + v[o + 2] * v[o + 2]);
+            for (int k = 0; k < 3; ++k) f[o + k] -= drag * speed * v[o + k];
+        }
+        return f;
+    }
+};
+
+using Dense = std::vector<std::vector<double>>;
+
+// M^-1/2 (-df/dx) M^-1/2 or M^-1/2 (-df/dv) M^-1/2 by central differences, made symmetric.
+Dense scaledJacobian(const FreeForces& forces, std::vector<double> x, std::vector<double> v, bool ofVelocity,
+                     const std::vector<double>& mass) {
+    const size_t n = x.size();
+    const double h = 1e-6;
+    Dense jacobian(n, std::vector<double>(n));
+    std::vector<double>& moved = ofVelocity ? v : x;
+    for (size_t j = 0; j < n; ++j) {
+        const double keep = moved[j];
+        moved[j] = keep + h;
+        const auto plus = forces(x, v);
+        moved[j] = keep - h;
+        const auto minus = forces(x, v);
+        moved[j] = keep;
+        for (size_t i = 0; i < n; ++i) jacobian[i][j] = -(plus[i] - minus[i]) / (2.0 * h);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            const double mean = 0.5 * (jacobian[i][j] + jacobian[j][i]) / std::sqrt(mass[i] * mass[j]);
+            jacobian[i][j] = jacobian[j][i] = mean;
+        }
+        jacobian[i][i] /= mass[i];
+    }
+    return jacobian;
+}
+
+// Eigenvalues of a symmetric matrix by cyclic Jacobi rotations, ascending.
+std::vector<double> jacobiEigenvalues(Dense a) {
+    const size_t n = a.size();
+    for (int sweep = 0; sweep < 100; ++sweep) {
+        double off = 0.0;
+        for (size_t p = 0; p < n; ++p) {
+            for (size_t q = p + 1; q < n; ++q) off += a[p][q] * a[p][q];
+        }
+        if (off < 1e-26) break;
+        for (size_t p = 0; p < n; ++p) {
+            for (size_t q = p + 1; q < n; ++q) {
+                if (a[p][q] == 0.0) continue;
+                // The rotation that zeroes a[p][q]: t = tan(angle), the smaller root.
+                const double theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q]);
+                const double t =
+                    std::copysign(1.0, theta) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                const double c = 1.0 / std::sqrt(t * t + 1.0);
+                const double s = t * c;
+                for (size_t k = 0; k < n; ++k) {
+                    const double kp = a[k][p];
+                    const double kq = a[k][q];
+                    a[k][p] = c * kp - s * kq;
+                    a[k][q] = s * kp + c * kq;
+                }
+                for (size_t k = 0; k < n; ++k) {
+                    const double pk = a[p][k];
+                    const double qk = a[q][k];
+                    a[p][k] = c * pk - s * qk;
+                    a[q][k] = s * pk + c * qk;
+                }
+            }
+        }
+    }
+    std::vector<double> values(n);
+    for (size_t k = 0; k < n; ++k) values[k] = a[k][k];
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+struct SmallGrid {
+    std::string_view name;
+    int rows;
+    int columns;
+    PinRule pin;
+    float drag;
+    friend void PrintTo(const SmallGrid& c, std::ostream* os) { *os << c.name; }
+};
+
+class DenseCheck : public ::testing::TestWithParam<SmallGrid> {};
+
+// A small cloth pushed out of shape (some springs compressed, some stretched) and set moving:
+// the analysis's extremes are the dense matrices' extreme eigenvalues.
+TEST_P(DenseCheck, ExtremesAreTheDenseEigenvalues) {
+    const SmallGrid& g = GetParam();
+    ClothParameters parameters;
+    parameters.setup.pin = g.pin;
+    parameters.springs = {17.0f, 1.0f, 20.0f, 1.0f};
+    Cloth cloth = makeGrid(g.rows, g.columns, parameters);
+    cloth.forces.dragCoefficient = g.drag;
+    for (int i = 0; i < g.rows; ++i) {
+        for (int j = 0; j < g.columns; ++j) {
+            Particle& p = at(cloth, i, j);
+            p.position = p.position + Vector3(0.12f * std::sin(1.3f * i + 2.1f * j),
+                                              0.15f * std::cos(0.7f * i - 1.9f * j),
+                                              0.1f * std::sin(2.3f * i + 0.4f * j + 1.0f));
+            if (!p.pinned)
+                p.velocity = Vector3(0.5f * std::sin(0.9f * i + j), 0.3f * std::cos(1.7f * j - i), 0.4f);
+        }
+    }
+    const FreeForces forces(cloth);
+    std::vector<double> x;
+    std::vector<double> v;
+    std::vector<double> mass;
+    for (const auto& row : cloth.particles) {
+        for (const Particle& p : row) {
+            if (p.pinned) continue;
+            x.insert(x.end(), {p.position.x, p.position.y, p.position.z});
+            v.insert(v.end(), {p.velocity.x, p.velocity.y, p.velocity.z});
+            mass.insert(mass.end(), 3, p.mass);
+        }
+    }
+    // K of the springs alone: the dampers' change with position, which moving ends would add, is
+    // left out of the analysis.
+    const std::vector<double> still(v.size(), 0.0);
+    const auto stiffness = jacobiEigenvalues(scaledJacobian(forces, x, still, false, mass));
+    const auto damping = jacobiEigenvalues(scaledJacobian(forces, x, v, true, mass));
+    ASSERT_LT(stiffness.front(), 0.0) << "the deformation should compress some springs enough to buckle";
+
+    StabilityWorkspace workspace;
+    const Stability s = analyseStability(cloth, workspace);
+    const double top = stiffness.back();
+    EXPECT_NEAR(s.omegaMax * s.omegaMax, top, 1e-6 * top);
+    EXPECT_NEAR(s.dampingMax, damping.back(), 1e-6 * damping.back());
+    EXPECT_LT(s.residual, 1e-6 * top);
+    // The lowest eigenvalue sits in the crowded low end, which converges last: exact once the
+    // Lanczos vectors span the whole space.
+    workspace.iterations = static_cast<int>(x.size());
+    EXPECT_NEAR(analyseStability(cloth, workspace).lowestEigenvalue, stiffness.front(), 1e-6 * top);
+    // The buckling is reported apart: it leaves every explicit method a positive step.
+    for (const Method m : {Method::symplecticEuler, Method::verlet, Method::rk4}) {
+        EXPECT_GT(critical(s, m), 0.0) << nameOf(m);
+        EXPECT_LT(critical(s, m), infinity) << nameOf(m);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, DenseCheck,
+                         ::testing::Values(SmallGrid{"ThreeByThreeHeldAtACorner", 3, 3, lastCorner, 0.0f},
+                                           SmallGrid{"FourByFiveOnAPoleInDrag", 4, 5,
+                                                     PinRule{PinRule::Kind::firstColumn, 0, 0}, 0.3f},
+                                           SmallGrid{"FiveByFourLoose", 5, 4, test::noPins, 0.0f}),
+                         test::CaseName());
+
+// --- The limit against the blow-up ---------------------------------------------------------------
+
+// Whether the scene, from rest, takes 2 s of presses of "s" at this key step without blowing up:
+// every coordinate finite and no particle's velocity changing by more than 100 g over a step. The
+// drape itself stays below 15 g (falling_cloth's corner, tugged by its springs); an unstable step
+// jitters the light corners from step to step with hundreds of g long before the numbers overflow,
+// and the strain alone does not show that (falling_cloth stretches its held corner by 3.3 when
+// stable).
+bool survivesTwoSeconds(const Scene& scene, float keyStep) {
+    constexpr double limit = 100.0 * 9.81;
+    SceneState state(scene);
+    state.stepping.keyStep = keyStep;
+    std::vector<Vector3> before;
+    const int presses = static_cast<int>(std::ceil(2.0 / keyStep));
+    for (int k = 0; k < presses; ++k) {
+        before.clear();
+        for (const auto& row : state.cloth.particles) {
+            for (const Particle& p : row) before.push_back(p.velocity);
+        }
+        applyKey(state, 's');
+        size_t n = 0;
+        for (const auto& row : state.cloth.particles) {
+            for (const Particle& p : row) {
+                const double acceleration = double{(p.velocity - before[n++]).length()} / keyStep;
+                if (!(acceleration <= limit) || !std::isfinite(p.position.x + p.position.y + p.position.z)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+class BlowUp : public ::testing::TestWithParam<const char*> {};
+
+// Symplectic Euler's critical step at the start agrees within 15 % with the largest key step at
+// which the scene survives, found by bisection.
+TEST_P(BlowUp, ComesWhereTheLimitSaysItWill) {
+    const Scene& scene = *findScene(GetParam());
+    double stable = 0.002;
+    double unstable = 0.05;
+    ASSERT_TRUE(survivesTwoSeconds(scene, static_cast<float>(stable)));
+    ASSERT_FALSE(survivesTwoSeconds(scene, static_cast<float>(unstable)));
+    for (int k = 0; k < 20; ++k) {
+        const double mid = 0.5 * (stable + unstable);
+        (survivesTwoSeconds(scene, static_cast<float>(mid)) ? stable : unstable) = mid;
+    }
+    StabilityWorkspace workspace;
+    const double limit =
+        critical(analyseStability(SceneState(scene).cloth, workspace), Method::symplecticEuler);
+    EXPECT_NEAR(stable / limit, 1.0, 0.15)
+        << "survives up to " << stable << " s, critical step " << limit << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, BlowUp, ::testing::Values("tablecloth", "falling_cloth"));
+
+// --- What the analysis leaves alone, and what it reports for a broken cloth -----------------------
+
+// The flag draws its wind from rand() every step: analysing it between steps changes no draw.
+TEST(Stability, DrawsNoRandomNumbers) {
+    const Scene& flag = *findScene("flag");
+    std::srand(1);
+    SceneState plain(flag);
+    for (int k = 0; k < 5; ++k) applyKey(plain, 's');
+    const int nextPlain = std::rand();
+
+    std::srand(1);
+    SceneState analysed(flag);
+    StabilityWorkspace workspace;
+    for (int k = 0; k < 5; ++k) {
+        analyseStability(analysed.cloth, workspace, k == 0 ? StabilityStart::cold : StabilityStart::warm);
+        applyKey(analysed, 's');
+    }
+    EXPECT_EQ(std::rand(), nextPlain);
+    EXPECT_TRUE(test::sameBytes(test::snapshot(analysed.cloth), test::snapshot(plain.cloth)));
+}
+
+// A cold start forgets what the workspace saw before; a warm start from the last state reaches the
+// same extremes with a quarter of the iterations.
+TEST(Stability, ColdStartsRepeatAndWarmStartsConverge) {
+    SceneState state(*findScene("tablecloth_air_hires"));
+    for (int k = 0; k < 20; ++k) applyKey(state, 's');
+    StabilityWorkspace fresh;
+    const Stability reference = analyseStability(state.cloth, fresh);
+
+    StabilityWorkspace used;
+    used.iterations = 10;
+    analyseStability(state.cloth, used);
+    applyKey(state, 's');
+    const Stability warm = analyseStability(state.cloth, used, StabilityStart::warm);
+    StabilityWorkspace again;
+    const Stability next = analyseStability(state.cloth, again);
+    EXPECT_NEAR(warm.omegaMax, next.omegaMax, 1e-3 * next.omegaMax);
+    EXPECT_NEAR(warm.dampingMax, next.dampingMax, 1e-3 * next.dampingMax);
+    EXPECT_NEAR(critical(warm, Method::symplecticEuler), critical(next, Method::symplecticEuler),
+                1e-3 * critical(next, Method::symplecticEuler));
+
+    used.iterations = StabilityWorkspace::defaultIterations;
+    const Stability cold = analyseStability(state.cloth, used);
+    EXPECT_EQ(cold.omegaMax, next.omegaMax);
+    EXPECT_EQ(cold.lowestEigenvalue, next.lowestEigenvalue);
+    EXPECT_EQ(cold.criticalStep, next.criticalStep);
+    EXPECT_NE(reference.omegaMax, next.omegaMax) << "the step between should have changed the cloth";
+}
+
+TEST(Stability, OfACompletelyHeldClothHasNoLimit) {
+    ClothParameters parameters;
+    parameters.setup.pin = {PinRule::Kind::square, 0, 5};
+    parameters.springs = {17.0f, 1.0f, 20.0f, 1.0f};
+    const Cloth cloth = makeGrid(3, 3, parameters);
+    StabilityWorkspace workspace;
+    const Stability s = analyseStability(cloth, workspace);
+    EXPECT_EQ(s.omegaMax, 0.0);
+    EXPECT_EQ(s.dampingMax, 0.0);
+    for (const double step : s.criticalStep) EXPECT_EQ(step, infinity);
+}
+
+TEST(Stability, OfABrokenClothIsNaN) {
+    SceneState state(*findScene("tablecloth"));
+    at(state.cloth, 0, 3).position.y = std::numeric_limits<float>::infinity();
+    StabilityWorkspace workspace;
+    const Stability s = analyseStability(state.cloth, workspace);
+    EXPECT_TRUE(std::isnan(s.omegaMax));
+    EXPECT_TRUE(std::isnan(s.dampingMax));
+    for (const double step : s.criticalStep) EXPECT_TRUE(std::isnan(step));
+}
+
+TEST(StepRatio, IsZeroWithoutALimitAndInfiniteWithoutAStableStep) {
+    EXPECT_DOUBLE_EQ(stepRatio(0.01, 0.02), 0.5);
+    EXPECT_EQ(stepRatio(0.01, infinity), 0.0);
+    EXPECT_EQ(stepRatio(0.01, 0.0), infinity);
+    EXPECT_EQ(stepRatio(0.0, 0.0), infinity);
+}
+
+}  // namespace
+}  // namespace clothsim
