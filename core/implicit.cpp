@@ -29,7 +29,9 @@ void ImplicitSystem::prepare(const Cloth& cloth) {
     if (cloth.rows == rows_ && cloth.columns == columns_ && springs_.size() == cloth.springs.size()) return;
     rows_ = cloth.rows;
     columns_ = cloth.columns;
-    const auto place = [this](int i, int j) { return static_cast<std::size_t>(i * columns_ + j); };
+    const auto place = [this](int i, int j) {
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(j);
+    };
     springs_.clear();
     springs_.reserve(cloth.springs.size());
     forEachLink(rows_, columns_, [&](int i, int j, int i2, int j2, bool) {
