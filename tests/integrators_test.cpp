@@ -20,6 +20,9 @@
 #include "stats.hpp"
 
 namespace clothsim {
+
+void PrintTo(Method method, std::ostream* os) { *os << nameOf(method); }
+
 namespace {
 
 using test::at;
@@ -341,44 +344,53 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------------------------
 // Verlet and Runge-Kutta are exact for a constant acceleration: a thrown particle follows its
-// parabola through a change of step (0.01 s, then 0.1 s as after a corner move) and a move of the
-// particle between steps, which shifts the parabola without a kick.
+// parabola from its own velocity, through changes of step (0.01 s, and 0.1 s as after a corner
+// move), a move between steps that shifts the parabola without a kick, and a stop (the studio's
+// hand lets go) from which it falls from rest.
 
 class ThrownParticle : public ::testing::TestWithParam<Method> {};
 
-TEST_P(ThrownParticle, FollowsItsParabolaThroughStepChangesAndMoves) {
+TEST_P(ThrownParticle, FollowsItsParabolaThroughStepChangesMovesAndStops) {
     ClothParameters parameters;
     parameters.setup.pin = test::noPins;
     Cloth cloth = makeGrid(1, 1, parameters, 2.0f);
     Particle& p = at(cloth, 0, 0);
-    const Vector3 v0(1.5f, 3.0f, -0.5f);
-    p.velocity = v0;
-    const Vector3 x0 = p.position;
+    p.velocity = Vector3(1.5f, 3.0f, -0.5f);
     Workspace workspace(cloth);
     struct Press {
         float step;
         float lift;  // added to y before the step
+        bool stop;   // velocity set to 0 before the step
     };
-    const std::array<Press, 7> presses{{{0.01f, 0.0f},
-                                        {0.01f, 0.0f},
-                                        {0.1f, 0.1f},
-                                        {0.1f, 0.0f},
-                                        {0.01f, 0.0f},
-                                        {0.1f, -0.1f},
-                                        {0.01f, 0.0f}}};
-    double t = 0.0;
-    double lift = 0.0;
+    // Moves and stops both with and without a change of step.
+    const std::array<Press, 9> presses{{{0.01f, 0.0f, false},
+                                        {0.01f, 0.0f, false},
+                                        {0.1f, 0.1f, false},
+                                        {0.1f, 0.0f, false},
+                                        {0.1f, -0.1f, false},
+                                        {0.01f, 0.0f, false},
+                                        {0.01f, 0.0f, true},
+                                        {0.1f, 0.0f, true},
+                                        {0.01f, 0.0f, false}}};
+    // The exact motion, in double, under the acceleration as the floats hold it.
+    std::array<double, 3> x{p.position.x, p.position.y, p.position.z};
+    std::array<double, 3> v{p.velocity.x, p.velocity.y, p.velocity.z};
     for (const Press& press : presses) {
         p.position.y += press.lift;
-        lift += press.lift;
+        x[1] += press.lift;
+        if (press.stop) {
+            p.velocity = Vector3();
+            v = {0.0, 0.0, 0.0};
+        }
         advance(cloth, press.step, GetParam(), 1, workspace);
-        t += press.step;
-        const double g = p.force.y / p.mass;  // the acceleration as the floats hold it
-        const double y = x0.y + lift + v0.y * t + 0.5 * g * t * t;
-        EXPECT_NEAR(p.position.x, x0.x + v0.x * t, 1e-5) << "after " << t << " s";
-        EXPECT_NEAR(p.position.y, y, 1e-5) << "after " << t << " s";
-        EXPECT_NEAR(p.velocity.y, v0.y + g * t, 1e-5) << "after " << t << " s";
-        EXPECT_NEAR(p.velocity.z, v0.z, 1e-6) << "after " << t << " s";
+        const std::array<double, 3> a{0.0, p.force.y / p.mass, 0.0};
+        const double h = press.step;
+        for (int i = 0; i < 3; ++i) {
+            x[i] += v[i] * h + 0.5 * a[i] * h * h;
+            v[i] += a[i] * h;
+        }
+        EXPECT_VEC_NEAR(p.position, Vector3(x[0], x[1], x[2]), 1e-5);
+        EXPECT_VEC_NEAR(p.velocity, Vector3(v[0], v[1], v[2]), 1e-5);
     }
 }
 
