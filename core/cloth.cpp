@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "integrators.hpp"
 #include "random.hpp"
 
 namespace clothsim {
@@ -230,15 +231,7 @@ void Cloth::computeForces() {
 
 void Cloth::step(float dt) {
     drawWind();
-    computeForces();
-    for (auto& row : particles) {
-        for (Particle& p : row) {
-            if (p.pinned) continue;
-            p.acceleration = p.force / p.mass;
-            p.velocity = p.velocity + p.acceleration * dt;
-            p.position = p.position + p.velocity * dt;
-        }
-    }
+    symplecticEulerStep(*this, dt);
 }
 
 }  // namespace clothsim

@@ -7,11 +7,15 @@ namespace {
 constexpr float moveDistance = 0.1f;
 constexpr double cameraStep = 0.1;  // added in double, the sum rounded to float
 
+KeyResult step(SceneState& state, float dt) {
+    advance(state.cloth, dt, state.stepping.method, state.stepping.substeps, state.workspace);
+    return {true, dt};
+}
+
 KeyResult moveCorner(SceneState& state, Vector3 displacement) {
     Particle& corner = state.cloth.particles[0][0];
     corner.position = corner.position + displacement;
-    state.cloth.step(state.stepping.moveStep);
-    return {true, state.stepping.moveStep};
+    return step(state, state.stepping.moveStep);
 }
 
 KeyResult moveEye(float& coordinate, double by) {
@@ -29,7 +33,7 @@ KeyResult applyKey(SceneState& state, unsigned char key) {
         case 'U': return moveCorner(state, Vector3(-moveDistance, 0.0f, 0.0f));
         case 'n': return moveCorner(state, Vector3(0.0f, 0.0f, moveDistance));
         case 'N': return moveCorner(state, Vector3(0.0f, 0.0f, -moveDistance));
-        case 's': state.cloth.step(state.stepping.keyStep); return {true, state.stepping.keyStep};
+        case 's': return step(state, state.stepping.keyStep);
         case 'w': state.wireframe = true; return {true, 0.0f};
         case 'W': state.wireframe = false; return {true, 0.0f};
         case 'x': return moveEye(state.eyeX, cameraStep);

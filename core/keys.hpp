@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloth.hpp"
+#include "integrators.hpp"
 #include "method.hpp"
 #include "scene.hpp"
 
@@ -15,11 +16,12 @@ struct Stepping {
 };
 
 // What a program shows: its cloth, the camera's eye point and the drawing mode, and how its keys
-// step the cloth.
+// step the cloth, with the memory of its methods.
 struct SceneState {
     const Scene* scene = nullptr;
     Cloth cloth;
     Stepping stepping;
+    Workspace workspace;  // sized for the cloth; a front end that rebuilds the cloth prepares it
     float eyeX = 0.0f;
     float eyeY = 0.0f;
     float eyeZ = 0.0f;
@@ -31,6 +33,7 @@ struct SceneState {
         : scene(&s),
           cloth(s.makeCloth()),
           stepping{s.keyStep, s.moveStep},
+          workspace(cloth),
           eyeX(s.eyeStart.x),
           eyeY(s.eyeStart.y),
           eyeZ(s.eyeStart.z) {}
@@ -44,7 +47,8 @@ struct KeyResult {
 // Applies one key press exactly as the programs do: "h" "H" "u" "U" "n" "N" move particle (0, 0)
 // by 0.1 along y, x or z (pinned or not) and step with the move time step; "s" steps with the
 // scene's key step; "w" and "W" switch to outlines and back; "x" "X" "y" "Y" "z" "Z" move the eye
-// by 0.1. Every other key is ignored.
+// by 0.1. Every other key is ignored. Each step is advance() with the stepping's method and
+// sub-steps.
 KeyResult applyKey(SceneState& state, unsigned char key);
 
 }  // namespace clothsim

@@ -1,7 +1,9 @@
 // The time step and the key function run thousands of times a second: they allocate nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "energy_history.hpp"
@@ -37,15 +39,39 @@ TEST(NoAllocation, InTheEnergyHistory) {
     EXPECT_EQ(allocationCount(), before);
 }
 
+// Every method, with sub-steps, on its workspace sized when the scene started.
+class NoAllocationWithMethod : public ::testing::TestWithParam<std::tuple<std::string, MethodName>> {};
+
+TEST_P(NoAllocationWithMethod, InAnyKey) {
+    SceneState state(*findScene(std::get<0>(GetParam())));
+    state.stepping.method = std::get<1>(GetParam()).method;
+    state.stepping.substeps = 2;
+    for (const unsigned char key : std::string("shHuUnNs")) {
+        const std::size_t beforeKey = allocationCount();
+        applyKey(state, key);
+        EXPECT_EQ(allocationCount(), beforeKey) << "key " << key << " allocated";
+    }
+}
+
 TEST(AllocationCounter, SeesAnAllocation) {
     const std::size_t before = allocationCount();
     const std::vector<int> some(3);
     EXPECT_GT(allocationCount(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, NoAllocation,
-                         ::testing::Values("falling_cloth", "falling_cloth_air", "tablecloth",
-                                           "tablecloth_air", "tablecloth_air_hires", "flag", "flag_hires"));
+const auto everyScene = ::testing::Values("falling_cloth", "falling_cloth_air", "tablecloth",
+                                          "tablecloth_air", "tablecloth_air_hires", "flag", "flag_hires");
+
+INSTANTIATE_TEST_SUITE_P(Scenes, NoAllocation, everyScene);
+
+INSTANTIATE_TEST_SUITE_P(ScenesAndMethods, NoAllocationWithMethod,
+                         ::testing::Combine(everyScene, ::testing::ValuesIn(methodNames)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, MethodName>>& info) {
+                             std::string name =
+                                 std::get<0>(info.param) + "_" + std::string(std::get<1>(info.param).name);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace clothsim

@@ -1,0 +1,47 @@
+// Time per key step of the lab's methods on the 70 x 70 cloths, against the programs' own.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "integrators.hpp"
+#include "scene.hpp"
+
+namespace clothsim {
+namespace {
+
+struct MethodOnScene {
+    const Scene* scene;
+    Method method;
+};
+
+// One key step after another from the scene's start; the methods benchmarked stay stable at the
+// scene's key step. Implicit Euler also reports its mean number of CG iterations per step.
+void stepWithMethod(benchmark::State& state, MethodOnScene c) {
+    Cloth cloth = c.scene->makeCloth();
+    Workspace workspace(cloth);
+    double iterations = 0.0;
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is the idiom
+        advance(cloth, c.scene->keyStep, c.method, 1, workspace);
+        iterations += workspace.report.solverIterations;
+        benchmark::DoNotOptimize(cloth.particles[0][0].position);
+    }
+    state.counters["springs/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * cloth.springCount, benchmark::Counter::kIsRate);
+    if (c.method == Method::implicitEuler) {
+        state.counters["CG iterations"] = benchmark::Counter(iterations, benchmark::Counter::kAvgIterations);
+    }
+}
+
+const bool registered = [] {
+    for (const char* name : {"tablecloth_air_hires", "flag_hires"}) {
+        const Scene* scene = findScene(name);
+        for (const Method method : {Method::symplecticEuler, Method::rk4, Method::implicitEuler}) {
+            benchmark::RegisterBenchmark(("method/" + std::string(nameOf(method)) + "/" + name).c_str(),
+                                         stepWithMethod, MethodOnScene{scene, method});
+        }
+    }
+    return true;
+}();
+
+}  // namespace
+}  // namespace clothsim

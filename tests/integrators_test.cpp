@@ -1,0 +1,532 @@
+// The lab's integration methods: their amplification per step on one spring, their order of
+// accuracy, what Verlet keeps across steps, the random wind they share, and the programs' step.
+
+#include "integrators.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core_test_helpers.hpp"
+#include "keys.hpp"
+#include "scene.hpp"
+#include "stats.hpp"
+
+namespace clothsim {
+
+void PrintTo(Method method, std::ostream* os) { *os << nameOf(method); }
+
+namespace {
+
+using test::at;
+using test::makeGrid;
+
+// ---------------------------------------------------------------------------------------------
+// The maths reference: the linear oscillator x'' + 2 zeta omega x' + omega^2 x = 0, in units where
+// omega = 1 (time in 1/omega, velocity in omega x), so that a step is wh = omega h.
+
+using Matrix = std::vector<std::vector<double>>;
+
+Matrix identity(std::size_t n) {
+    Matrix m(n, std::vector<double>(n, 0.0));
+    for (std::size_t i = 0; i < n; ++i) m[i][i] = 1.0;
+    return m;
+}
+
+Matrix operator*(const Matrix& a, const Matrix& b) {
+    Matrix c(a.size(), std::vector<double>(b[0].size(), 0.0));
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        for (std::size_t j = 0; j < b[0].size(); ++j) {
+            for (std::size_t k = 0; k < b.size(); ++k) c[i][j] += a[i][k] * b[k][j];
+        }
+    }
+    return c;
+}
+
+Matrix operator+(Matrix a, const Matrix& b) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        for (std::size_t j = 0; j < a[i].size(); ++j) a[i][j] += b[i][j];
+    }
+    return a;
+}
+
+Matrix scaled(Matrix a, double s) {
+    for (auto& row : a) {
+        for (double& x : row) x *= s;
+    }
+    return a;
+}
+
+// The spectral radius as lim |M^n|^(1/n), by squaring M forty times and rescaling it each time.
+double spectralRadius(Matrix m) {
+    double logScale = 0.0;  // log of the scale taken out of M^(2^k)
+    constexpr int squarings = 40;
+    for (int k = 0; k < squarings; ++k) {
+        m = m * m;
+        double largest = 0.0;
+        for (const auto& row : m) {
+            for (double x : row) largest = std::max(largest, std::abs(x));
+        }
+        m = scaled(m, 1.0 / largest);
+        logScale = 2.0 * logScale + std::log(largest);
+    }
+    return std::exp(logScale / std::ldexp(1.0, squarings));
+}
+
+// The one-step map of each method on (x, v), and for Verlet on (x_n, x_{n-1}, v_n).
+Matrix oneStepMap(Method method, double wh, double zeta) {
+    const Matrix a{{0.0, 1.0}, {-1.0, -2.0 * zeta}};  // y' = A y
+    const Matrix ha = scaled(a, wh);
+    switch (method) {
+        case Method::explicitEuler: return identity(2) + ha;
+        case Method::implicitEuler: {
+            // (I - hA)^-1 of a 2 x 2 matrix
+            const Matrix m = identity(2) + scaled(ha, -1.0);
+            const double det = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+            return {{m[1][1] / det, -m[0][1] / det}, {-m[1][0] / det, m[0][0] / det}};
+        }
+        case Method::rk4: {
+            Matrix sum = identity(2);
+            Matrix term = identity(2);
+            for (int j = 1; j <= 4; ++j) {
+                term = scaled(term * ha, 1.0 / j);
+                sum = sum + term;
+            }
+            return sum;
+        }
+        case Method::symplecticEuler:
+            // v' = v + wh (-x - 2 zeta v), x' = x + wh v'
+            return {{1.0 - wh * wh, wh * (1.0 - 2.0 * zeta * wh)}, {-wh, 1.0 - 2.0 * zeta * wh}};
+        case Method::verlet:
+            // a = -x - 2 zeta v, x' = 2 x - x_{n-1} + wh^2 a, v' = (x' - x)/wh + wh/2 a
+            return {{2.0 - wh * wh, -1.0, -2.0 * zeta * wh * wh},
+                    {1.0, 0.0, 0.0},
+                    {1.0 / wh - 1.5 * wh, -1.0 / wh, -3.0 * zeta * wh}};
+    }
+    return {};
+}
+
+// The closed forms of the undamped amplification per step.
+double closedFormAmplification(Method method, double wh) {
+    switch (method) {
+        case Method::explicitEuler: return std::sqrt(1.0 + wh * wh);
+        case Method::implicitEuler: return 1.0 / std::sqrt(1.0 + wh * wh);
+        case Method::symplecticEuler:
+        case Method::verlet: {
+            // roots of l^2 - (2 - wh^2) l + 1 = 0: on the unit circle below wh = 2, real beyond
+            const double b = 1.0 - 0.5 * wh * wh;
+            return std::abs(b) <= 1.0 ? 1.0 : std::abs(b) + std::sqrt(b * b - 1.0);
+        }
+        case Method::rk4: {
+            // |1 + z + z^2/2 + z^3/6 + z^4/24| at z = i wh
+            const double z2 = wh * wh;
+            return std::sqrt(1.0 - z2 * z2 * z2 / 72.0 + z2 * z2 * z2 * z2 / 576.0);
+        }
+    }
+    return 0.0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One free particle on one spring to a pinned one, no gravity: a 1 x 2 grid, the second particle
+// pinned, the free one at x = 0 when the spring is at rest.
+
+constexpr float springStiffness = 60.0f;
+
+Cloth oneSpring(float damping) {
+    ClothParameters parameters;
+    parameters.setup.pin = PinRule{PinRule::Kind::lastCorner, 0, 0};
+    parameters.springs.axisStiffness = springStiffness;
+    parameters.springs.axisDamping = damping;
+    Cloth cloth = makeGrid(1, 2, parameters);
+    cloth.forces.gravity = 0.0;
+    return cloth;
+}
+
+double omegaOf(const Cloth& cloth) { return std::sqrt(double{springStiffness} / at(cloth, 0, 0).mass); }
+
+struct OscillatorCase {
+    std::string_view name;
+    Method method;
+    double wh;    // omega h
+    double zeta;  // damping ratio
+    friend void PrintTo(const OscillatorCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Oscillator : public ::testing::TestWithParam<OscillatorCase> {};
+
+// The map y_{n+1} = M y_n on y = (x, v/omega) that fits the steps from `first` on best in the
+// least-squares sense, each step weighted alike.
+Matrix fittedMap(const std::vector<std::array<double, 2>>& y, std::size_t first) {
+    Matrix yy(2, std::vector<double>(2, 0.0));  // sum of y_n y_n^T / |y_n|^2
+    Matrix zy = yy;                             // sum of y_{n+1} y_n^T / |y_n|^2
+    for (std::size_t n = first; n + 1 < y.size(); ++n) {
+        const double weight = 1.0 / (y[n][0] * y[n][0] + y[n][1] * y[n][1]);
+        for (std::size_t i = 0; i < 2; ++i) {
+            for (std::size_t j = 0; j < 2; ++j) {
+                yy[i][j] += weight * y[n][i] * y[n][j];
+                zy[i][j] += weight * y[n + 1][i] * y[n][j];
+            }
+        }
+    }
+    const double det = yy[0][0] * yy[1][1] - yy[0][1] * yy[1][0];
+    const Matrix inverse{{yy[1][1] / det, -yy[0][1] / det}, {-yy[1][0] / det, yy[0][0] / det}};
+    return zy * inverse;
+}
+
+// The free particle starts stretched and at rest and is stepped until its amplitude has grown or
+// shrunk a few hundredfold (or for 200 steps). The amplification per step is the spectral radius
+// of the 2 x 2 map that its steps follow, fitted to them; the first steps are left out, so that
+// the third mode of Verlet's map (its velocity feeds back) has died away.
+TEST_P(Oscillator, AmplifiesEachStepAsItsOneStepMapSays) {
+    const OscillatorCase& c = GetParam();
+    Cloth cloth = oneSpring(0.0f);
+    const double omega = omegaOf(cloth);
+    const float mass = at(cloth, 0, 0).mass;
+    cloth.springs[0].damping = static_cast<float>(2.0 * c.zeta * omega * mass);
+    const float h = static_cast<float>(c.wh / omega);
+    // The amplification the floats stand for: omega, zeta and h as the cloth holds them.
+    const double wh = omega * h;
+    const double zeta = cloth.springs[0].damping / (2.0 * omega * mass);
+    const double expected = c.zeta == 0.0 ? closedFormAmplification(c.method, wh)
+                                          : spectralRadius(oneStepMap(c.method, wh, zeta));
+
+    // Growth starts small and decay large, so that both have room before the spring folds over
+    // its pinned end or the amplitude drowns in rounding.
+    Particle& p = at(cloth, 0, 0);
+    p.position.x = expected < 0.999 ? -0.03f : -1e-4f;
+    Workspace workspace(cloth);
+    std::vector<std::array<double, 2>> trajectory;
+    for (int n = 0; n < 200; ++n) {
+        trajectory.push_back({p.position.x, p.velocity.x / omega});
+        const double amplitude = std::hypot(trajectory.back()[0], trajectory.back()[1]);
+        if (amplitude > 0.05 || amplitude < 1e-5) break;
+        advance(cloth, h, c.method, 1, workspace);
+    }
+    constexpr std::size_t transient = 5;
+    ASSERT_GE(trajectory.size(), transient + 5);
+    const double measured = spectralRadius(fittedMap(trajectory, transient));
+
+    EXPECT_NEAR(measured, expected, 1e-3 * expected)
+        << "omega h = " << wh << ", zeta = " << zeta << ", " << trajectory.size() << " steps";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, Oscillator,
+    ::testing::Values(
+        // Undamped: the closed forms.
+        OscillatorCase{"explicitEuler_growsSlowly", Method::explicitEuler, 0.1, 0.0},
+        OscillatorCase{"explicitEuler_grows", Method::explicitEuler, 0.5, 0.0},
+        OscillatorCase{"symplecticEuler_bounded", Method::symplecticEuler, 0.5, 0.0},
+        OscillatorCase{"symplecticEuler_boundedBelowTwo", Method::symplecticEuler, 1.9, 0.0},
+        OscillatorCase{"symplecticEuler_growsAboveTwo", Method::symplecticEuler, 2.1, 0.0},
+        OscillatorCase{"verlet_bounded", Method::verlet, 0.5, 0.0},
+        OscillatorCase{"verlet_boundedBelowTwo", Method::verlet, 1.9, 0.0},
+        OscillatorCase{"verlet_growsAboveTwo", Method::verlet, 2.1, 0.0},
+        OscillatorCase{"rk4_decaysSlowly", Method::rk4, 1.0, 0.0},
+        OscillatorCase{"rk4_stableBelowTwoRootTwo", Method::rk4, 2.8, 0.0},
+        OscillatorCase{"rk4_growsAboveTwoRootTwo", Method::rk4, 2.9, 0.0},
+        OscillatorCase{"implicitEuler_decays", Method::implicitEuler, 0.5, 0.0},
+        OscillatorCase{"implicitEuler_decaysFast", Method::implicitEuler, 1.0, 0.0},
+        // Damped: the spectral radius of the one-step map.
+        OscillatorCase{"explicitEuler_damped", Method::explicitEuler, 0.5, 0.1},
+        OscillatorCase{"explicitEuler_dampedEnough", Method::explicitEuler, 0.5, 0.5},
+        OscillatorCase{"symplecticEuler_damped", Method::symplecticEuler, 0.5, 0.1},
+        // Dampers take from the range: near omega h = 2 they make symplectic Euler grow.
+        OscillatorCase{"symplecticEuler_dampedNearTwo", Method::symplecticEuler, 1.9, 0.1},
+        OscillatorCase{"verlet_damped", Method::verlet, 0.5, 0.1},
+        OscillatorCase{"rk4_damped", Method::rk4, 1.0, 0.1},
+        OscillatorCase{"implicitEuler_damped", Method::implicitEuler, 0.5, 0.1},
+        // Dampers strong for the step: 2 zeta omega h = 1.2. Symplectic Euler still decays; the
+        // velocity Verlet takes from its positions feeds the dampers back and grows.
+        OscillatorCase{"symplecticEuler_stiffDampers", Method::symplecticEuler, 0.5, 1.2},
+        OscillatorCase{"verlet_stiffDampers", Method::verlet, 0.5, 1.2}),
+    test::CaseName{});
+
+// ---------------------------------------------------------------------------------------------
+// Order of accuracy: the same presses with 1, 2 and 4 sub-steps, compared by Richardson's ratio
+// log2(|y1 - y2| / |y2 - y4|), on cloths without wind, drag or corner moves.
+
+// The positions of every particle after every press, press after press.
+std::vector<Vector3> trajectory(Cloth (*make)(), Method method, float keyStep, int presses, int substeps) {
+    Cloth cloth = make();
+    Workspace workspace(cloth);
+    std::vector<Vector3> positions;
+    for (int n = 0; n < presses; ++n) {
+        advance(cloth, keyStep, method, substeps, workspace);
+        for (const auto& row : cloth.particles) {
+            for (const Particle& p : row) positions.push_back(p.position);
+        }
+    }
+    return positions;
+}
+
+// Root mean square of the distances, over every particle and press.
+double distance(const std::vector<Vector3>& a, const std::vector<Vector3>& b) {
+    double sum = 0.0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const Vector3 d = a[k] - b[k];
+        sum += double{d.dot(d)};
+    }
+    return std::sqrt(sum / static_cast<double>(a.size()));
+}
+
+double largestCoordinate(const std::vector<Vector3>& positions) {
+    double largest = 0.0;
+    for (const Vector3& p : positions) {
+        largest = std::max({largest, std::abs(double{p.x}), std::abs(double{p.y}), std::abs(double{p.z})});
+    }
+    return largest;
+}
+
+Cloth tablecloth() { return findScene("tablecloth")->makeCloth(); }
+
+// The tablecloth without its dampers: Verlet's velocity feeds them back and halves the step they
+// allow (see the oscillator's stiffDampers cases), too small for its error to stand above the
+// rounding of single precision.
+Cloth undampedTablecloth() {
+    Cloth cloth = tablecloth();
+    for (Spring& s : cloth.springs) s.damping = 0.0f;
+    return cloth;
+}
+
+// One lightly damped spring (omega = 60 per second, zeta = 0.025) stretched by half its length: a
+// single mode that carries a large amplitude, so that even Runge-Kutta's error stands above the
+// rounding, and in which Verlet's dampers see its velocity.
+Cloth stretchedSpring() {
+    Cloth cloth = oneSpring(0.05f);
+    at(cloth, 0, 0).position.x = -0.5f;
+    return cloth;
+}
+
+struct OrderCase {
+    std::string_view name;
+    Method method;
+    Cloth (*make)();
+    float keyStep;  // seconds, the coarsest step
+    int presses;
+    double order;
+    friend void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OrderOfAccuracy : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(OrderOfAccuracy, ShowsInRichardsonsRatio) {
+    const OrderCase& c = GetParam();
+    const std::vector<Vector3> y1 = trajectory(c.make, c.method, c.keyStep, c.presses, 1);
+    const std::vector<Vector3> y2 = trajectory(c.make, c.method, c.keyStep, c.presses, 2);
+    const std::vector<Vector3> y4 = trajectory(c.make, c.method, c.keyStep, c.presses, 4);
+    const double coarse = distance(y1, y2);
+    const double fine = distance(y2, y4);
+    // Each step rounds every coordinate by up to half a unit in the last place; over the finest
+    // run's steps such errors add up to about this much, if they add up like a random walk.
+    const double rounding = FLT_EPSILON * largestCoordinate(y4) * std::sqrt(4.0 * c.presses);
+    ASSERT_GT(fine, 10.0 * rounding) << "the differences do not stand above float rounding";
+    EXPECT_NEAR(std::log2(coarse / fine), c.order, 0.3) << "differences " << coarse << " and " << fine;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, OrderOfAccuracy,
+    ::testing::Values(OrderCase{"symplecticEuler", Method::symplecticEuler, tablecloth, 0.01f, 50, 1.0},
+                      OrderCase{"explicitEuler", Method::explicitEuler, tablecloth, 0.01f, 50, 1.0},
+                      OrderCase{"implicitEuler", Method::implicitEuler, tablecloth, 0.01f, 50, 1.0},
+                      OrderCase{"verlet", Method::verlet, undampedTablecloth, 0.04f, 12, 2.0},
+                      OrderCase{"verlet_dampedSpring", Method::verlet, stretchedSpring, 0.5f / 60.0f, 80,
+                                2.0},
+                      OrderCase{"rk4_dampedSpring", Method::rk4, stretchedSpring, 0.5f / 60.0f, 80, 4.0}),
+    test::CaseName{});
+
+// ---------------------------------------------------------------------------------------------
+// Verlet and Runge-Kutta are exact for a constant acceleration: a thrown particle follows its
+// parabola from its own velocity, through changes of step (0.01 s, and 0.1 s as after a corner
+// move), a move between steps that shifts the parabola without a kick, and a stop (the studio's
+// hand lets go) from which it falls from rest.
+
+class ThrownParticle : public ::testing::TestWithParam<Method> {};
+
+TEST_P(ThrownParticle, FollowsItsParabolaThroughStepChangesMovesAndStops) {
+    ClothParameters parameters;
+    parameters.setup.pin = test::noPins;
+    Cloth cloth = makeGrid(1, 1, parameters, 2.0f);
+    Particle& p = at(cloth, 0, 0);
+    p.velocity = Vector3(1.5f, 3.0f, -0.5f);
+    Workspace workspace(cloth);
+    struct Press {
+        float step;
+        float lift;  // added to y before the step
+        bool stop;   // velocity set to 0 before the step
+    };
+    // Moves and stops both with and without a change of step.
+    const std::array<Press, 9> presses{{{0.01f, 0.0f, false},
+                                        {0.01f, 0.0f, false},
+                                        {0.1f, 0.1f, false},
+                                        {0.1f, 0.0f, false},
+                                        {0.1f, -0.1f, false},
+                                        {0.01f, 0.0f, false},
+                                        {0.01f, 0.0f, true},
+                                        {0.1f, 0.0f, true},
+                                        {0.01f, 0.0f, false}}};
+    // The exact motion, in double, under the acceleration as the floats hold it.
+    std::array<double, 3> x{p.position.x, p.position.y, p.position.z};
+    std::array<double, 3> v{p.velocity.x, p.velocity.y, p.velocity.z};
+    for (const Press& press : presses) {
+        p.position.y += press.lift;
+        x[1] += press.lift;
+        if (press.stop) {
+            p.velocity = Vector3();
+            v = {0.0, 0.0, 0.0};
+        }
+        advance(cloth, press.step, GetParam(), 1, workspace);
+        const std::array<double, 3> a{0.0, p.force.y / p.mass, 0.0};
+        const double h = press.step;
+        for (int i = 0; i < 3; ++i) {
+            x[i] += v[i] * h + 0.5 * a[i] * h * h;
+            v[i] += a[i] * h;
+        }
+        EXPECT_VEC_NEAR(p.position, Vector3(x[0], x[1], x[2]), 1e-5);
+        EXPECT_VEC_NEAR(p.velocity, Vector3(v[0], v[1], v[2]), 1e-5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondOrderAndAbove, ThrownParticle, ::testing::Values(Method::verlet, Method::rk4),
+                         [](const ::testing::TestParamInfo<Method>& info) {
+                             return std::string(info.param == Method::verlet ? "verlet" : "rk4");
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// What every method and every number of sub-steps share.
+
+struct MethodCase {
+    Method method;
+    int substeps;
+};
+
+std::string nameOf(const ::testing::TestParamInfo<MethodCase>& info) {
+    std::string name(clothsim::nameOf(info.param.method));
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name + "_" + std::to_string(info.param.substeps);
+}
+
+class EveryMethod : public ::testing::TestWithParam<MethodCase> {};
+
+// The wind of a press is drawn once, at its start: whatever the method and sub-steps, the flag
+// sees the same wind and leaves the random sequence where the programs leave it.
+TEST_P(EveryMethod, DrawsTheSameWindPerPress) {
+    const Scene& flag = *findScene("flag");
+    std::srand(1);
+    Cloth reference = flag.makeCloth();
+    std::srand(1);
+    Cloth cloth = flag.makeCloth();
+    Workspace workspace(cloth);
+    for (int press = 0; press < 5; ++press) {
+        std::srand(static_cast<unsigned>(100 + press));
+        reference.step(flag.keyStep);
+        const int next = std::rand();
+        std::srand(static_cast<unsigned>(100 + press));
+        advance(cloth, flag.keyStep, GetParam().method, GetParam().substeps, workspace);
+        ASSERT_EQ(std::rand(), next) << "press " << press << " drew another number of values";
+        for (std::size_t k = 0; k < cloth.windForces.size(); ++k) {
+            const Vector3 d = cloth.windForces[k] - reference.windForces[k];
+            ASSERT_EQ(d.dot(d), 0.0f) << "press " << press << ", particle " << k;
+        }
+    }
+}
+
+// Pinned particles stay where they are, through steps and the large steps after a corner move
+// (which blow the coarse cloth up for the explicit methods); only the corner keys move a pin.
+TEST_P(EveryMethod, NeverMovesAPinnedParticle) {
+    std::srand(1);
+    SceneState state(*findScene("flag"));
+    state.stepping.method = GetParam().method;
+    state.stepping.substeps = GetParam().substeps;
+    const std::vector<unsigned char> before = test::snapshot(state.cloth);
+    std::vector<Vector3> pins;  // where each pin should be, in grid order
+    for (const auto& row : state.cloth.particles) {
+        for (const Particle& p : row) {
+            if (p.pinned) pins.push_back(p.position);
+        }
+    }
+    for (const char key : std::string(10, 's') + "hhh" + std::string(10, 's')) {
+        if (key == 'h') pins.front() = pins.front() + Vector3(0.0f, 0.1f, 0.0f);
+        applyKey(state, static_cast<unsigned char>(key));
+    }
+    std::size_t k = 0;
+    for (const auto& row : state.cloth.particles) {
+        for (const Particle& p : row) {
+            if (!p.pinned) continue;
+            EXPECT_VEC_EQ(p.position, pins[k]);
+            EXPECT_VEC_EQ(p.velocity, Vector3());
+            ++k;
+        }
+    }
+    EXPECT_FALSE(test::sameBytes(test::snapshot(state.cloth), before));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, EveryMethod,
+    ::testing::Values(MethodCase{Method::symplecticEuler, 1}, MethodCase{Method::symplecticEuler, 3},
+                      MethodCase{Method::explicitEuler, 1}, MethodCase{Method::explicitEuler, 3},
+                      MethodCase{Method::verlet, 1}, MethodCase{Method::verlet, 3},
+                      MethodCase{Method::rk4, 1}, MethodCase{Method::rk4, 3},
+                      MethodCase{Method::implicitEuler, 1}, MethodCase{Method::implicitEuler, 3}),
+    nameOf);
+
+// ---------------------------------------------------------------------------------------------
+// The programs' own step.
+
+// With symplectic Euler and one sub-step, advance is Cloth::step to the last bit, wind and drag
+// included; so is a key press of a scene with its own stepping.
+TEST(ProgramsStep, IsAdvanceWithSymplecticEulerAndOneSubstep) {
+    for (const char* name : {"flag", "tablecloth_air", "flag_hires"}) {
+        const Scene& scene = *findScene(name);
+        std::srand(1);
+        Cloth reference = scene.makeCloth();
+        for (int n = 0; n < 30; ++n) reference.step(n % 10 == 9 ? scene.moveStep : scene.keyStep);
+        std::srand(1);
+        Cloth cloth = scene.makeCloth();
+        Workspace workspace(cloth);
+        for (int n = 0; n < 30; ++n) {
+            advance(cloth, n % 10 == 9 ? scene.moveStep : scene.keyStep, Method::symplecticEuler, 1,
+                    workspace);
+        }
+        EXPECT_TRUE(test::sameBytes(test::snapshot(cloth), test::snapshot(reference))) << name;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// After a corner move the coarse scenes step 0.1 s, three times the step symplectic Euler
+// allows for the light corner; implicit Euler holds the tablecloth together there.
+
+ClothStats afterSixLifts(Method method, SceneState& state) {
+    state.stepping.method = method;
+    for (int n = 0; n < 6; ++n) {
+        applyKey(state, 'h');
+        if (method == Method::implicitEuler) {
+            EXPECT_TRUE(state.workspace.report.solverConverged) << "press " << n;
+            EXPECT_GT(state.workspace.report.solverIterations, 0) << "press " << n;
+        } else {
+            EXPECT_EQ(state.workspace.report.solverIterations, 0) << "press " << n;
+        }
+    }
+    return measure(state.cloth);
+}
+
+TEST(ImplicitEuler, HoldsTheTableclothThroughSixLifts) {
+    SceneState implicit(*findScene("tablecloth"));
+    const ClothStats held = afterSixLifts(Method::implicitEuler, implicit);
+    EXPECT_EQ(held.nonfinite, 0);
+    EXPECT_LT(held.maxStrain, 0.5);
+
+    SceneState symplectic(*findScene("tablecloth"));
+    const ClothStats blown = afterSixLifts(Method::symplecticEuler, symplectic);
+    EXPECT_GT(blown.maxStrain, 1000.0);
+}
+
+}  // namespace
+}  // namespace clothsim
