@@ -64,16 +64,17 @@ void verletStep(Cloth& cloth, float h, VerletHistory& history) {
         // in single precision rounds far less than a difference of two nearby positions.
         Vector3& displacement = history.displacement[k];
         // A history that the state no longer matches (the first step, a new h, a corner move, a
-        // hand) is rebuilt from the state by Taylor's x_{n-1} = x_n - h v_n + h^2/2 a_n, so that
-        // the step starts from the particle's velocity and a displacement gives no kick.
+        // hand) is rebuilt from the state by Taylor's x_{n-1} = x_n - h v_n + h^2/2 a_n: the step
+        // is then x_n + h v_n + h^2/2 a_n, from the particle's velocity, and a move gives no kick.
         if (!sameStep || !same(p.position, history.leftPosition[k]) ||
             !same(p.velocity, history.leftVelocity[k])) {
             displacement = p.velocity * h - a * (0.5f * h * h);
         }
         displacement += a * (h * h);
         p.position = p.position + displacement;
-        // v_{n+1} = (x_{n+1} - x_n)/h + h/2 a_n: second order, as the positions are.
-        p.velocity = displacement / h + a * (0.5f * h);
+        // v_{n+1} = (x_{n+1} - x_n)/h, the backward difference: the velocity the next step's
+        // dampers and drag see. It lags the true velocity by h/2 a, so it is first order.
+        p.velocity = displacement / h;
         history.leftPosition[k] = p.position;
         history.leftVelocity[k] = p.velocity;
     });

@@ -53,8 +53,11 @@ struct Workspace {
 void symplecticEulerStep(Cloth& cloth, float h);
 // x += h v and v += h F(x, v)/m, both from the old state.
 void explicitEulerStep(Cloth& cloth, float h);
-// Position (Stoermer) Verlet: x_{n+1} = 2 x_n - x_{n-1} + h^2 a_n, with a velocity for the dampers,
-// the drag and the numbers.
+// Position (Stoermer) Verlet: x_{n+1} = 2 x_n - x_{n-1} + h^2 a(x_n, v_n), with the backward
+// difference v_n = (x_n - x_{n-1})/h as the velocity of the dampers, the drag and the numbers.
+// With h v_n in place of x_n - x_{n-1} this is symplectic Euler's recurrence: the two differ only
+// in the start (Verlet's is Taylor's, second order) and in rounding, and share their stability.
+// Second order in position without dampers and drag, first order with them.
 void verletStep(Cloth& cloth, float h, VerletHistory& history);
 // Classical Runge-Kutta on (x, v): four force evaluations.
 void rk4Step(Cloth& cloth, float h, Rk4Stages& stages);

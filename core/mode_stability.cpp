@@ -43,12 +43,11 @@ ModeState explicitEuler(const ModeState& s, double h, const Mode& m) {
     return {h * s.v, h * acceleration(m, s.x, s.v)};
 }
 
-// Position Verlet, x_n+1 = x_n + (x_n - x_n-1) + h^2 a_n, with a velocity for the dampers: the
-// difference quotient plus half a step of acceleration, v_n+1 = (x_n+1 - x_n) / h + h a_n / 2.
+// Position Verlet, x_n+1 = x_n + (x_n - x_n-1) + h^2 a_n, with the backward difference
+// v_n+1 = (x_n+1 - x_n) / h as the dampers' velocity.
 ModeState verlet(const ModeState& s, double h, const Mode& m) {
-    const double a = acceleration(m, s.x, s.v);
-    const double move = s.lastMove + h * h * a;
-    return {move, move / h + 0.5 * h * a - s.v, move - s.lastMove};
+    const double move = s.lastMove + h * h * acceleration(m, s.x, s.v);
+    return {move, move / h - s.v, move - s.lastMove};
 }
 
 ModeState rk4(const ModeState& s, double h, const Mode& m) {

@@ -24,7 +24,8 @@ double amplification(Method method, double step, const Mode& mode);
 //   symplectic Euler   4 / (g + sqrt(g^2 + 4 w^2))       (2/w undamped, 2/g without a spring)
 //   explicit Euler     g / w^2 below critical damping, (g - sqrt(g^2 - 4 w^2)) / w^2 above;
 //                      undamped 0: its map grows every oscillation
-//   Verlet             2/w undamped; damped, from its map
+//   Verlet             as symplectic Euler: on (x, x - x_-) its map is symplectic Euler's on
+//                      (x, h v), and its third eigenvalue is 0
 //   RK4                2 sqrt(2)/w undamped; damped, from its map
 //   implicit Euler     infinity
 // The step is found on the map itself, not from these formulas: a scan of h s from 1e-3 up,

@@ -34,10 +34,10 @@ namespace clothsim {
 // share their eigenvectors (proportional damping; the scenes' dampers sit on the springs and are
 // nearly so) the converged Ritz vectors are the true modes and the figure is the step at which the
 // linearised cloth turns unstable. A Ritz vector that is not yet converged mixes modes; for
-// symplectic and explicit Euler the stable (w^2, g) at a given step form a convex set, so a mix of
-// stable modes is stable and cannot lower the figure. Where K~ and D~ do not share modes (drag
-// on a moving cloth, compressed springs) the modes are coupled and the figure is an estimate from
-// the stiffest and the most damped motions, not a bound.
+// symplectic Euler (and so Verlet) and explicit Euler the stable (w^2, g) at a given step form a
+// convex set, so a mix of stable modes is stable and cannot lower the figure. Where K~ and D~ do
+// not share modes (drag on a moving cloth, compressed springs) the modes are coupled and the
+// figure is an estimate from the stiffest and the most damped motions, not a bound.
 //
 // Explicit Euler is limited by the least damped modes (g / w^2 below critical damping): on a
 // sagging cloth those are slow sideways motions that the tension stiffens and no damper resists,

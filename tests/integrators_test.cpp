@@ -80,7 +80,7 @@ double spectralRadius(Matrix m) {
     return std::exp(logScale / std::ldexp(1.0, squarings));
 }
 
-// The one-step map of each method on (x, v), and for Verlet on (x_n, x_{n-1}, v_n).
+// The one-step map of each method on (x, v), and for Verlet on (x_n, x_{n-1}).
 Matrix oneStepMap(Method method, double wh, double zeta) {
     const Matrix a{{0.0, 1.0}, {-1.0, -2.0 * zeta}};  // y' = A y
     const Matrix ha = scaled(a, wh);
@@ -105,10 +105,8 @@ Matrix oneStepMap(Method method, double wh, double zeta) {
             // v' = v + wh (-x - 2 zeta v), x' = x + wh v'
             return {{1.0 - wh * wh, wh * (1.0 - 2.0 * zeta * wh)}, {-wh, 1.0 - 2.0 * zeta * wh}};
         case Method::verlet:
-            // a = -x - 2 zeta v, x' = 2 x - x_{n-1} + wh^2 a, v' = (x' - x)/wh + wh/2 a
-            return {{2.0 - wh * wh, -1.0, -2.0 * zeta * wh * wh},
-                    {1.0, 0.0, 0.0},
-                    {1.0 / wh - 1.5 * wh, -1.0 / wh, -3.0 * zeta * wh}};
+            // a = -x - 2 zeta v with v = (x - x_{n-1})/wh, x' = 2 x - x_{n-1} + wh^2 a
+            return {{2.0 - wh * wh - 2.0 * zeta * wh, 2.0 * zeta * wh - 1.0}, {1.0, 0.0}};
     }
     return {};
 }
@@ -183,7 +181,7 @@ Matrix fittedMap(const std::vector<std::array<double, 2>>& y, std::size_t first)
 // The free particle starts stretched and at rest and is stepped until its amplitude has grown or
 // shrunk a few hundredfold (or for 200 steps). The amplification per step is the spectral radius
 // of the 2 x 2 map that its steps follow, fitted to them; the first steps are left out, so that
-// the third mode of Verlet's map (its velocity feeds back) has died away.
+// Verlet's Taylor start, a map of its own, does not enter the fit.
 TEST_P(Oscillator, AmplifiesEachStepAsItsOneStepMapSays) {
     const OscillatorCase& c = GetParam();
     Cloth cloth = oneSpring(0.0f);
@@ -241,10 +239,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Dampers take from the range: near omega h = 2 they make symplectic Euler grow.
         OscillatorCase{"symplecticEuler_dampedNearTwo", Method::symplecticEuler, 1.9, 0.1},
         OscillatorCase{"verlet_damped", Method::verlet, 0.5, 0.1},
+        OscillatorCase{"verlet_dampedNearTwo", Method::verlet, 1.9, 0.1},
         OscillatorCase{"rk4_damped", Method::rk4, 1.0, 0.1},
         OscillatorCase{"implicitEuler_damped", Method::implicitEuler, 0.5, 0.1},
-        // Dampers strong for the step: 2 zeta omega h = 1.2. Symplectic Euler still decays; the
-        // velocity Verlet takes from its positions feeds the dampers back and grows.
+        // Dampers strong for the step: 2 zeta omega h = 1.2. Symplectic Euler and Verlet, whose
+        // dampers see the backward difference, still decay; a velocity (x' - x)/h + h/2 a would
+        // feed the dampers back and grow here.
         OscillatorCase{"symplecticEuler_stiffDampers", Method::symplecticEuler, 0.5, 1.2},
         OscillatorCase{"verlet_stiffDampers", Method::verlet, 0.5, 1.2}),
     test::CaseName{});
@@ -287,9 +287,8 @@ double largestCoordinate(const std::vector<Vector3>& positions) {
 
 Cloth tablecloth() { return findScene("tablecloth")->makeCloth(); }
 
-// The tablecloth without its dampers: Verlet's velocity feeds them back and halves the step they
-// allow (see the oscillator's stiffDampers cases), too small for its error to stand above the
-// rounding of single precision.
+// The tablecloth without its dampers: no force depends on the velocity, which Verlet takes from
+// its positions, h/2 a behind the true one.
 Cloth undampedTablecloth() {
     Cloth cloth = tablecloth();
     for (Spring& s : cloth.springs) s.damping = 0.0f;
@@ -298,7 +297,7 @@ Cloth undampedTablecloth() {
 
 // One lightly damped spring (omega = 60 per second, zeta = 0.025) stretched by half its length: a
 // single mode that carries a large amplitude, so that even Runge-Kutta's error stands above the
-// rounding, and in which Verlet's dampers see its velocity.
+// rounding.
 Cloth stretchedSpring() {
     Cloth cloth = oneSpring(0.05f);
     at(cloth, 0, 0).position.x = -0.5f;
@@ -333,20 +332,27 @@ TEST_P(OrderOfAccuracy, ShowsInRichardsonsRatio) {
 
 INSTANTIATE_TEST_SUITE_P(
     Methods, OrderOfAccuracy,
-    ::testing::Values(OrderCase{"symplecticEuler", Method::symplecticEuler, tablecloth, 0.01f, 50, 1.0},
-                      OrderCase{"explicitEuler", Method::explicitEuler, tablecloth, 0.01f, 50, 1.0},
-                      OrderCase{"implicitEuler", Method::implicitEuler, tablecloth, 0.01f, 50, 1.0},
-                      OrderCase{"verlet", Method::verlet, undampedTablecloth, 0.04f, 12, 2.0},
-                      OrderCase{"verlet_dampedSpring", Method::verlet, stretchedSpring, 0.5f / 60.0f, 80,
-                                2.0},
-                      OrderCase{"rk4_dampedSpring", Method::rk4, stretchedSpring, 0.5f / 60.0f, 80, 4.0}),
+    ::testing::Values(
+        OrderCase{"symplecticEuler", Method::symplecticEuler, tablecloth, 0.01f, 50, 1.0},
+        OrderCase{"explicitEuler", Method::explicitEuler, tablecloth, 0.01f, 50, 1.0},
+        OrderCase{"implicitEuler", Method::implicitEuler, tablecloth, 0.01f, 50, 1.0},
+        // Verlet's positions follow symplectic Euler's recurrence from a second-order start: second
+        // order where the forces do not depend on the velocity, first order where dampers see
+        // the backward difference. Symplectic Euler's own start keeps it first order throughout.
+        OrderCase{"verlet_withoutDampers", Method::verlet, undampedTablecloth, 0.04f, 12, 2.0},
+        OrderCase{"verlet_withDampers", Method::verlet, tablecloth, 0.01f, 50, 1.0},
+        OrderCase{"symplecticEuler_withoutDampers", Method::symplecticEuler, undampedTablecloth, 0.04f, 12,
+                  1.0},
+        OrderCase{"rk4_dampedSpring", Method::rk4, stretchedSpring, 0.5f / 60.0f, 80, 4.0}),
     test::CaseName{});
 
 // ---------------------------------------------------------------------------------------------
 // Verlet and Runge-Kutta are exact for a constant acceleration: a thrown particle follows its
 // parabola from its own velocity, through changes of step (0.01 s, and 0.1 s as after a corner
 // move), a move between steps that shifts the parabola without a kick, and a stop (the studio's
-// hand lets go) from which it falls from rest.
+// hand lets go) from which it falls from rest. Verlet's velocity is the backward difference, the
+// parabola's velocity half a step back, v(t - h/2); a new parabola (at a new step, a move or a
+// stop) starts from the velocity the particle holds.
 
 class ThrownParticle : public ::testing::TestWithParam<Method> {};
 
@@ -372,25 +378,32 @@ TEST_P(ThrownParticle, FollowsItsParabolaThroughStepChangesMovesAndStops) {
                                         {0.01f, 0.0f, true},
                                         {0.1f, 0.0f, true},
                                         {0.01f, 0.0f, false}}};
-    // The exact motion, in double, under the acceleration as the floats hold it.
+    // The exact motion, in double, under the acceleration as the floats hold it: x and v on the
+    // parabola, `held` the velocity the particle should hold, `lag` steps behind v.
+    const double lag = GetParam() == Method::verlet ? 0.5 : 0.0;
     std::array<double, 3> x{p.position.x, p.position.y, p.position.z};
     std::array<double, 3> v{p.velocity.x, p.velocity.y, p.velocity.z};
+    std::array<double, 3> held = v;
+    float lastStep = 0.0f;
     for (const Press& press : presses) {
         p.position.y += press.lift;
         x[1] += press.lift;
         if (press.stop) {
             p.velocity = Vector3();
-            v = {0.0, 0.0, 0.0};
+            held = {0.0, 0.0, 0.0};
         }
+        if (press.step != lastStep || press.lift != 0.0f || press.stop) v = held;
+        lastStep = press.step;
         advance(cloth, press.step, GetParam(), 1, workspace);
         const std::array<double, 3> a{0.0, p.force.y / p.mass, 0.0};
         const double h = press.step;
         for (int i = 0; i < 3; ++i) {
             x[i] += v[i] * h + 0.5 * a[i] * h * h;
             v[i] += a[i] * h;
+            held[i] = v[i] - lag * a[i] * h;
         }
         EXPECT_VEC_NEAR(p.position, Vector3(x[0], x[1], x[2]), 1e-5);
-        EXPECT_VEC_NEAR(p.velocity, Vector3(v[0], v[1], v[2]), 1e-5);
+        EXPECT_VEC_NEAR(p.velocity, Vector3(held[0], held[1], held[2]), 1e-5);
     }
 }
 

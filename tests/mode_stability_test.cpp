@@ -53,14 +53,16 @@ INSTANTIATE_TEST_SUITE_P(
         ClosedForm{"Rk4Undamped", Method::rk4, {4.0, 0.0}, std::numbers::sqrt2},
         ClosedForm{"ExplicitEulerUndamped", Method::explicitEuler, {4.0, 0.0}, 0.0},
         ClosedForm{"ImplicitEulerUndamped", Method::implicitEuler, {4.0, 0.0}, infinity},
-        // Damped: symplectic Euler 4 / (g + sqrt(g^2 + 4 w^2)); explicit Euler g / w^2 below
-        // critical damping, 4 / (g + sqrt(g^2 - 4 w^2)) above.
+        // Damped: symplectic Euler and Verlet 4 / (g + sqrt(g^2 + 4 w^2)); explicit Euler g / w^2
+        // below critical damping, 4 / (g + sqrt(g^2 - 4 w^2)) above.
         ClosedForm{
             "SymplecticEulerDamped", Method::symplecticEuler, {4.0, 1.0}, 4.0 / (1.0 + std::sqrt(17.0))},
         ClosedForm{"SymplecticEulerOverdamped",
                    Method::symplecticEuler,
                    {4.0, 30.0},
                    4.0 / (30.0 + std::sqrt(916.0))},
+        ClosedForm{"VerletDamped", Method::verlet, {4.0, 1.0}, 4.0 / (1.0 + std::sqrt(17.0))},
+        ClosedForm{"VerletOverdamped", Method::verlet, {4.0, 30.0}, 4.0 / (30.0 + std::sqrt(916.0))},
         ClosedForm{"ExplicitEulerUnderdamped", Method::explicitEuler, {4.0, 1.0}, 0.25},
         ClosedForm{
             "ExplicitEulerOverdamped", Method::explicitEuler, {4.0, 30.0}, 4.0 / (30.0 + std::sqrt(884.0))},
@@ -68,11 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
         // mode's time scale, where the map hardly differs from the identity.
         ClosedForm{"ExplicitEulerBarelyDamped", Method::explicitEuler, {1.0, 1e-5}, 1e-5},
         ClosedForm{"ImplicitEulerOverdamped", Method::implicitEuler, {4.0, 30.0}, infinity},
-        // A damper alone: the velocity's factor per step, 1 - h g for the Eulers, must stay
-        // above -1; Verlet's velocity sees the damping one and a half times (h g = 1).
+        // A damper alone: the velocity's factor per step, 1 - h g for the Eulers and for Verlet's
+        // backward difference, must stay above -1.
         ClosedForm{"SymplecticEulerDamperAlone", Method::symplecticEuler, {0.0, 10.0}, 0.2},
         ClosedForm{"ExplicitEulerDamperAlone", Method::explicitEuler, {0.0, 10.0}, 0.2},
-        ClosedForm{"VerletDamperAlone", Method::verlet, {0.0, 10.0}, 0.1},
+        ClosedForm{"VerletDamperAlone", Method::verlet, {0.0, 10.0}, 0.2},
         ClosedForm{"Rk4DamperAlone", Method::rk4, {0.0, 10.0}, rk4RealLimit / 10.0},
         ClosedForm{"ImplicitEulerDamperAlone", Method::implicitEuler, {0.0, 10.0}, infinity},
         // Neither spring nor damper: the state drifts, exactly as the true motion does.
@@ -104,9 +106,8 @@ Scalar stepMode(Method method, const Scalar& s, double h, const Mode& mode) {
         }
         case Method::explicitEuler: return {s.x + h * s.v, s.v + h * a(s.x, s.v), s.x};
         case Method::verlet: {
-            const double acceleration = a(s.x, s.v);
-            const double x = 2.0 * s.x - s.previousX + h * h * acceleration;
-            return {x, (x - s.x) / h + 0.5 * h * acceleration, s.x};
+            const double x = 2.0 * s.x - s.previousX + h * h * a(s.x, (s.x - s.previousX) / h);
+            return {x, (x - s.x) / h, s.x};
         }
         case Method::rk4: {
             const double k1x = s.v;
@@ -163,6 +164,14 @@ TEST_P(StabilityBoundary, IsWhereTheRecurrenceStartsToGrow) {
         EXPECT_LT(largestSize(m.method, 0.97 * critical, mode, 20000), 100.0);
         EXPECT_GT(largestSize(m.method, 1.03 * critical, mode, 20000), 1e4);
     }
+}
+
+// Verlet's positions follow symplectic Euler's recurrence, x_+ - 2 x + x_- = h^2 a(x, (x - x_-)/h):
+// the two methods turn unstable at the same step, whatever the damping.
+TEST_P(StabilityBoundary, OfVerletIsThatOfSymplecticEuler) {
+    const Mode& mode = GetParam().mode;
+    const double expected = modeCriticalStep(Method::symplecticEuler, mode);
+    EXPECT_NEAR(modeCriticalStep(Method::verlet, mode), expected, 1e-9 * expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

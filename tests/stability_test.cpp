@@ -73,7 +73,10 @@ TEST_P(OneSpringTest, IsTheTextbookOscillator) {
     };
     const double symplectic =
         withAcross(4.0 / (gamma + std::sqrt(gamma * gamma + 4.0 * omega * omega)), 2.0 / std::sqrt(across));
-    EXPECT_NEAR(critical(s, Method::symplecticEuler), symplectic, 1e-7 * symplectic);
+    // Verlet's positions follow symplectic Euler's recurrence: the same limit.
+    for (const Method m : {Method::symplecticEuler, Method::verlet}) {
+        EXPECT_NEAR(critical(s, m), symplectic, 1e-7 * symplectic) << nameOf(m);
+    }
     // Explicit Euler: g / w^2 below critical damping, 4 / (g + sqrt(g^2 - 4 w^2)) above; an
     // undamped mode, the sideways one included, allows no step at all.
     if (c.stretched || c.damping == 0.0f) {
@@ -84,20 +87,13 @@ TEST_P(OneSpringTest, IsTheTextbookOscillator) {
                                         : 4.0 / (gamma + std::sqrt(gamma * gamma - 4.0 * omega * omega));
         EXPECT_NEAR(critical(s, Method::explicitEuler), explicitStep, 1e-7 * explicitStep);
     }
-    if (c.damping == 0.0f) {
-        const double verletStep = withAcross(2.0 / omega, 2.0 / std::sqrt(across));
-        const double rk4Step =
-            withAcross(2.0 * std::numbers::sqrt2 / omega, 2.0 * std::numbers::sqrt2 / std::sqrt(across));
-        EXPECT_NEAR(critical(s, Method::verlet), verletStep, 1e-7 * verletStep);
-        EXPECT_NEAR(critical(s, Method::rk4), rk4Step, 1e-7 * rk4Step);
-    } else {
-        // Verlet and RK4 with a damper have no tidy closed form: the modes' own figures.
-        for (const Method m : {Method::verlet, Method::rk4}) {
-            const double expected =
-                withAcross(modeCriticalStep(m, {omega * omega, gamma}), modeCriticalStep(m, {across, 0.0}));
-            EXPECT_NEAR(critical(s, m), expected, 1e-7 * expected) << nameOf(m);
-        }
-    }
+    // RK4: 2 sqrt(2) / w undamped; with a damper no tidy closed form, the modes' own figures.
+    const double rk4Step =
+        c.damping == 0.0f
+            ? withAcross(2.0 * std::numbers::sqrt2 / omega, 2.0 * std::numbers::sqrt2 / std::sqrt(across))
+            : withAcross(modeCriticalStep(Method::rk4, {omega * omega, gamma}),
+                         modeCriticalStep(Method::rk4, {across, 0.0}));
+    EXPECT_NEAR(critical(s, Method::rk4), rk4Step, 1e-7 * rk4Step);
     EXPECT_EQ(critical(s, Method::implicitEuler), infinity);
 }
 
@@ -319,9 +315,10 @@ INSTANTIATE_TEST_SUITE_P(Grids, DenseCheck,
 // jitters the light corners from step to step with hundreds of g long before the numbers overflow,
 // and the strain alone does not show that (falling_cloth stretches its held corner by 3.3 when
 // stable).
-bool survivesTwoSeconds(const Scene& scene, float keyStep) {
+bool survivesTwoSeconds(const Scene& scene, Method method, float keyStep) {
     constexpr double limit = 100.0 * 9.81;
     SceneState state(scene);
+    state.stepping.method = method;
     state.stepping.keyStep = keyStep;
     std::vector<Vector3> before;
     const int presses = static_cast<int>(std::ceil(2.0 / keyStep));
@@ -344,28 +341,41 @@ bool survivesTwoSeconds(const Scene& scene, float keyStep) {
     return true;
 }
 
-class BlowUp : public ::testing::TestWithParam<const char*> {};
+struct BlowUpCase {
+    std::string_view name;
+    const char* scene;
+    Method method;
+    friend void PrintTo(const BlowUpCase& c, std::ostream* os) { *os << c.name; }
+};
 
-// Symplectic Euler's critical step at the start agrees within 15 % with the largest key step at
-// which the scene survives, found by bisection.
+class BlowUp : public ::testing::TestWithParam<BlowUpCase> {};
+
+// The method's critical step at the start agrees within 15 % with the largest key step at which
+// the scene survives, found by bisection.
 TEST_P(BlowUp, ComesWhereTheLimitSaysItWill) {
-    const Scene& scene = *findScene(GetParam());
+    const BlowUpCase& c = GetParam();
+    const Scene& scene = *findScene(c.scene);
     double stable = 0.002;
     double unstable = 0.05;
-    ASSERT_TRUE(survivesTwoSeconds(scene, static_cast<float>(stable)));
-    ASSERT_FALSE(survivesTwoSeconds(scene, static_cast<float>(unstable)));
+    ASSERT_TRUE(survivesTwoSeconds(scene, c.method, static_cast<float>(stable)));
+    ASSERT_FALSE(survivesTwoSeconds(scene, c.method, static_cast<float>(unstable)));
     for (int k = 0; k < 20; ++k) {
         const double mid = 0.5 * (stable + unstable);
-        (survivesTwoSeconds(scene, static_cast<float>(mid)) ? stable : unstable) = mid;
+        (survivesTwoSeconds(scene, c.method, static_cast<float>(mid)) ? stable : unstable) = mid;
     }
     StabilityWorkspace workspace;
-    const double limit =
-        critical(analyseStability(SceneState(scene).cloth, workspace), Method::symplecticEuler);
+    const double limit = critical(analyseStability(SceneState(scene).cloth, workspace), c.method);
     EXPECT_NEAR(stable / limit, 1.0, 0.15)
         << "survives up to " << stable << " s, critical step " << limit << " s";
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, BlowUp, ::testing::Values("tablecloth", "falling_cloth"));
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, BlowUp,
+    ::testing::Values(BlowUpCase{"tablecloth", "tablecloth", Method::symplecticEuler},
+                      BlowUpCase{"falling_cloth", "falling_cloth", Method::symplecticEuler},
+                      BlowUpCase{"tablecloth_verlet", "tablecloth", Method::verlet},
+                      BlowUpCase{"falling_cloth_verlet", "falling_cloth", Method::verlet}),
+    test::CaseName());
 
 // --- What the analysis leaves alone, and what it reports for a broken cloth -----------------------
 
