@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "gl_state.hpp"
+#include "help.hpp"
+#include "mouse.hpp"
 #include "overlay.hpp"
 #include "palette.hpp"
 #include "studio.hpp"
@@ -26,9 +28,6 @@ constexpr int windowHeight = 700;
 constexpr int windowX = 50;
 constexpr int windowY = 50;
 constexpr auto framePeriod = std::chrono::microseconds(1'000'000 / 60);
-constexpr double grabRadius = 40.0;     // pixels from the cursor to the particle it grabs
-constexpr double orbitPerPixel = 0.01;  // radians
-constexpr double zoomPerNotch = 0.9;
 
 constexpr CellColour panelColour{0.12f, 0.12f, 0.16f};
 constexpr CellColour ink{0.95f, 0.95f, 0.95f};
@@ -45,11 +44,7 @@ struct App {
     bool timerRunning = false;
     bool frameDrawn = true;  // the last step of play has been drawn
     Clock::time_point nextFrame;
-    // The hand: where the grab plane passes and how far the particle sits from the cursor on it.
-    Vector3 grabPlane;
-    Vector3 grabOffset;
-    // Orbiting with the right button: the cursor's last position.
-    std::optional<WindowPoint> orbitFrom;
+    StudioMouse mouse;
     // Frames per second of play, counted over about a second.
     int framesCounted = 0;
     Clock::time_point countSince;
@@ -63,36 +58,6 @@ App app;
 std::string studioTitle(const Scene& scene) { return "cloth studio · " + std::string(scene.title); }
 
 void setTitle() { glutSetWindowTitle(windowTitle(studioTitle(*app.studio->state().scene)).c_str()); }
-
-std::vector<std::string> helpLines() {
-    std::vector<std::string> lines = {
-        "The keys of the seven programs",
-        "  s            one time step",
-        "  h / H        move corner (0, 0) up / down by 0.1, then step",
-        "  u / U        move it along +x / -x, then step",
-        "  n / N        move it along +z / -z, then step",
-        "  x X y Y z Z  move the eye by 0.1 along x, y, z",
-        "  w / W        outlines / filled cells",
-        "The studio",
-        "  space        play / pause (one step of \"s\" per frame)",
-        "  r            reset the scene",
-    };
-    const auto scenes = allScenes();
-    for (size_t k = 0; k < scenes.size(); ++k) {
-        lines.push_back("  " + std::to_string(k + 1) + "            " + std::string(scenes[k].name));
-    }
-    lines.insert(lines.end(), {
-                                  "  c            colours: grid / strain",
-                                  "  k            save the presses as a clothsim script",
-                                  "  ?            this help",
-                                  "  Escape       quit",
-                                  "The mouse",
-                                  "  left drag    grab the nearest particle and move it",
-                                  "  right drag   orbit the camera",
-                                  "  wheel        zoom",
-                              });
-    return lines;
-}
 
 void drawLegend(const Overlay& overlay) {
     constexpr int barWidth = 200;
@@ -127,7 +92,7 @@ void drawOverlay(const Studio& studio) {
         overlay.panel((app.width - Overlay::panelWidth(lines)) / 2, app.height / 3, lines, alarmColour, ink);
     }
     if (studio.helpShown()) {
-        const std::vector<std::string> lines = helpLines();
+        const std::vector<std::string> lines = helpLines("quit");
         overlay.panel((app.width - Overlay::panelWidth(lines)) / 2,
                       std::max(margin, (app.height - Overlay::panelHeight(lines)) / 2), lines, panelColour,
                       ink);
@@ -216,37 +181,22 @@ WindowPoint cursor(int x, int y) { return {x + 0.5, y + 0.5}; }
 void mouse(int button, int buttonState, int x, int y) {
     Studio& studio = *app.studio;
     const bool down = buttonState == GLUT_DOWN;
-    if (button == GLUT_LEFT_BUTTON) {
-        if (!down) {
-            studio.release();
+    if (button == GLUT_LEFT_BUTTON || button == GLUT_RIGHT_BUTTON) {
+        const auto which =
+            button == GLUT_LEFT_BUTTON ? StudioMouse::Button::left : StudioMouse::Button::right;
+        if (down) {
+            app.mouse.press(studio, which, cursor(x, y), app.width, app.height);
         } else {
-            const View view = View::of(studio.state(), app.width, app.height);
-            if (const auto particle = nearestParticle(studio.state().cloth, view, cursor(x, y), grabRadius)) {
-                app.grabPlane = studio.state().cloth.particles[particle->i][particle->j].position;
-                const std::optional<Vector3> under = view.onFacingPlane(cursor(x, y), app.grabPlane);
-                app.grabOffset = under ? app.grabPlane - *under : Vector3();
-                studio.grab(*particle);
-            }
+            app.mouse.release(studio, which);
         }
-    } else if (button == GLUT_RIGHT_BUTTON) {
-        app.orbitFrom = down ? std::optional(cursor(x, y)) : std::nullopt;
     } else if (down && (button == 3 || button == 4)) {  // the wheel, one notch up or down
-        studio.zoom(button == 3 ? zoomPerNotch : 1.0 / zoomPerNotch);
+        StudioMouse::wheel(studio, button == 3);
     }
     glutPostRedisplay();
 }
 
 void motion(int x, int y) {
-    Studio& studio = *app.studio;
-    const WindowPoint at = cursor(x, y);
-    if (studio.held()) {
-        const View view = View::of(studio.state(), app.width, app.height);
-        if (const auto under = view.onFacingPlane(at, app.grabPlane))
-            studio.moveHand(*under + app.grabOffset);
-    } else if (app.orbitFrom) {
-        studio.orbit(-(at.x - app.orbitFrom->x) * orbitPerPixel, (at.y - app.orbitFrom->y) * orbitPerPixel);
-        app.orbitFrom = at;
-    }
+    app.mouse.move(*app.studio, cursor(x, y), app.width, app.height);
     glutPostRedisplay();
 }
 
