@@ -13,6 +13,9 @@ struct CellColour {
     float blue = 0.0f;
 };
 
+// The colour behind the cloth in every view.
+constexpr CellColour backgroundColour{0.8f, 0.8f, 0.9f};
+
 // The colour of cell (i, j) when nothing else colours it: red grows with the column, green with the
 // row, (j / columns, i / rows, 0.5).
 CellColour gridColour(const Cloth& cloth, int i, int j);
