@@ -10,6 +10,7 @@
 //                                              clothsim --state
 //   node page_test.js recording SCENE          keys, play and the buttons; the downloaded recording
 //                                              replayed by clothsim
+//   node page_test.js mouse                    drag, orbit and zoom on a picture shown smaller
 //   node page_test.js links                    #SCENE, ?keys=, the link to a moment, window.clothsim
 //
 // Environment: CLOTHSIM (the program), CLOTHSIM_WEB_DIR (the page), NODE_PATH (web/node_modules).
@@ -222,6 +223,43 @@ const cases = {
     check(exported[`${scene}-state.csv`] === await session.state(), `the exported state ${Object.keys(exported)}`);
   },
 
+  // The mouse on a picture the page shows smaller than it draws it: a left drag from the middle of
+  // tablecloth grabs particle (5, 5), which sits where the camera looks, and lifts it; a right drag
+  // and the wheel move the camera and leave the cloth alone.
+  async mouse(session) {
+    await session.page.setViewportSize({ width: 640, height: 800 });
+    await session.open('index.html#tablecloth');
+    const box = await session.page.locator('#canvas').boundingBox();
+    check(box.width < 900, `the picture is shown ${box.width} pixels wide, not smaller than drawn`);
+    const mouse = session.page.mouse;
+    const status = async () => {
+      await session.nextFrame();
+      return session.page.textContent('#status');
+    };
+    const particle = async (i, j) => (await session.state()).split('\n').find((line) => line.startsWith(`${i},${j},`));
+
+    await mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await mouse.down();
+    check((await status()).includes('holding particle (5, 5)'), `a press in the middle: ${await status()}`);
+    await mouse.move(box.x + box.width / 2, box.y + box.height / 4, { steps: 5 });
+    await mouse.up();
+    const lifted = (await particle(5, 5)).split(',').map(Number);
+    check(lifted[3] > 2, `dragged up by a quarter of the picture, particle (5, 5) is at y = ${lifted[3]}`);
+    check(!(await status()).includes('holding'), 'the hand still holds after the button went up');
+
+    const cloth = await session.state();
+    const picture = await session.picture();
+    await mouse.move(box.x + 50, box.y + 50);
+    await mouse.down({ button: 'right' });
+    await mouse.move(box.x + 150, box.y + 60, { steps: 5 });
+    await mouse.up({ button: 'right' });
+    const orbited = await session.picture();
+    check(!orbited.rgb.equals(picture.rgb), 'a right drag left the picture as it was');
+    await mouse.wheel(0, -100);
+    check(!(await session.picture()).rgb.equals(orbited.rgb), 'the wheel left the picture as it was');
+    check(await session.state() === cloth, 'the camera moved the cloth');
+  },
+
   async links(session) {
     // A link to a moment: the scene, and the keys pressed.
     await session.open('index.html?keys=300s#flag_hires');
@@ -229,6 +267,7 @@ const cases = {
     check(await session.state() === want, 'index.html?keys=300s#flag_hires is not flag_hires after 300s');
     check(await session.page.inputValue('#scene') === 'flag_hires', 'the chooser does not show flag_hires');
     await session.type('3h');
+    await session.nextFrame();
     const moment = await session.page.getAttribute('#link', 'href');
     check(moment.endsWith('?keys=300s3h#flag_hires'), `the link to the moment is ${moment}`);
     const stateThen = await session.state();
@@ -239,6 +278,7 @@ const cases = {
 
     // Another scene chosen: the address names it and no longer carries the keys.
     await session.page.selectOption('#scene', 'tablecloth');
+    await session.nextFrame();
     const address = await session.page.evaluate(() => location.search + location.hash);
     check(address === '#tablecloth', `after choosing tablecloth the address ends in "${address}"`);
     await session.page.evaluate(() => { location.hash = '#flag'; });
