@@ -16,19 +16,13 @@
 // Environment: CLOTHSIM (the program), CLOTHSIM_WEB_DIR (the page), NODE_PATH (web/node_modules).
 // Exit status 0 passed, 1 failed, 77 skipped (no page built).
 
-const { spawn, execFileSync } = require('child_process');
+const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const { chromiumPath, startServer, launchChromium } = require('./browser');
 const { decodePng } = require('./png');
 
-const chromiumPath = '/usr/bin/chromium';
-const chromiumFlags = [
-  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  // WebGL without a graphics card: SwiftShader, Chromium's software renderer.
-  '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
-];
 // Two rasterisers never agree on every pixel along an edge: at most this share of the pixels may
 // differ, and by at most this much in a channel to count as the same.
 const maxDifferentShare = 0.005;
@@ -68,21 +62,6 @@ function firstDifference(got, want) {
 
 let runningServer = null;  // ended on a time-out too
 
-function startServer() {
-  const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', webDir, '0'],
-                       { stdio: ['ignore', 'pipe', 'ignore'] });
-  runningServer = server;
-  return new Promise((resolve, reject) => {
-    let said = '';
-    server.stdout.on('data', (chunk) => {
-      said += chunk;
-      const port = /port (\d+)/.exec(said);
-      if (port) resolve({ server, base: `http://127.0.0.1:${port[1]}` });
-    });
-    server.on('exit', (status) => reject(new Error(`http.server ended with status ${status}: ${said}`)));
-  });
-}
-
 // The server and the browser of one run, in its folder.
 class Session {
   constructor(folder) {
@@ -92,11 +71,9 @@ class Session {
   }
 
   async start() {
-    const { chromium } = require('playwright-core');
-    Object.assign(this, await startServer());
-    this.context = await chromium.launchPersistentContext(path.join(this.folder, 'profile'), {
-      executablePath: chromiumPath, headless: true, args: chromiumFlags, acceptDownloads: true,
-    });
+    Object.assign(this, await startServer(webDir));
+    runningServer = this.server;
+    this.context = await launchChromium(this.folder, require('playwright-core'));
     this.page = this.context.pages()[0] || await this.context.newPage();
     this.page.on('pageerror', (error) => this.errors.push(error.message));
     this.page.on('download', (download) => this.downloads.push(download));
