@@ -5,7 +5,7 @@ BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 PORT ?= 8000
 
-.PHONY: all build test test-release test-asan test-fuzz test-web web serve run bench deps clean
+.PHONY: all build test test-release test-asan test-fuzz test-web web serve run bench bench-web deps clean
 
 all: build
 
@@ -60,6 +60,11 @@ run: deps
 
 bench: build
 	$(BUILD_DIR)/bench/clothsim_bench
+
+# Steps per second of the 70 x 70 scenes in the page under headless Chromium beside clothsim's.
+bench-web: build web
+	CLOTHSIM=$(BUILD_DIR)/apps/clothsim/clothsim CLOTHSIM_WEB_DIR=build/web NODE_PATH=web/node_modules \
+	  node bench/web_speed.js 2000
 
 clean:
 	rm -rf build
