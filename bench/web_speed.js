@@ -12,7 +12,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
-const { startServer, launchChromium } = require(path.join(__dirname, '..', 'tests', 'web', 'browser.js'));
+const { keepHomeIn, startServer, launchChromium } = require(path.join(__dirname, '..', 'tests', 'web', 'browser.js'));
 
 const scenes = ['tablecloth_air_hires', 'flag_hires'];
 const steps = Number(process.argv[2] || 2000);
@@ -35,6 +35,7 @@ async function main() {
     return 77;
   }
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'clothsim-speed-'));
+  keepHomeIn(folder);
   const { server, base } = await startServer(webDir);
   const context = await launchChromium(folder, require('playwright-core'));
   try {

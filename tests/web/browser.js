@@ -28,6 +28,14 @@ function startServer(webDir) {
   });
 }
 
+// Points the home folder and the places programs keep settings and caches (Chromium's crash
+// reports, dconf, Mesa's shader cache) into `folder`, for this process and what it starts.
+function keepHomeIn(folder) {
+  process.env.HOME = folder;
+  process.env.XDG_CONFIG_HOME = path.join(folder, 'config');
+  process.env.XDG_CACHE_HOME = path.join(folder, 'cache');
+}
+
 // A browser context with its profile in folder/profile.
 function launchChromium(folder, playwright) {
   return playwright.chromium.launchPersistentContext(path.join(folder, 'profile'), {
@@ -35,4 +43,4 @@ function launchChromium(folder, playwright) {
   });
 }
 
-module.exports = { chromiumPath, startServer, launchChromium };
+module.exports = { chromiumPath, keepHomeIn, startServer, launchChromium };

@@ -20,7 +20,7 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { chromiumPath, startServer, launchChromium } = require('./browser');
+const { chromiumPath, keepHomeIn, startServer, launchChromium } = require('./browser');
 const { decodePng } = require('./png');
 
 // Two rasterisers never agree on every pixel along an edge: at most this share of the pixels may
@@ -288,6 +288,7 @@ async function main() {
   check(clothsim && fs.existsSync(clothsim), `no clothsim at ${clothsim}`);
   check(fs.existsSync(chromiumPath), `no ${chromiumPath}; tools/install-deps installs Debian's chromium`);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'clothsim-web-'));
+  keepHomeIn(folder);
   const session = new Session(folder);
   try {
     await session.start();
