@@ -10,6 +10,7 @@
 
 (async function () {
   const framePeriod = 1000 / 60;  // milliseconds: play takes at most one step per frame, 60 a second
+  const frameSlack = 1;  // milliseconds: a display's frames land near the 60 Hz grid, not on it
   const escape = 'Escape';
 
   const element = (id) => document.getElementById(id);
@@ -60,8 +61,10 @@
     fullStrain: call('full_strain', 'number', []),
     strainColour: call('strain_colour', 'number', ['number']),
   };
-  // Floats the session holds, copied out of its memory (which may move as it grows).
+  // Floats the session holds: a copy, or a view into its memory that is good only until the session
+  // next grows it.
   const floats = (pointer, count) => module.HEAPF32.slice(pointer / 4, pointer / 4 + count);
+  const floatView = (pointer, count) => module.HEAPF32.subarray(pointer / 4, pointer / 4 + count);
 
   const scenes = [];
   for (let k = 0; k < session.sceneCount(); ++k) {
@@ -164,8 +167,9 @@
 
   function draw() {
     const count = session.buildPicture(canvas.width, canvas.height);
-    painter.draw(floats(session.vertexData(), count * 6), count, session.outlines() !== 0,
-                 floats(session.clipMatrix(), 16), background);
+    const clip = floats(session.clipMatrix(), 16);
+    const outlines = session.outlines() !== 0;
+    painter.draw(floatView(session.vertexData(), count * 6), count, outlines, clip, background);
     updatePanels();
     dirty = false;
   }
@@ -181,7 +185,7 @@
       framesPerSecond = 0;
     }
     playingBefore = playing;
-    if (playing && now >= nextFrame - 1) {
+    if (playing && now >= nextFrame - frameSlack) {
       session.frame();
       ++framesCounted;
       nextFrame = Math.max(nextFrame + framePeriod, now);
