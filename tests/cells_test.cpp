@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "core_test_helpers.hpp"
@@ -65,6 +68,25 @@ TEST(CellVertices, OutlineEachCellWithItsFourEdgesInOrder) {
     std::vector<float> vertices;
     cellVertices(f.cloth, f.colours, CellShape::outlines, vertices);
     EXPECT_EQ(vertices, expectedVertices({0, 1, 1, 2, 2, 3, 3, 0}));
+}
+
+// A corner that is not a finite number takes the cells around it out, and only those.
+TEST(CellVertices, LeaveOutTheCellsOfACornerThatIsNoLongerANumber) {
+    Fixture f;
+    // Particle (1, 3) is a corner of cells (0, 2) and (1, 2); particle (0, 0) of cell (0, 0) alone.
+    test::at(f.cloth, 1, 3).position.y = std::numeric_limits<float>::quiet_NaN();
+    test::at(f.cloth, 0, 0).position.z = std::numeric_limits<float>::infinity();
+    std::vector<float> vertices;
+    cellVertices(f.cloth, f.colours, CellShape::outlines, vertices);
+    std::vector<float> expected = expectedVertices({0, 1, 1, 2, 2, 3, 3, 0});
+    const auto cell = [](int i, int j) {
+        return static_cast<std::ptrdiff_t>((i * 3 + j) * 8 * floatsPerVertex);
+    };
+    const std::ptrdiff_t length = 8 * floatsPerVertex;
+    // Erased from the back, so the places of the earlier cells stay.
+    for (const auto& [i, j] : {std::pair{1, 2}, std::pair{0, 2}, std::pair{0, 0}})
+        expected.erase(expected.begin() + cell(i, j), expected.begin() + cell(i, j) + length);
+    EXPECT_EQ(vertices, expected);
 }
 
 // Red is the column over the number of columns, green the row over the number of rows.

@@ -1,11 +1,14 @@
 #include "cells.hpp"
 
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 
 namespace clothsim {
 
 namespace {
+
+bool finite(const Vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 std::size_t cellCount(const Cloth& cloth) {
     return cloth.rows > 1 && cloth.columns > 1
@@ -43,9 +46,14 @@ void cellVertices(const Cloth& cloth, std::span<const CellColour> colours, CellS
     std::size_t cell = 0;
     for (int i = 0; i < cloth.rows - 1; ++i) {
         for (int j = 0; j < cloth.columns - 1; ++j, ++cell) {
+            const auto corner = [&](int k) -> const Vector3& {
+                return cloth.particles[i + cornerRow[k]][j + cornerColumn[k]].position;
+            };
+            if (!finite(corner(0)) || !finite(corner(1)) || !finite(corner(2)) || !finite(corner(3)))
+                continue;
             const CellColour colour = colours[cell];
             for (const int k : corners) {
-                const Vector3& p = cloth.particles[i + cornerRow[k]][j + cornerColumn[k]].position;
+                const Vector3& p = corner(k);
                 vertices.insert(vertices.end(), {p.x, p.y, p.z, colour.red, colour.green, colour.blue});
             }
         }

@@ -33,7 +33,10 @@ constexpr int floatsPerVertex = 6;
 // cell (i, j) has the corners (i, j), (i + 1, j), (i + 1, j + 1), (i, j + 1) and the colour
 // colours[i * (columns - 1) + j]. Filled, it is the two triangles of that polygon fanned from its
 // first corner (six vertices); as outlines, its four edges in order (eight vertices, in pairs).
-// Replaces what `vertices` held; allocates only when it grows.
+// A cell with a corner that is no longer a finite number (a cloth that blew up) is left out: it
+// has no place on screen, and what a graphics card makes of it is undefined (a software renderer
+// can spend many seconds on its outlines). Replaces what `vertices` held; allocates only when it
+// grows.
 void cellVertices(const Cloth& cloth, std::span<const CellColour> colours, CellShape shape,
                   std::vector<float>& vertices);
 
