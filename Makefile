@@ -3,8 +3,9 @@ PRESET ?= release
 APP ?= tablecloth
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
+PORT ?= 8000
 
-.PHONY: all build test test-release test-asan test-fuzz run bench deps clean
+.PHONY: all build test test-release test-asan test-fuzz test-web web serve run bench bench-web deps clean
 
 all: build
 
@@ -16,12 +17,28 @@ build: deps
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
 # Every check, one build after the other: the release build with all of its tests (the windowed
-# programs under Xvfb and the static analysis included), the sanitizer build's in-process, clothsim
-# and soak tests, then each fuzzer for a bounded time.
+# programs under Xvfb, the web page in Chromium and the static analysis included), the sanitizer
+# build's in-process, clothsim and soak tests, then each fuzzer for a bounded time.
 test: test-release test-asan test-fuzz
 
-test-release: build
+test-release: build web
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# The web page's tests alone (label `web`), against the release build's clothsim.
+test-web: build web
+	ctest --preset $(PRESET) -j $(JOBS) -L web
+
+# The studio as a web page: build/web/, a static folder (index.html, app.js, app.wasm and the
+# page's own scripts) that any web server can serve, compiled by Debian's emscripten.
+web: deps
+	@cmake --preset web >/dev/null
+	@cmake --build --preset web -j $(JOBS)
+
+# Serves build/web/ on this machine only: `make serve PORT=8080` for another port.
+serve:
+	@test -f build/web/app.wasm || { echo "make serve: build/web/ holds no page yet; make web builds it" >&2; exit 1; }
+	@echo "The cloth studio is at http://127.0.0.1:$(PORT)/ (Ctrl-C stops the server)"
+	@python3 -m http.server --bind 127.0.0.1 --directory build/web $(PORT)
 
 test-asan: deps
 	@cmake --preset asan >/dev/null
@@ -34,13 +51,20 @@ test-fuzz: deps
 	ctest --preset fuzz -j $(JOBS)
 
 # Opens one program's window (needs an X display): `make run APP=flag_hires`, or APP=cloth_studio,
-# which is built in a folder of its own.
-run: build
+# which is built in a folder of its own. Without a display it says so, and what works without one.
+run: deps
+	@tools/need-display
+	@$(MAKE) --no-print-directory build
 	@program=$(BUILD_DIR)/apps/$(APP); if [ -d $$program ]; then program=$$program/$(APP); fi; \
 	echo $$program; $$program
 
 bench: build
 	$(BUILD_DIR)/bench/clothsim_bench
+
+# Steps per second of the 70 x 70 scenes in the page under headless Chromium beside clothsim's.
+bench-web: build web
+	CLOTHSIM=$(BUILD_DIR)/apps/clothsim/clothsim CLOTHSIM_WEB_DIR=build/web NODE_PATH=web/node_modules \
+	  node bench/web_speed.js 2000
 
 clean:
 	rm -rf build

@@ -80,6 +80,24 @@ std::optional<Vector3> View::onFacingPlane(WindowPoint cursor, Vector3 through) 
     return Vector3(static_cast<float>(hit.x), static_cast<float>(hit.y), static_cast<float>(hit.z));
 }
 
+std::array<float, 16> View::clipMatrix() const {
+    // Eye space has x along side, y along up and z against forward, from the eye. The perspective
+    // scales x by focal / aspect and y by focal, maps z to (far + near) / (near - far) z +
+    // 2 far near / (near - far), and makes w = -z, the depth along the line of sight.
+    const double depthScale = (farPlane + nearPlane) / (nearPlane - farPlane);
+    const double depthShift = 2.0 * farPlane * nearPlane / (nearPlane - farPlane);
+    const Triple rows[4] = {side_ * (focal_ / aspect_), up_ * focal_, forward_ * -depthScale, forward_};
+    const double shifts[4] = {0.0, 0.0, depthShift, 0.0};
+    std::array<float, 16> m{};
+    for (int row = 0; row < 4; ++row) {
+        m[0 + row] = static_cast<float>(rows[row].x);
+        m[4 + row] = static_cast<float>(rows[row].y);
+        m[8 + row] = static_cast<float>(rows[row].z);
+        m[12 + row] = static_cast<float>(shifts[row] - dot(rows[row], eye_));
+    }
+    return m;
+}
+
 std::optional<GridIndex> nearestParticle(const Cloth& cloth, const View& view, WindowPoint cursor,
                                          double radius) {
     std::optional<GridIndex> nearest;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "keys.hpp"
@@ -27,6 +28,10 @@ public:
     // The point under the cursor on the plane through `through` that faces the camera, or nothing
     // when that plane lies behind the eye.
     std::optional<Vector3> onFacingPlane(WindowPoint cursor, Vector3 through) const;
+
+    // The product of the two matrices, perspective times look-at, that takes a point to clip
+    // coordinates: 16 numbers column after column, as OpenGL's uniform matrices take them.
+    std::array<float, 16> clipMatrix() const;
 
     // A point or direction in double precision.
     struct Triple {

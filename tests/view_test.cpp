@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -79,6 +80,55 @@ TEST_P(ViewProjection, FindsTheCursorOnThePlaneFacingTheCamera) {
         EXPECT_NEAR(back->y, cursor.y, 1e-3);
     }
     EXPECT_FALSE(view.onFacingPlane({1, 1}, c.eye - (c.centre - c.eye))) << "a plane behind the eye";
+}
+
+// The matrix a graphics card is handed, applied as OpenGL applies it: clip coordinates, divided by
+// w, then the viewport. It puts points where project() does and spans the depth range from the
+// near plane (-1) to the far plane (+1).
+struct Clipped {
+    WindowPoint window;
+    double depth;  // normalised device z
+};
+
+Clipped throughMatrix(const std::array<float, 16>& m, Vector3 p, int width, int height) {
+    double clip[4];
+    for (int row = 0; row < 4; ++row) {
+        clip[row] = m[0 + row] * static_cast<double>(p.x) + m[4 + row] * static_cast<double>(p.y) +
+                    m[8 + row] * static_cast<double>(p.z) + m[12 + row];
+    }
+    return {{(clip[0] / clip[3] + 1.0) * width / 2.0, (1.0 - clip[1] / clip[3]) * height / 2.0},
+            clip[2] / clip[3]};
+}
+
+TEST_P(ViewProjection, ClipMatrixPutsPointsWhereProjectDoes) {
+    const ViewCase& c = GetParam();
+    const View view(c.eye, c.centre, c.width, c.height);
+    const std::array<float, 16> matrix = view.clipMatrix();
+    for (const Vector3& offset :
+         {Vector3(0, 0, 0), Vector3(1, 2, -3), Vector3(-4, 0.5f, 2), Vector3(3, -3, 3)}) {
+        const Vector3 point = c.centre + offset;
+        const auto expected = view.project(point);
+        ASSERT_TRUE(expected);
+        const Clipped seen = throughMatrix(matrix, point, c.width, c.height);
+        EXPECT_NEAR(seen.window.x, expected->x, 1e-3);
+        EXPECT_NEAR(seen.window.y, expected->y, 1e-3);
+        EXPECT_GT(seen.depth, -1.0);
+        EXPECT_LT(seen.depth, 1.0);
+    }
+}
+
+TEST_P(ViewProjection, ClipMatrixSpansTheDepthFromTheNearToTheFarPlane) {
+    const ViewCase& c = GetParam();
+    const View view(c.eye, c.centre, c.width, c.height);
+    const Vector3 forward = (c.centre - c.eye) / static_cast<float>(distance(c.eye, c.centre));
+    const auto at = [&](double depth) {
+        return throughMatrix(view.clipMatrix(), c.eye + forward * static_cast<float>(depth), c.width,
+                             c.height);
+    };
+    EXPECT_NEAR(at(nearPlane).depth, -1.0, 1e-4);
+    EXPECT_NEAR(at(farPlane).depth, 1.0, 1e-4);
+    EXPECT_NEAR(at(farPlane).window.x, c.width / 2.0, 1e-3) << "the line of sight runs through the middle";
+    EXPECT_NEAR(at(farPlane).window.y, c.height / 2.0, 1e-3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ViewProjection,

@@ -38,10 +38,8 @@ void drawCells(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookA
 }  // namespace
 
 void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor) {
-    drawCells(cloth, eyeX, eyeY, eyeZ, lookAtDivisor, [&cloth](int i, int j) {
-        return CellColour{static_cast<float>(j) / static_cast<float>(cloth.columns),
-                          static_cast<float>(i) / static_cast<float>(cloth.rows), 0.5f};
-    });
+    drawCells(cloth, eyeX, eyeY, eyeZ, lookAtDivisor,
+              [&cloth](int i, int j) { return gridColour(cloth, i, j); });
 }
 
 void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,

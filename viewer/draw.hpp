@@ -2,19 +2,14 @@
 
 #include <span>
 
+#include "cells.hpp"
 #include "cloth.hpp"
 
 namespace clothsim {
 
-struct CellColour {
-    float red = 0.0f;
-    float green = 0.0f;
-    float blue = 0.0f;
-};
-
 // Draws one frame into the current OpenGL context: clears colour and depth, looks from `eye` at
 // (width / divisor, height, depth / divisor) with +y up (integer division), then every grid cell
-// as one flat polygon, red growing with the column and green with the row. The projection, the
+// as one flat polygon in its grid colour (gridColour). The projection, the
 // polygon mode and the buffer swap are the caller's.
 void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor);
 

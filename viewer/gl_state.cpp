@@ -4,11 +4,12 @@
 #include <GL/glu.h>
 
 #include "camera.hpp"
+#include "cells.hpp"
 
 namespace clothsim {
 
 void setFixedGlState(int viewportWidth, int viewportHeight) {
-    glClearColor(0.8f, 0.8f, 0.9f, 0.0f);
+    glClearColor(backgroundColour.red, backgroundColour.green, backgroundColour.blue, 0.0f);
     glEnable(GL_DEPTH_TEST);
     glViewport(0, 0, viewportWidth, viewportHeight);
     setPerspective(1.0);

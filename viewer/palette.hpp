@@ -1,6 +1,6 @@
 #pragma once
 
-#include "draw.hpp"
+#include "cells.hpp"
 
 namespace clothsim {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "energy_graph.hpp"
+#include "help.hpp"
 #include "palette.hpp"
 
 namespace clothsim {
@@ -13,36 +14,6 @@ namespace {
 constexpr CellColour alarmColour{0.7f, 0.08f, 0.08f};
 constexpr float legendWidth = 200.0f;
 constexpr float legendHeight = 14.0f;
-
-std::vector<std::string> helpLines() {
-    std::vector<std::string> lines = {
-        "The keys of the seven programs",
-        "  s            one time step",
-        "  h / H        move corner (0, 0) up / down by 0.1, then step",
-        "  u / U        move it along +x / -x, then step",
-        "  n / N        move it along +z / -z, then step",
-        "  x X y Y z Z  move the eye by 0.1 along x, y, z",
-        "  w / W        outlines / filled cells",
-        "The studio",
-        "  space        play / pause (one step of \"s\" per frame)",
-        "  r            reset the scene",
-    };
-    const auto scenes = allScenes();
-    for (size_t k = 0; k < scenes.size(); ++k) {
-        lines.push_back("  " + std::to_string(k + 1) + "            " + std::string(scenes[k].name));
-    }
-    lines.insert(lines.end(), {
-                                  "  c            colours: grid / strain",
-                                  "  k            save the presses as a clothsim script",
-                                  "  ?            this help",
-                                  "  Escape       quit",
-                                  "The mouse",
-                                  "  left drag    grab the nearest particle and move it",
-                                  "  right drag   orbit the camera",
-                                  "  wheel        zoom",
-                              });
-    return lines;
-}
 
 void text(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) ImGui::TextUnformatted(line.c_str());
@@ -105,7 +76,7 @@ void drawPanels(Gui& gui, const Studio& studio, double framesPerSecond) {
     }
     if (studio.helpShown()) {
         gui.beginPanel("help", ImVec2(display.x / 2.0f, display.y / 2.0f), ImVec2(0.5f, 0.5f));
-        text(helpLines());
+        text(helpLines("quit"));
         gui.endPanel();
     }
 }

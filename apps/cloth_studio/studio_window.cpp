@@ -12,6 +12,7 @@
 
 #include "gl_state.hpp"
 #include "gui.hpp"
+#include "mouse.hpp"
 #include "overlay.hpp"
 #include "palette.hpp"
 #include "studio.hpp"
@@ -27,9 +28,6 @@ constexpr int windowHeight = 700;
 constexpr int windowX = 50;
 constexpr int windowY = 50;
 constexpr auto framePeriod = std::chrono::microseconds(1'000'000 / 60);
-constexpr double grabRadius = 40.0;     // pixels from the cursor to the particle it grabs
-constexpr double orbitPerPixel = 0.01;  // radians
-constexpr double zoomPerNotch = 0.9;
 
 using Clock = std::chrono::steady_clock;
 
@@ -42,11 +40,7 @@ struct App {
     bool timerRunning = false;
     bool frameDrawn = true;  // the last step of play has been drawn
     Clock::time_point nextFrame;
-    // The hand: where the grab plane passes and how far the particle sits from the cursor on it.
-    Vector3 grabPlane;
-    Vector3 grabOffset;
-    // Orbiting with the right button: the cursor's last position.
-    std::optional<WindowPoint> orbitFrom;
+    StudioMouse mouse;
     // Frames per second of play, counted over about a second.
     int framesCounted = 0;
     Clock::time_point countSince;
@@ -153,38 +147,23 @@ void mouse(int button, int buttonState, int x, int y) {
     }
     Studio& studio = *app.studio;
     const bool down = buttonState == GLUT_DOWN;
-    if (button == GLUT_LEFT_BUTTON) {
-        if (!down) {
-            studio.release();
+    if (button == GLUT_LEFT_BUTTON || button == GLUT_RIGHT_BUTTON) {
+        const auto which =
+            button == GLUT_LEFT_BUTTON ? StudioMouse::Button::left : StudioMouse::Button::right;
+        if (down) {
+            app.mouse.press(studio, which, cursor(x, y), app.width, app.height);
         } else {
-            const View view = View::of(studio.state(), app.width, app.height);
-            if (const auto particle = nearestParticle(studio.state().cloth, view, cursor(x, y), grabRadius)) {
-                app.grabPlane = studio.state().cloth.particles[particle->i][particle->j].position;
-                const std::optional<Vector3> under = view.onFacingPlane(cursor(x, y), app.grabPlane);
-                app.grabOffset = under ? app.grabPlane - *under : Vector3();
-                studio.grab(*particle);
-            }
+            app.mouse.release(studio, which);
         }
-    } else if (button == GLUT_RIGHT_BUTTON) {
-        app.orbitFrom = down ? std::optional(cursor(x, y)) : std::nullopt;
     } else if (down && (button == 3 || button == 4)) {  // the wheel, one notch up or down
-        studio.zoom(button == 3 ? zoomPerNotch : 1.0 / zoomPerNotch);
+        StudioMouse::wheel(studio, button == 3);
     }
     glutPostRedisplay();
 }
 
 void motion(int x, int y) {
     Gui::motion(x, y);
-    Studio& studio = *app.studio;
-    const WindowPoint at = cursor(x, y);
-    if (studio.held()) {
-        const View view = View::of(studio.state(), app.width, app.height);
-        if (const auto under = view.onFacingPlane(at, app.grabPlane))
-            studio.moveHand(*under + app.grabOffset);
-    } else if (app.orbitFrom) {
-        studio.orbit(-(at.x - app.orbitFrom->x) * orbitPerPixel, (at.y - app.orbitFrom->y) * orbitPerPixel);
-        app.orbitFrom = at;
-    }
+    app.mouse.move(*app.studio, cursor(x, y), app.width, app.height);
     glutPostRedisplay();
 }
 

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace clothsim {
+
+// Every key and mouse action of the studio, one line after the other, for the help on screen;
+// `escape` says what Escape does in this front end.
+std::vector<std::string> helpLines(std::string_view escape);
+
+}  // namespace clothsim

@@ -1,0 +1,314 @@
+'use strict';
+// The web page (build/web, `make web`) in Debian's Chromium, driven by playwright-core, against the
+// native clothsim: the same pictures, the same state for the same keys, byte for byte, and
+// recordings that clothsim replays. Each run serves the page with python3's http.server on
+// 127.0.0.1 and keeps every file in a temporary folder of its own.
+//
+//   node page_test.js picture SCENE [SCRIPT]   the picture after SCRIPT typed into the canvas
+//                                              (none: the first picture) against clothsim --png
+//   node page_test.js keys SCENE SCRIPT        the state after SCRIPT typed into the canvas against
+//                                              clothsim --state
+//   node page_test.js recording SCENE          keys, play and the buttons; the downloaded recording
+//                                              replayed by clothsim
+//   node page_test.js mouse                    drag, orbit and zoom on a picture shown smaller
+//   node page_test.js links                    #SCENE, ?keys=, the link to a moment, window.clothsim
+//
+// Environment: CLOTHSIM (the program), CLOTHSIM_WEB_DIR (the page), NODE_PATH (web/node_modules).
+// Exit status 0 passed, 1 failed, 77 skipped (no page built).
+
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { chromiumPath, keepHomeIn, startServer, launchChromium } = require('./browser');
+const { decodePng } = require('./png');
+
+// Two rasterisers never agree on every pixel along an edge: at most this share of the pixels may
+// differ, and by at most this much in a channel to count as the same.
+const maxDifferentShare = 0.005;
+const channelTolerance = 8;
+const skipped = 77;
+const timeLimit = 240000;  // milliseconds for the whole run
+
+const clothsim = process.env.CLOTHSIM;
+const webDir = process.env.CLOTHSIM_WEB_DIR;
+
+class Failure extends Error {}
+
+function check(condition, message) {
+  if (!condition) throw new Failure(message);
+}
+
+// "50s2h" as the 52 characters typed.
+function typed(script) {
+  let text = '';
+  for (const [, count, key] of script.matchAll(/(\d*)(\D)/g)) text += key.repeat(count === '' ? 1 : Number(count));
+  return text;
+}
+
+function runClothsim(args) {
+  return execFileSync(clothsim, args, { maxBuffer: 1 << 28 });
+}
+
+// The first line that differs, to tell what went wrong.
+function firstDifference(got, want) {
+  const a = got.split('\n');
+  const b = want.split('\n');
+  for (let k = 0; k < Math.max(a.length, b.length); ++k) {
+    if (a[k] !== b[k]) return `line ${k + 1}: page "${a[k]}", clothsim "${b[k]}"`;
+  }
+  return 'none';
+}
+
+let runningServer = null;  // ended on a time-out too
+
+// The server and the browser of one run, in its folder.
+class Session {
+  constructor(folder) {
+    this.folder = folder;
+    this.errors = [];
+    this.downloads = [];
+  }
+
+  async start() {
+    Object.assign(this, await startServer(webDir));
+    runningServer = this.server;
+    this.context = await launchChromium(this.folder, require('playwright-core'));
+    this.page = this.context.pages()[0] || await this.context.newPage();
+    this.page.on('pageerror', (error) => this.errors.push(error.message));
+    this.page.on('download', (download) => this.downloads.push(download));
+  }
+
+  async open(address) {
+    await this.page.goto(this.base + '/' + address);
+    await this.page.waitForFunction(() => window.clothsim, null, { timeout: 30000 });
+  }
+
+  async type(script) {
+    await this.page.focus('#canvas');
+    await this.page.keyboard.type(typed(script));
+  }
+
+  state() { return this.page.evaluate(() => window.clothsim.state()); }
+  script() { return this.page.evaluate(() => window.clothsim.script()); }
+
+  // Until the page has drawn what the keys so far did: it draws in its next animation frame.
+  nextFrame() {
+    return this.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  }
+
+  async picture() {
+    await this.nextFrame();
+    const url = await this.page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
+    return decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
+  }
+
+  // The next `count` downloads, saved into the test's folder: { name: text }.
+  async downloaded(count) {
+    const deadline = Date.now() + 10000;
+    while (this.downloads.length < count && Date.now() < deadline) await this.page.waitForTimeout(50);
+    check(this.downloads.length >= count, `${count} downloads expected, ${this.downloads.length} came`);
+    const files = {};
+    for (const download of this.downloads.splice(0, count)) {
+      const saved = path.join(this.folder, download.suggestedFilename());
+      await download.saveAs(saved);
+      files[download.suggestedFilename()] = fs.readFileSync(saved, 'utf8');
+    }
+    return files;
+  }
+
+  async stop() {
+    if (this.server) this.server.kill();
+    if (this.context) await this.context.close();
+  }
+}
+
+function compareImages(got, want) {
+  check(got.width === want.width && got.height === want.height,
+        `the page's picture is ${got.width} x ${got.height}, clothsim's ${want.width} x ${want.height}`);
+  let different = 0;
+  let cloth = 0;
+  const [br, bg, bb] = want.rgb;  // the top-left corner shows the background
+  for (let k = 0; k < want.rgb.length; k += 3) {
+    if (want.rgb[k] !== br || want.rgb[k + 1] !== bg || want.rgb[k + 2] !== bb) ++cloth;
+    for (let c = 0; c < 3; ++c) {
+      if (Math.abs(got.rgb[k + c] - want.rgb[k + c]) > channelTolerance) {
+        ++different;
+        break;
+      }
+    }
+  }
+  const pixels = want.width * want.height;
+  const share = different / pixels;
+  console.log(`${different} of ${pixels} pixels differ (${(share * 100).toFixed(3)} %); ` +
+              `the cloth covers ${cloth} pixels`);
+  check(cloth > 0.01 * pixels, 'clothsim\'s picture shows hardly any cloth: nothing to compare');
+  check(share <= maxDifferentShare, `more than ${maxDifferentShare * 100} % of the pixels differ`);
+}
+
+const cases = {
+  async picture(session, scene, script = '') {
+    const reference = path.join(session.folder, 'clothsim.png');
+    runClothsim([scene, '--keys', script, '--png', reference]);
+    const want = decodePng(fs.readFileSync(reference));
+    await session.open(`index.html?size=${want.width}x${want.height}#${scene}`);
+    if (script !== '') await session.type(script);
+    compareImages(await session.picture(), want);
+  },
+
+  async keys(session, scene, script) {
+    // A small picture: a cloth that blows up draws cells across the whole view, one frame a key.
+    await session.open(`index.html?size=160x120#${scene}`);
+    await session.type(script);
+    const got = await session.state();
+    const want = runClothsim([scene, '--keys', script, '--state', '-']).toString();
+    check(got === want, `the states differ, first at ${firstDifference(got, want)}`);
+    const recorded = await session.script();
+    check(recorded === script, `the page recorded "${recorded}" for "${script}"`);
+  },
+
+  // Keys, play and pause, a step, the recording downloaded with the key "k" and with its button,
+  // and the state exported: clothsim replays the recording to the very bytes saved with it.
+  async recording(session, scene) {
+    await session.open(`index.html#${scene}`);
+    await session.type('20s3u');
+    await session.page.keyboard.press('Space');
+    await session.page.waitForFunction(() => /steps (\d+)/.exec(document.getElementById('status').textContent)[1] >= 40);
+    await session.page.click('#play');
+    await session.page.click('#step');
+    await session.type('2Nk');
+    const first = await session.downloaded(2);
+    const keysName = `${scene}-001.keys`;
+    const csvName = `${scene}-001.csv`;
+    check(Object.keys(first).sort().join() === [csvName, keysName].join(),
+          `downloads ${Object.keys(first)} instead of ${keysName} and ${csvName}`);
+    const script = first[keysName].trim();
+    check(/^20s3u\d+s2N$/.test(script), `the recording "${script}" is not the keys, the play and the step`);
+    const replayed = runClothsim([scene, '--keys', script, '--state', '-']).toString();
+    check(replayed === first[csvName], `clothsim replays the recording to another state, first at ${
+      firstDifference(first[csvName], replayed)}`);
+    check(await session.state() === replayed, 'the page\'s state is not the one it saved');
+
+    await session.type('5s');
+    await session.page.click('#record');
+    const second = await session.downloaded(2);
+    check(`${scene}-002.keys` in second && `${scene}-002.csv` in second, `the second recording is ${Object.keys(second)}`);
+    check(second[`${scene}-002.keys`].trim() === script.replace(/2N$/, '2N5s'), 'the second recording');
+
+    await session.page.click('#export');
+    const exported = await session.downloaded(1);
+    check(exported[`${scene}-state.csv`] === await session.state(), `the exported state ${Object.keys(exported)}`);
+  },
+
+  // The mouse on a picture the page shows smaller than it draws it: a left drag from the middle of
+  // tablecloth grabs particle (5, 5), which sits where the camera looks, and lifts it; a right drag
+  // and the wheel move the camera and leave the cloth alone.
+  async mouse(session) {
+    await session.page.setViewportSize({ width: 640, height: 800 });
+    await session.open('index.html#tablecloth');
+    const box = await session.page.locator('#canvas').boundingBox();
+    check(box.width < 900, `the picture is shown ${box.width} pixels wide, not smaller than drawn`);
+    const mouse = session.page.mouse;
+    const status = async () => {
+      await session.nextFrame();
+      return session.page.textContent('#status');
+    };
+    const particle = async (i, j) => (await session.state()).split('\n').find((line) => line.startsWith(`${i},${j},`));
+
+    await mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await mouse.down();
+    check((await status()).includes('holding particle (5, 5)'), `a press in the middle: ${await status()}`);
+    await mouse.move(box.x + box.width / 2, box.y + box.height / 4, { steps: 5 });
+    await mouse.up();
+    const lifted = (await particle(5, 5)).split(',').map(Number);
+    check(lifted[3] > 2, `dragged up by a quarter of the picture, particle (5, 5) is at y = ${lifted[3]}`);
+    check(!(await status()).includes('holding'), 'the hand still holds after the button went up');
+
+    const cloth = await session.state();
+    const picture = await session.picture();
+    await mouse.move(box.x + 50, box.y + 50);
+    await mouse.down({ button: 'right' });
+    await mouse.move(box.x + 150, box.y + 60, { steps: 5 });
+    await mouse.up({ button: 'right' });
+    const orbited = await session.picture();
+    check(!orbited.rgb.equals(picture.rgb), 'a right drag left the picture as it was');
+    await mouse.wheel(0, -100);
+    check(!(await session.picture()).rgb.equals(orbited.rgb), 'the wheel left the picture as it was');
+    check(await session.state() === cloth, 'the camera moved the cloth');
+  },
+
+  async links(session) {
+    // A link to a moment: the scene, and the keys pressed.
+    await session.open('index.html?keys=300s#flag_hires');
+    const want = runClothsim(['flag_hires', '--keys', '300s', '--state', '-']).toString();
+    check(await session.state() === want, 'index.html?keys=300s#flag_hires is not flag_hires after 300s');
+    check(await session.page.inputValue('#scene') === 'flag_hires', 'the chooser does not show flag_hires');
+    await session.type('3h');
+    await session.nextFrame();
+    const moment = await session.page.getAttribute('#link', 'href');
+    check(moment.endsWith('?keys=300s3h#flag_hires'), `the link to the moment is ${moment}`);
+    const stateThen = await session.state();
+    await session.page.goto('about:blank');
+    await session.page.goto(moment);
+    await session.page.waitForFunction(() => window.clothsim);
+    check(await session.state() === stateThen, 'the link to the moment shows another state');
+
+    // Another scene chosen: the address names it and no longer carries the keys.
+    await session.page.selectOption('#scene', 'tablecloth');
+    await session.nextFrame();
+    const address = await session.page.evaluate(() => location.search + location.hash);
+    check(address === '#tablecloth', `after choosing tablecloth the address ends in "${address}"`);
+    await session.page.evaluate(() => { location.hash = '#flag'; });
+    await session.page.waitForFunction(() => document.getElementById('scene').value === 'flag');
+
+    // window.clothsim for scripts.
+    const api = await session.page.evaluate(() => {
+      const c = window.clothsim;
+      c.open('tablecloth_air');
+      c.keys('25s2u');
+      const fault = (f) => { try { f(); return ''; } catch (e) { return e.message; } };
+      return { state: c.state(), badScript: fault(() => c.keys('12')), badScene: fault(() => c.open('sail')),
+               script: c.script() };
+    });
+    check(api.state === runClothsim(['tablecloth_air', '--keys', '25s2u', '--state', '-']).toString(),
+          'open and keys do not give clothsim\'s state');
+    check(api.badScript !== '', 'a count without a key is taken');
+    check(api.script === '25s2u', `a refused script pressed keys: ${api.script}`);
+    check(/tablecloth_air/.test(api.badScene), `an unknown scene is refused without naming the scenes: ${api.badScene}`);
+  },
+};
+
+async function main() {
+  const [name, ...args] = process.argv.slice(2);
+  if (!(name in cases)) throw new Error(`usage: page_test.js ${Object.keys(cases).join('|')} ...`);
+  if (!webDir || !fs.existsSync(path.join(webDir, 'app.wasm'))) {
+    console.log(`SKIP: no page in ${webDir}; make web builds it`);
+    return skipped;
+  }
+  check(clothsim && fs.existsSync(clothsim), `no clothsim at ${clothsim}`);
+  check(fs.existsSync(chromiumPath), `no ${chromiumPath}; tools/install-deps installs Debian's chromium`);
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'clothsim-web-'));
+  keepHomeIn(folder);
+  const session = new Session(folder);
+  try {
+    await session.start();
+    await cases[name](session, ...args);
+    check(session.errors.length === 0, `the page threw: ${session.errors.join('; ')}`);
+  } finally {
+    await session.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+  console.log(`PASS ${name} ${args.join(' ')}`);
+  return 0;
+}
+
+setTimeout(() => {
+  console.error(`FAIL: no result within ${timeLimit / 1000} s`);
+  if (runningServer) runningServer.kill();
+  process.exit(1);
+}, timeLimit).unref();
+
+main().then((status) => process.exit(status), (error) => {
+  console.error(error instanceof Failure ? `FAIL: ${error.message}` : error);
+  process.exit(1);
+});

@@ -1,0 +1,209 @@
+#include "bindings.hpp"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cells.hpp"
+#include "csv.hpp"
+#include "help.hpp"
+#include "mouse.hpp"
+#include "palette.hpp"
+#include "script.hpp"
+#include "stats.hpp"
+#include "studio.hpp"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#define EXPORTED EMSCRIPTEN_KEEPALIVE
+#else
+#define EXPORTED
+#endif
+
+namespace clothsim {
+
+namespace {
+
+constexpr const char* recordings = "/recordings";
+
+struct Page {
+    Studio studio;
+    StudioMouse mouse;
+    std::string text;  // the last string handed out
+    std::vector<float> strains;
+    std::vector<CellColour> colours;
+    std::vector<float> vertices;
+    std::array<float, 16> matrix{};
+    std::array<float, 3> colour{};
+
+    Page() : studio(*findScene("tablecloth"), makeFolder(recordings)) {}
+
+    static std::string makeFolder(const char* path) {
+        // emscripten starts with a file mode mask of 0777, which would leave the recordings
+        // unreadable to the page; the usual mask of a shell lets them be read back.
+        umask(022);
+        mkdir(path, 0777);
+        return path;
+    }
+};
+
+// One page, one session, as the studio's window has one.
+Page& page() {
+    static Page instance;
+    return instance;
+}
+
+const char* handOut(std::string text) {
+    page().text = std::move(text);
+    return page().text.c_str();
+}
+
+const char* handOut(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    return handOut(std::move(text));
+}
+
+const float* handOut(CellColour c) {
+    page().colour = {c.red, c.green, c.blue};
+    return page().colour.data();
+}
+
+const Scene* sceneAt(int index) {
+    const auto scenes = allScenes();
+    return index >= 0 && static_cast<size_t>(index) < scenes.size() ? &scenes[static_cast<size_t>(index)]
+                                                                    : nullptr;
+}
+
+StudioMouse::Button buttonOf(int index) {
+    return index == 2 ? StudioMouse::Button::right : StudioMouse::Button::left;
+}
+
+}  // namespace
+
+}  // namespace clothsim
+
+using namespace clothsim;
+
+extern "C" {
+
+EXPORTED int clothsim_scene_count() { return static_cast<int>(allScenes().size()); }
+
+EXPORTED const char* clothsim_scene_name(int index) {
+    const Scene* scene = sceneAt(index);
+    return handOut(scene != nullptr ? std::string(scene->name) : "");
+}
+
+EXPORTED const char* clothsim_scene_title(int index) {
+    const Scene* scene = sceneAt(index);
+    return handOut(scene != nullptr ? std::string(scene->title) : "");
+}
+
+EXPORTED int clothsim_scene_index() {
+    return static_cast<int>(page().studio.state().scene - allScenes().data());
+}
+
+EXPORTED void clothsim_open(int index) {
+    if (const Scene* scene = sceneAt(index)) page().studio.start(*scene);
+}
+
+EXPORTED int clothsim_key(int key) {
+    return page().studio.key(static_cast<unsigned char>(key)).redraw ? 1 : 0;
+}
+
+EXPORTED const char* clothsim_keys(const char* script) {
+    Script items;
+    try {
+        items = parseScript(script);
+    } catch (const UsageError& e) {
+        return handOut(e.what());
+    }
+    for (const ScriptItem& item : items) {
+        if (const auto* run = std::get_if<KeyRun>(&item)) {
+            for (std::int64_t n = 0; n < run->count; ++n) page().studio.key(run->key);
+        } else if (const auto& setting = std::get<Setting>(item);
+                   !page().studio.set(setting.name, setting.value)) {
+            return handOut(page().studio.notice().empty() ? "" : page().studio.notice().front());
+        }
+    }
+    return handOut("");
+}
+
+EXPORTED const char* clothsim_set(const char* name, const char* value) {
+    if (page().studio.set(name, value)) return handOut("");
+    return handOut(page().studio.notice().empty() ? "refused" : page().studio.notice().front());
+}
+
+EXPORTED void clothsim_frame() { page().studio.frame(); }
+EXPORTED int clothsim_playing() { return page().studio.playing() ? 1 : 0; }
+EXPORTED void clothsim_set_playing(int playing) { page().studio.setPlaying(playing != 0); }
+EXPORTED int clothsim_help_shown() { return page().studio.helpShown() ? 1 : 0; }
+EXPORTED int clothsim_strain_colours() { return page().studio.strainColours() ? 1 : 0; }
+
+EXPORTED const char* clothsim_status(double framesPerSecond) {
+    return handOut(statusLines(page().studio, framesPerSecond));
+}
+
+EXPORTED const char* clothsim_halt() {
+    const auto& halt = page().studio.halt();
+    return halt ? handOut(describe(*halt)) : handOut("");
+}
+
+EXPORTED const char* clothsim_notice() { return handOut(page().studio.notice()); }
+EXPORTED const char* clothsim_help() { return handOut(helpLines("leave the picture")); }
+EXPORTED const char* clothsim_script() { return handOut(page().studio.script()); }
+EXPORTED int clothsim_hand_moved() { return page().studio.handMoved() ? 1 : 0; }
+EXPORTED const char* clothsim_recordings_folder() { return recordings; }
+
+EXPORTED const char* clothsim_state_csv() {
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* stream = open_memstream(&buffer, &size);
+    if (stream == nullptr) return handOut("");
+    writeStateCsv(stream, page().studio.state().cloth);
+    std::fclose(stream);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return handOut(std::move(text));
+}
+
+EXPORTED void clothsim_mouse_press(int button, double x, double y, int width, int height) {
+    page().mouse.press(page().studio, buttonOf(button), {x, y}, width, height);
+}
+
+EXPORTED void clothsim_mouse_release(int button) { page().mouse.release(page().studio, buttonOf(button)); }
+
+EXPORTED void clothsim_mouse_move(double x, double y, int width, int height) {
+    page().mouse.move(page().studio, {x, y}, width, height);
+}
+
+EXPORTED void clothsim_wheel(int closer) { StudioMouse::wheel(page().studio, closer != 0); }
+
+EXPORTED int clothsim_build_picture(int width, int height) {
+    Page& p = page();
+    const SceneState& state = p.studio.state();
+    if (p.studio.strainColours()) {
+        measureCellStrains(state.cloth, p.strains);
+        p.colours.resize(p.strains.size());
+        for (size_t k = 0; k < p.strains.size(); ++k) p.colours[k] = strainColour(p.strains[k]);
+    } else {
+        gridColours(state.cloth, p.colours);
+    }
+    cellVertices(state.cloth, p.colours, state.wireframe ? CellShape::outlines : CellShape::filled,
+                 p.vertices);
+    p.matrix = View::of(state, width, height).clipMatrix();
+    return static_cast<int>(p.vertices.size() / floatsPerVertex);
+}
+
+EXPORTED int clothsim_outlines() { return page().studio.state().wireframe ? 1 : 0; }
+EXPORTED const float* clothsim_vertex_data() { return page().vertices.data(); }
+EXPORTED const float* clothsim_clip_matrix() { return page().matrix.data(); }
+EXPORTED const float* clothsim_background_colour() { return handOut(backgroundColour); }
+EXPORTED float clothsim_full_strain() { return fullStrain; }
+EXPORTED const float* clothsim_strain_colour(float strain) { return handOut(strainColour(strain)); }
+}
