@@ -1,8 +1,13 @@
 #include "parameters.hpp"
 
 #include <array>
-#include <charconv>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <string>
+#include <type_traits>
 
 namespace clothsim {
 
@@ -59,14 +64,83 @@ double held(const Parameter& parameter, double value) {
     return static_cast<float>(value);
 }
 
-// All of `text` as a number: no spaces, no "+", nothing after it.
+// Whether `text` is a plain decimal number: an optional "-", digits with at most one point and at
+// least one digit, and an optional exponent. No spaces, no "+" in front, no hexadecimal, no
+// "inf" or "nan", nothing after it.
+bool isDecimal(std::string_view text, bool whole) {
+    size_t at = text.starts_with('-') ? 1 : 0;
+    const auto digits = [&] {
+        const size_t from = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        return at - from;
+    };
+    size_t count = digits();
+    if (!whole && at < text.size() && text[at] == '.') {
+        ++at;
+        count += digits();
+    }
+    if (count == 0) return false;
+    if (!whole && at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        if (digits() == 0) return false;
+    }
+    return at == text.size();
+}
+
+// All of `text` as a number of that type, rounded once as the C library reads it.
 template <typename Number>
 std::optional<double> number(std::string_view text) {
-    Number value{};
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end) return std::nullopt;
-    return static_cast<double>(value);
+    constexpr bool whole = std::is_integral_v<Number>;
+    if (!isDecimal(text, whole)) return std::nullopt;
+    const std::string copy(text);
+    errno = 0;
+    double value = 0.0;
+    if constexpr (whole) {
+        value = static_cast<double>(std::strtoll(copy.c_str(), nullptr, 10));
+    } else if constexpr (std::is_same_v<Number, float>) {
+        value = std::strtof(copy.c_str(), nullptr);
+    } else {
+        value = std::strtod(copy.c_str(), nullptr);
+    }
+    if (errno == ERANGE && (whole || std::isinf(value))) return std::nullopt;
+    return value;
+}
+
+// The fewest significant digits that read back to `value` as a Number, written plainly or in
+// powers of ten, whichever is shorter (plainly when both are as long): "0.001", "1e-06", "1000".
+template <typename Number>
+std::string shortest(double value) {
+    std::array<char, 48> text{};
+    int digits = 1;
+    for (; digits < 17; ++digits) {
+        std::snprintf(text.data(), text.size(), "%.*e", digits - 1, value);
+        const double back = std::is_same_v<Number, float> ? std::strtof(text.data(), nullptr)
+                                                          : std::strtod(text.data(), nullptr);
+        if (back == value) break;
+    }
+    std::snprintf(text.data(), text.size(), "%.*e", digits - 1, value);
+    const std::string scientific = text.data();
+    // The digits and the power of ten of d.ddde+XX, written out without the exponent.
+    const bool negative = scientific.starts_with('-');
+    const size_t e = scientific.find('e');
+    std::string mantissa = scientific.substr(negative ? 1 : 0, e - (negative ? 1 : 0));
+    std::erase(mantissa, '.');
+    const int power = std::atoi(scientific.c_str() + e + 1);
+    std::string plain(negative ? "-" : "");
+    if (power >= static_cast<int>(mantissa.size()) - 1) {
+        plain += mantissa;
+        plain.append(static_cast<size_t>(power + 1) - mantissa.size(), '0');
+    } else if (power >= 0) {
+        plain.append(mantissa, 0, static_cast<size_t>(power + 1));
+        plain += '.';
+        plain.append(mantissa, static_cast<size_t>(power + 1));
+    } else {
+        plain += "0.";
+        plain.append(static_cast<size_t>(-power - 1), '0');
+        plain += mantissa;
+    }
+    return plain.size() <= scientific.size() ? plain : scientific;
 }
 
 std::optional<double> parse(const Parameter& parameter, std::string_view text) {
@@ -212,13 +286,8 @@ void setParameter(SceneState& state, std::string_view name, std::string_view val
 std::string formatValue(const Parameter& parameter, double value) {
     if (parameter.isMethod) return std::string(methodNames.at(static_cast<size_t>(value)).name);
     if (parameter.integer) return std::to_string(static_cast<long long>(value));
-    // The shortest digits that read back to the same number: to_chars without a precision.
-    std::array<char, 32> text{};
-    const auto result =
-        slotOf(parameter) == Slot::gravity
-            ? std::to_chars(text.data(), text.data() + text.size(), value)
-            : std::to_chars(text.data(), text.data() + text.size(), static_cast<float>(value));
-    return std::string(text.data(), result.ptr);
+    if (value == 0.0) return "0";
+    return slotOf(parameter) == Slot::gravity ? shortest<double>(value) : shortest<float>(static_cast<float>(value));
 }
 
 std::string formatSetting(const Parameter& parameter, double value) {
