@@ -43,6 +43,19 @@ SceneState runHere(const char* name, const std::string& keys) {
     return state;
 }
 
+// Arguments and messages name the test's own folder as "@".
+std::string place(std::string text, const std::string& dir) {
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + dir.size())) {
+        text.replace(at, 1, dir);
+    }
+    return text;
+}
+
+std::vector<std::string> placed(std::vector<std::string> args, const std::string& dir) {
+    for (std::string& arg : args) arg = place(arg, dir);
+    return args;
+}
+
 class StateCsv : public ::testing::TestWithParam<const char*> {};
 
 // Every value reads back to the very float the simulation holds, in row order.
@@ -206,9 +219,9 @@ TEST(Clothsim, InformationalOptions) {
 
 struct BadCall {
     const char* name;
-    std::vector<std::string> args;
+    std::vector<std::string> args;  // "@" stands for the test's own folder
     int status;
-    std::string message;  // part of the one line on standard error
+    std::string message;  // part of the one line on standard error, "@" as above
 };
 
 void PrintTo(const BadCall& c, std::ostream* os) { *os << c.name; }
@@ -216,12 +229,14 @@ void PrintTo(const BadCall& c, std::ostream* os) { *os << c.name; }
 class Errors : public ::testing::TestWithParam<BadCall> {};
 
 TEST_P(Errors, GetOneLineAndTheirExitStatus) {
-    const Outcome run = clothsim(GetParam().args);
+    const TempDir dir;
+    const Outcome run = clothsim(placed(GetParam().args, dir.path()));
     EXPECT_EQ(run.status, GetParam().status);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("clothsim: ", 0), 0U) << run.err;
     EXPECT_EQ(lines(run.err).size(), 1U) << run.err;
-    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(place(GetParam().message, dir.path())), std::string::npos) << run.err;
+    EXPECT_TRUE(dir.entries().empty()) << "a file was left behind";
 }
 
 const std::string allNames =
@@ -249,13 +264,14 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "--state and --stats both name '-'"},
         BadCall{"MissingDirectory",
-                {"flag", "--state", "/nonexistent/dir/state.csv"},
+                {"flag", "--state", "@/missing/state.csv"},
                 1,
-                "cannot write '/nonexistent/dir/state.csv': No such file or directory"},
-        BadCall{
-            "TargetIsADirectory", {"flag", "--stats", "/tmp"}, 1, "cannot write '/tmp': it is a directory"},
-        BadCall{
-            "TrailingSlash", {"flag", "--stats", "out/"}, 1, "cannot write 'out/': it names a directory"}),
+                "cannot write '@/missing/state.csv': No such file or directory"},
+        BadCall{"TargetIsADirectory", {"flag", "--stats", "@"}, 1, "cannot write '@': it is a directory"},
+        BadCall{"TrailingSlash",
+                {"flag", "--stats", "@/out/"},
+                1,
+                "cannot write '@/out/': it names a directory"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Clothsim, AFailedOutputLeavesNoFileBehind) {
@@ -289,7 +305,8 @@ TEST(Clothsim, ReplacesAnExistingFileWhole) {
 }
 
 TEST(Clothsim, ShowsProgressOnlyOnATerminal) {
-    const std::vector<std::string> args = {"tablecloth", "--keys", "20000s", "--stats", "/dev/null"};
+    const TempDir dir;
+    const std::vector<std::string> args = {"tablecloth", "--keys", "20000s", "--stats", dir / "stats.csv"};
     EXPECT_EQ(clothsim(args).err, "");
     const Outcome onTerminal = clothsim(args, {.stderrOnTerminal = true});
     EXPECT_EQ(onTerminal.status, 0);
