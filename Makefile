@@ -18,7 +18,8 @@ build: deps
 
 # Every check, one build after the other: the release build with all of its tests (the windowed
 # programs under Xvfb, the web page in Chromium and the static analysis included), the sanitizer
-# build's in-process, clothsim and soak tests, then each fuzzer for a bounded time.
+# build's in-process, clothsim and soak tests and its studio under random events, then each fuzzer
+# for a bounded time.
 test: test-release test-asan test-fuzz
 
 test-release: build web

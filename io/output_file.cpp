@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <vector>
 
 namespace clothsim {
 
@@ -33,6 +34,8 @@ extern "C" void removeTemporariesAndDie(int signal) {
 void installHandlers() {
     static const bool installed = [] {
         for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, removeTemporariesAndDie);
+        // A reader that goes away makes writes fail with EPIPE, reported like a full disk.
+        std::signal(SIGPIPE, SIG_IGN);
         return true;
     }();
     (void)installed;
@@ -58,34 +61,121 @@ std::string describe(const std::string& path, const char* what) {
     return "cannot " + std::string(what) + " '" + printable(path) + "': " + std::strerror(errno);
 }
 
+WriteError refusal(const std::string& path, const char* why) {
+    return WriteError("cannot write '" + printable(path) + "': " + why);
+}
+
 mode_t defaultMode() {
     const mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
 }
 
+// The folder part of a path, with its slash ("" for a bare name), and the name after it.
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string nameOf(const std::string& path) { return path.substr(folderOf(path).size()); }
+
+// Where a chain of symbolic links starting at `path` ends; that place need not exist (a dangling
+// link). A link's relative target is taken from the link's own folder. Folders along the way are
+// left to the kernel.
+std::string followLinks(const std::string& path) {
+    constexpr int maxLinks = 40;  // as the kernel allows
+    std::string at = path;
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+        if (links == maxLinks) {
+            errno = ELOOP;
+            throw WriteError(describe(path, "write"));
+        }
+        std::vector<char> target(maxPath);
+        const ssize_t length = readlink(at.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<size_t>(length) >= target.size()) {
+            if (length >= 0) errno = ENAMETOOLONG;
+            throw WriteError(describe(path, "write"));
+        }
+        const std::string next(target.data(), static_cast<size_t>(length));
+        at = next.starts_with('/') ? std::string() : folderOf(at);
+        at += next;
+    }
+}
+
+// After a rename the new name lives in the folder; syncing it keeps the name over a power cut.
+void syncFolder(const std::string& folder, const std::string& path) {
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw WriteError(describe(path, "sync the folder of"));
+    // Some file systems cannot sync a folder (EINVAL) and need not: their renames are kept anyway.
+    const bool synced = fsync(fd) == 0 || errno == EINVAL;
+    const int syncErrno = errno;
+    close(fd);
+    errno = syncErrno;
+    if (!synced) throw WriteError(describe(path, "sync the folder of"));
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
+    installHandlers();
     if (path_ == "-") {
         stream_ = stdout;
         return;
     }
-    const size_t slash = path_.rfind('/');
-    const std::string directory = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-    if (name.empty()) throw WriteError("cannot write '" + printable(path_) + "': it names a directory");
-    struct stat target {};
-    if (stat(path_.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
-        throw WriteError("cannot write '" + printable(path_) + "': it is a directory");
+    if (nameOf(path_).empty()) throw refusal(path_, "it names a directory");
+    // stat() follows links: /dev/stdout, a link into /proc, ends at a pipe or a terminal.
+    struct stat info {};
+    if (stat(path_.c_str(), &info) == 0) {
+        if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) {
+            openInPlace();
+            return;
+        }
+        if (S_ISDIR(info.st_mode)) throw refusal(path_, "it is a directory");
+        if (S_ISBLK(info.st_mode)) throw refusal(path_, "it is a block device (a disk)");
+        if (S_ISSOCK(info.st_mode)) throw refusal(path_, "it is a socket");
+        if (!S_ISREG(info.st_mode)) throw refusal(path_, "it is not a regular file");
+    } else if (errno != ENOENT) {
+        throw WriteError(describe(path_, "write"));
     }
-    std::string pattern = directory + "." + name + ".XXXXXX";
-    installHandlers();
-    const int fd = mkstemp(pattern.data());
+    openTemporary(followLinks(path_));
+}
+
+// Devices and FIFOs are written where they are: no temporary, no rename, no fsync (which pipes and
+// /dev/null refuse). Opening a FIFO waits for a reader, as the shell's > does.
+void OutputFile::openInPlace() {
+    const int fd = open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw WriteError(describe(path_, "write"));
+    stream_ = fdopen(fd, "w");
+    if (stream_ == nullptr) {
+        const std::string message = describe(path_, "write");
+        close(fd);
+        throw WriteError(message);
+    }
+    ownStream_ = true;
+}
+
+void OutputFile::openTemporary(const std::string& target) {
+    target_ = target;
+    const std::string name = nameOf(target_);
+    if (name.empty()) throw refusal(path_, "it names a directory");
+    struct stat old {};
+    const bool replacing = stat(target_.c_str(), &old) == 0;
+    std::string pattern = folderOf(target_) + "." + name + ".XXXXXX";
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) throw WriteError(describe(path_, "write"));
     temporary_ = pattern;
     slot_ = remember(temporary_);
-    fchmod(fd, defaultMode());
+    if (replacing) {
+        // The owner and group first: changing them clears the set-user-ID and set-group-ID bits,
+        // which are kept only when the file keeps its owner.
+        mode_t mode = old.st_mode & 07777;
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+        fchmod(fd, mode);
+    } else {
+        fchmod(fd, defaultMode());
+    }
     stream_ = fdopen(fd, "w");
     if (stream_ == nullptr) {
         const std::string message = describe(path_, "write");
@@ -94,21 +184,29 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         forget(slot_);
         throw WriteError(message);
     }
+    ownStream_ = true;
 }
 
 OutputFile::~OutputFile() {
+    if (ownStream_ && stream_ != nullptr) std::fclose(stream_);
     if (temporary_.empty()) return;
-    if (stream_ != nullptr) std::fclose(stream_);
     unlink(temporary_.c_str());
     forget(slot_);
 }
 
 void OutputFile::commit() {
-    if (temporary_.empty()) {
-        if (std::fflush(stream_) != 0 || std::ferror(stream_))
-            throw WriteError(describe("standard output", "write"));
-        return;
+    if (!temporary_.empty()) return commitTemporary();
+    const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    const int writeErrno = errno;
+    const bool closed = !ownStream_ || std::fclose(stream_) == 0;
+    if (ownStream_) stream_ = nullptr;
+    if (!written || !closed) {
+        errno = written ? errno : writeErrno;
+        throw WriteError(describe(ownStream_ ? path_ : "standard output", "write"));
     }
+}
+
+void OutputFile::commitTemporary() {
     const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_) && fsync(fileno(stream_)) == 0;
     const int writeErrno = errno;
     const bool closed = std::fclose(stream_) == 0;
@@ -117,9 +215,10 @@ void OutputFile::commit() {
         errno = written ? errno : writeErrno;
         throw WriteError(describe(path_, "write"));
     }
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) throw WriteError(describe(path_, "write"));
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) throw WriteError(describe(path_, "write"));
     forget(slot_);
     temporary_.clear();
+    syncFolder(folderOf(target_), path_);
 }
 
 }  // namespace clothsim

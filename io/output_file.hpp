@@ -11,9 +11,19 @@ struct WriteError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Writes to a temporary file beside `path` and renames it into place on commit(), so the target
-// is either the complete new file or untouched; "-" writes to standard output. An output file that
-// is never committed (an error, or SIGINT/SIGTERM/SIGHUP) leaves nothing behind.
+// Every file the project writes goes through here. What happens is decided when the file is
+// opened, by what the path names (symbolic links followed):
+// - nothing yet, or a regular file: the new content goes to a temporary file in the same folder,
+//   which commit() syncs and renames over the target, then syncs the folder; the target is either
+//   the complete new file or untouched. A symbolic link, or a chain of them, stays as it is and the
+//   file it ends at is replaced (or made, if the link dangles). A replaced file keeps its
+//   permission bits, owner and group; a new one gets 0666 less the umask.
+// - a character device or a FIFO (/dev/null, a terminal, a pipe, /dev/stdout): written in place,
+//   the FIFO opened as the shell opens it, waiting for a reader.
+// - a block device, a socket or a directory: refused.
+// "-" is standard output. An output file that is never committed (an error, or SIGINT, SIGTERM or
+// SIGHUP) leaves no temporary behind. SIGPIPE is ignored once the first output file is opened, so
+// a reader that goes away is a write error like any other.
 class OutputFile {
 public:
     explicit OutputFile(std::string path);  // throws WriteError
@@ -25,10 +35,16 @@ public:
     void commit();  // throws WriteError
 
 private:
-    std::string path_;
-    std::string temporary_;  // empty for standard output
+    void openInPlace();
+    void openTemporary(const std::string& target);
+    void commitTemporary();
+
+    std::string path_;       // as given, for messages
+    std::string target_;     // the file a temporary replaces: path_ with its links followed
+    std::string temporary_;  // empty unless writing through a temporary
     std::FILE* stream_ = nullptr;
-    int slot_ = -1;  // this file's place in the list of temporaries to remove on a signal
+    bool ownStream_ = false;  // false for standard output
+    int slot_ = -1;           // this file's place in the list of temporaries to remove on a signal
 };
 
 }  // namespace clothsim

@@ -1,5 +1,7 @@
 #include "studio.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -26,11 +28,10 @@ std::string formatted(const char* format, double value) {
 // Energies with three decimals, and in powers of ten once they run away.
 std::string energy(double value) { return formatted(std::fabs(value) < 1e5 ? "%.3f" : "%.3g", value); }
 
+// Taken names include links, dangling or not, and FIFOs, which are looked at without opening them.
 bool exists(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) return errno != ENOENT;
-    std::fclose(file);
-    return true;
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
 }  // namespace
@@ -198,7 +199,9 @@ void Studio::save() {
         try {
             keys.commit();
         } catch (const WriteError&) {
-            std::remove((name + ".csv").c_str());  // the two files go together or not at all
+            // The two files go together or not at all. The name was free, so this removes only
+            // the file just made.
+            std::remove((name + ".csv").c_str());
             throw;
         }
     } catch (const WriteError& e) {

@@ -307,10 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot make directory '@/missing/frames': No such file or directory"},
         ErrorCase{
             {"tablecloth", "--frames", "@/file"}, 1, "cannot write frames to '@/file': not a directory"},
-        // Directories that exist but take no files, whoever runs the test, root included.
-        ErrorCase{
-            {"tablecloth", "--png", "/proc/self/clothsim.png"}, 1, "cannot write '/proc/self/clothsim.png'"},
-        ErrorCase{{"tablecloth", "--frames", "/proc/self"}, 1, "cannot write '/proc/self/frame-000000.png'"},
+        // A folder that exists but takes no files is in clothsim_test's LockedFolder cases.
         // One unwritable output stops the run before any other is made.
         ErrorCase{{"tablecloth", "--keys", "5s", "--png", "@/p.png", "--state", "@/missing/s.csv"},
                   1,

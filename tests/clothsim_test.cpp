@@ -1,10 +1,27 @@
 // End-to-end tests of the clothsim driver: the real program, its files, its exit status.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "keys.hpp"
@@ -43,6 +60,19 @@ SceneState runHere(const char* name, const std::string& keys) {
     SceneState state(*findScene(name));
     for (const char key : keys) applyKey(state, static_cast<unsigned char>(key));
     return state;
+}
+
+// Arguments and messages name the test's own folder as "@".
+std::string place(std::string text, const std::string& dir) {
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + dir.size())) {
+        text.replace(at, 1, dir);
+    }
+    return text;
+}
+
+std::vector<std::string> placed(std::vector<std::string> args, const std::string& dir) {
+    for (std::string& arg : args) arg = place(arg, dir);
+    return args;
 }
 
 class StateCsv : public ::testing::TestWithParam<const char*> {};
@@ -342,9 +372,9 @@ TEST(Clothsim, InformationalOptions) {
 
 struct BadCall {
     const char* name;
-    std::vector<std::string> args;
+    std::vector<std::string> args;  // "@" stands for the test's own folder
     int status;
-    std::string message;  // part of the one line on standard error
+    std::string message;  // part of the one line on standard error, "@" as above
 };
 
 void PrintTo(const BadCall& c, std::ostream* os) { *os << c.name; }
@@ -352,12 +382,14 @@ void PrintTo(const BadCall& c, std::ostream* os) { *os << c.name; }
 class Errors : public ::testing::TestWithParam<BadCall> {};
 
 TEST_P(Errors, GetOneLineAndTheirExitStatus) {
-    const Outcome run = clothsim(GetParam().args);
+    const TempDir dir;
+    const Outcome run = clothsim(placed(GetParam().args, dir.path()));
     EXPECT_EQ(run.status, GetParam().status);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("clothsim: ", 0), 0U) << run.err;
     EXPECT_EQ(lines(run.err).size(), 1U) << run.err;
-    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(place(GetParam().message, dir.path())), std::string::npos) << run.err;
+    EXPECT_TRUE(dir.entries().empty()) << "a file was left behind";
 }
 
 const std::string allNames =
@@ -442,13 +474,14 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "--state and --stats both name '-'"},
         BadCall{"MissingDirectory",
-                {"flag", "--state", "/nonexistent/dir/state.csv"},
+                {"flag", "--state", "@/missing/state.csv"},
                 1,
-                "cannot write '/nonexistent/dir/state.csv': No such file or directory"},
-        BadCall{
-            "TargetIsADirectory", {"flag", "--stats", "/tmp"}, 1, "cannot write '/tmp': it is a directory"},
-        BadCall{
-            "TrailingSlash", {"flag", "--stats", "out/"}, 1, "cannot write 'out/': it names a directory"}),
+                "cannot write '@/missing/state.csv': No such file or directory"},
+        BadCall{"TargetIsADirectory", {"flag", "--stats", "@"}, 1, "cannot write '@': it is a directory"},
+        BadCall{"TrailingSlash",
+                {"flag", "--stats", "@/out/"},
+                1,
+                "cannot write '@/out/': it names a directory"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Clothsim, AFailedOutputLeavesNoFileBehind) {
@@ -482,13 +515,447 @@ TEST(Clothsim, ReplacesAnExistingFileWhole) {
 }
 
 TEST(Clothsim, ShowsProgressOnlyOnATerminal) {
-    const std::vector<std::string> args = {"tablecloth", "--keys", "20000s", "--stats", "/dev/null"};
+    const TempDir dir;
+    const std::vector<std::string> args = {"tablecloth", "--keys", "20000s", "--stats", dir / "stats.csv"};
     EXPECT_EQ(clothsim(args).err, "");
     const Outcome onTerminal = clothsim(args, {.stderrOnTerminal = true});
     EXPECT_EQ(onTerminal.status, 0);
     EXPECT_NE(onTerminal.err.find("press "), std::string::npos) << onTerminal.err;
     EXPECT_NE(onTerminal.err.find(" of 20000"), std::string::npos) << onTerminal.err;
 }
+
+// -- Where the files go: devices and FIFOs written in place, links followed, modes kept --------
+
+// What a path names, links not followed.
+std::string kindOf(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return std::strerror(errno);
+    switch (info.st_mode & S_IFMT) {
+        case S_IFREG: return "regular file";
+        case S_IFDIR: return "directory";
+        case S_IFLNK: return "symbolic link";
+        case S_IFCHR:
+            return "character device " + std::to_string(major(info.st_rdev)) + "," +
+                   std::to_string(minor(info.st_rdev));
+        case S_IFBLK: return "block device";
+        case S_IFIFO: return "FIFO";
+        case S_IFSOCK: return "socket";
+        default: return "something else";
+    }
+}
+
+struct stat statOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path << ": " << std::strerror(errno);
+    return info;
+}
+
+std::string linkTarget(const std::string& path) {
+    std::string target(4096, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    return length < 0 ? "not a link" : target.substr(0, static_cast<size_t>(length));
+}
+
+// Every name under `dir`, folders first-level and below, "sub/name" for those in folders.
+std::vector<std::string> allEntries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        names.push_back(entry.path().lexically_relative(dir).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A device node of the test's own, made with mknod: only root may, and only where the mount allows
+// devices. Returns why not, or "" once the node is there.
+std::string makeDevice(const std::string& path, mode_t type, unsigned majorNumber, unsigned minorNumber) {
+    if (mknod(path.c_str(), type | 0666, makedev(majorNumber, minorNumber)) != 0) {
+        return "cannot make a device node in the test's folder (mknod: " + std::string(std::strerror(errno)) +
+               (geteuid() != 0 ? "; it needs root)" : ")");
+    }
+    if (type == S_IFCHR) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return "the device node in the test's folder cannot be opened (" +
+                   std::string(std::strerror(errno)) + "; a nodev mount?)";
+        }
+        close(fd);
+    }
+    return "";
+}
+
+const std::string bigState = "flag_hires";  // 4900 lines, far more than a pipe holds
+
+std::string expectedState() {
+    static const std::string state = clothsim({bigState, "--keys", "s", "--state", "-"}).out;
+    return state;
+}
+
+struct DeviceCase {
+    const char* name;
+    unsigned minorNumber;  // of the memory devices, major 1
+    int status;
+    std::string message;  // standard error, "@" for the test's folder
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
+
+class CharacterDevice : public ::testing::TestWithParam<DeviceCase> {};
+
+// Written in place: the node stays the node it was, with no temporary beside it; a device that
+// cannot take the bytes is a write error.
+TEST_P(CharacterDevice, IsWrittenInPlaceAndStaysADevice) {
+    const DeviceCase& c = GetParam();
+    const TempDir dir;
+    const std::string device = dir / "device";
+    const std::string kind = "character device 1," + std::to_string(c.minorNumber);
+    if (const std::string why = makeDevice(device, S_IFCHR, 1, c.minorNumber); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const Outcome run = clothsim({bigState, "--keys", "s", "--state", device});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, place(c.message, dir.path()));
+    EXPECT_EQ(kindOf(device), kind);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"device"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clothsim, CharacterDevice,
+    ::testing::Values(DeviceCase{"Null", 3, 0, ""},
+                      DeviceCase{"Full", 7, 1,
+                                 "clothsim: cannot write '@/device': No space left on device\n"}),
+    [](const auto& info) { return info.param.name; });
+
+// Reads a FIFO in a thread of its own, opened before the program runs so that the program's open
+// does not wait: all of it, or nothing, going away once the first bytes are there. received() is
+// called once the program has ended; it ends the reading even if the program never opened the FIFO.
+class FifoReader {
+public:
+    FifoReader(const std::string& path, bool readAll)
+        : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+        if (fd_ < 0 || pipe2(stop_.data(), O_CLOEXEC) != 0) throw std::runtime_error("cannot read the FIFO");
+        thread_ = std::thread([this, readAll] { read(readAll); });
+    }
+    std::string received() {
+        if (thread_.joinable()) {
+            (void)!write(stop_[1], "", 1);
+            thread_.join();
+        }
+        return received_;
+    }
+    ~FifoReader() {
+        received();
+        for (const int fd : {fd_, stop_[0], stop_[1]}) {
+            if (fd >= 0) close(fd);
+        }
+    }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+
+private:
+    void read(bool readAll) {
+        std::array<pollfd, 2> waits{pollfd{fd_, POLLIN, 0}, pollfd{stop_[0], POLLIN, 0}};
+        for (;;) {
+            if (poll(waits.data(), waits.size(), -1) < 0) continue;
+            const bool stopping = (waits[1].revents & POLLIN) != 0;
+            if (waits[0].revents == 0 && !stopping) continue;
+            if (!readAll) {
+                close(fd_);
+                fd_ = -1;
+                return;
+            }
+            // Until the end of the file; once told to stop, until no byte is left.
+            char buffer[4096];
+            ssize_t n = 0;
+            while ((n = ::read(fd_, buffer, sizeof buffer)) > 0)
+                received_.append(buffer, static_cast<size_t>(n));
+            if (n == 0 || stopping) return;
+        }
+    }
+
+    int fd_;
+    std::array<int, 2> stop_{-1, -1};
+    std::string received_;
+    std::thread thread_;
+};
+
+TEST(Fifo, ItsReaderReceivesTheWholeFile) {
+    const TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    FifoReader reader(fifo, true);
+    const Outcome run = clothsim({bigState, "--keys", "s", "--state", fifo});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(reader.received() == expectedState()) << "the reader got something else";
+    EXPECT_EQ(kindOf(fifo), "FIFO");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"fifo"});
+}
+
+// The reader goes away while the file is written: a write error, not death by SIGPIPE.
+TEST(Fifo, AReaderThatGoesAwayIsAWriteError) {
+    const TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    FifoReader reader(fifo, false);
+    const Outcome run = clothsim({bigState, "--keys", "s", "--state", fifo});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "clothsim: cannot write '" + fifo + "': Broken pipe\n");
+    EXPECT_EQ(kindOf(fifo), "FIFO");
+}
+
+// /dev/stdout is a link into /proc that ends at whatever standard output is, here a pipe, which is
+// written in place. The test makes a link of its own that leads the same way, so that a program
+// that replaced links would replace only that.
+TEST(Clothsim, WritesThroughALinkLikeDevStdoutToThePipeItEndsAt) {
+    const TempDir dir;
+    const std::string stdoutLink = dir / "stdout";
+    ASSERT_EQ(symlink("/proc/self/fd/1", stdoutLink.c_str()), 0);
+    const Outcome run = clothsim({bigState, "--keys", "s", "--state", stdoutLink}, {.stdoutOnPipe = true});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.out == expectedState()) << "standard output holds something else";
+    EXPECT_EQ(linkTarget(stdoutLink), "/proc/self/fd/1");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"stdout"});
+}
+
+struct LinkCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // name and target, "@" as above
+    std::string arg;                                         // what --state names
+    std::string written;  // the file that gets the state, or "" when the run fails
+    int status;
+    std::string message;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class Links : public ::testing::TestWithParam<LinkCase> {};
+
+// Links stay links and the file where they end is replaced, or made; nothing else appears in any
+// folder. Beside the links, the folders hold the old file "b/real.csv".
+TEST_P(Links, AreFollowedToTheFileTheyEndAt) {
+    const LinkCase& c = GetParam();
+    const TempDir dir;
+    std::filesystem::create_directories(dir / "a");
+    std::filesystem::create_directories(dir / "b");
+    std::ofstream(dir / "b/real.csv") << "old\n";
+    std::vector<std::string> before = allEntries(dir.path());
+    for (const auto& [name, target] : c.links) {
+        ASSERT_EQ(symlink(place(target, dir.path()).c_str(), (dir / name).c_str()), 0) << name;
+        before.push_back(name);
+    }
+    if (!c.written.empty()) before.push_back(c.written);
+    std::sort(before.begin(), before.end());
+    before.erase(std::unique(before.begin(), before.end()), before.end());
+
+    const Outcome run = clothsim({bigState, "--keys", "s", "--state", place(c.arg, dir.path())});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, place(c.message, dir.path()));
+    for (const auto& [name, target] : c.links) EXPECT_EQ(linkTarget(dir / name), place(target, dir.path()));
+    EXPECT_EQ(allEntries(dir.path()), before);
+    if (c.written.empty()) {
+        EXPECT_EQ(readFile(dir / "b/real.csv"), "old\n");
+    } else {
+        EXPECT_EQ(kindOf(dir / c.written), "regular file");
+        EXPECT_TRUE(readFile(dir / c.written) == expectedState()) << c.written << " holds something else";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clothsim, Links,
+    ::testing::Values(LinkCase{"Link", {{"b/link.csv", "real.csv"}}, "@/b/link.csv", "b/real.csv", 0, ""},
+                      LinkCase{
+                          "AbsoluteLink", {{"link.csv", "@/b/real.csv"}}, "@/link.csv", "b/real.csv", 0, ""},
+                      // Each relative target is read from the folder of its own link.
+                      LinkCase{"LinkToALink",
+                               {{"a/first", "../b/second"}, {"b/second", "real.csv"}},
+                               "@/a/first",
+                               "b/real.csv",
+                               0,
+                               ""},
+                      // A dangling link is written through, as the shell's > does: the file it names is made.
+                      LinkCase{"DanglingLink", {{"a/new", "../b/new.csv"}}, "@/a/new", "b/new.csv", 0, ""},
+                      LinkCase{"DanglingLinkIntoAMissingFolder",
+                               {{"a/new", "../missing/new.csv"}},
+                               "@/a/new",
+                               "",
+                               1,
+                               "clothsim: cannot write '@/a/new': No such file or directory\n"},
+                      LinkCase{"LinkLoop",
+                               {{"a/one", "two"}, {"a/two", "one"}},
+                               "@/a/one",
+                               "",
+                               1,
+                               "clothsim: cannot write '@/a/one': Too many levels of symbolic links\n"}),
+    [](const auto& info) { return info.param.name; });
+
+mode_t currentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+struct ModeCase {
+    const char* name;
+    mode_t mode;
+    bool nobodysFile;  // owned by nobody:nogroup, which needs root
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class ExistingFile : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(ExistingFile, KeepsItsPermissionsAndOwner) {
+    const ModeCase& c = GetParam();
+    const TempDir dir;
+    const std::string target = dir / "state.csv";
+    std::ofstream(target) << "old\n";
+    ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+    if (c.nobodysFile) {
+        passwd entry{};
+        passwd* nobody = nullptr;
+        std::array<char, 4096> strings{};
+        if (getpwnam_r("nobody", &entry, strings.data(), strings.size(), &nobody) != 0) nobody = nullptr;
+        if (geteuid() != 0 || nobody == nullptr) {
+            GTEST_SKIP() << "only root can give a file to nobody";
+        }
+        ASSERT_EQ(chown(target.c_str(), nobody->pw_uid, nobody->pw_gid), 0) << std::strerror(errno);
+    }
+    const struct stat before = statOf(target);
+    const Outcome run = clothsim({bigState, "--keys", "s", "--state", target});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const struct stat after = statOf(target);
+    EXPECT_NE(after.st_ino, before.st_ino) << "replaced by a new file";
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_TRUE(readFile(target) == expectedState());
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"state.csv"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Clothsim, ExistingFile,
+                         ::testing::Values(ModeCase{"Private", 0600, false},
+                                           ModeCase{"GroupOnly", 0640, false},
+                                           ModeCase{"ReadableByAll", 0644, false},
+                                           ModeCase{"Executable", 0751, false},
+                                           ModeCase{"SomeoneElses", 0604, true}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Clothsim, ANewFileGetsTheUsualModeLessTheUmask) {
+    const TempDir dir;
+    ASSERT_EQ(clothsim({"flag", "--state", dir / "state.csv"}).status, 0);
+    EXPECT_EQ(statOf(dir / "state.csv").st_mode & 07777, 0666 & ~currentUmask());
+}
+
+struct RefusedCase {
+    const char* name;
+    std::string kind;
+    bool throughALink;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class Refused : public ::testing::TestWithParam<RefusedCase> {};
+
+// A disk or a socket is never written: status 1 and a line that says what it is, before the run.
+TEST_P(Refused, BlockDevicesAndSockets) {
+    const RefusedCase& c = GetParam();
+    const TempDir dir;
+    const std::string node = dir / "node";
+    if (c.kind == "socket") {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(node.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, node.c_str(), node.size() + 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int bound = fd < 0 ? -1 : bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        const int bindErrno = errno;
+        if (fd >= 0) close(fd);
+        ASSERT_EQ(bound, 0) << std::strerror(bindErrno);
+    } else if (const std::string why = makeDevice(node, S_IFBLK, 0, 0); !why.empty()) {
+        GTEST_SKIP() << why;  // device 0,0 has no driver: had it been opened, nothing would be written
+    }
+    const std::string arg = c.throughALink ? dir / "link" : node;
+    if (c.throughALink) {
+        ASSERT_EQ(symlink("node", arg.c_str()), 0);
+    }
+    const Outcome run = clothsim({"tablecloth", "--keys", "100s", "--state", arg});
+    EXPECT_EQ(run.status, 1);
+    const std::string what = c.kind == "socket" ? "a socket" : "a block device (a disk)";
+    EXPECT_EQ(run.err, "clothsim: cannot write '" + arg + "': it is " + what + "\n");
+    EXPECT_EQ(kindOf(node), c.kind);
+    EXPECT_EQ(dir.entries().size(), c.throughALink ? 2U : 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clothsim, Refused,
+                         ::testing::Values(RefusedCase{"Socket", "socket", false},
+                                           RefusedCase{"LinkToASocket", "socket", true},
+                                           RefusedCase{"BlockDevice", "block device", false}),
+                         [](const auto& info) { return info.param.name; });
+
+struct LockedCase {
+    const char* name;
+    std::vector<std::string> args;  // "@" as above
+    std::string message;
+};
+
+void PrintTo(const LockedCase& c, std::ostream* os) { *os << c.name; }
+
+class LockedFolder : public ::testing::TestWithParam<LockedCase> {};
+
+// A folder the user may not write: status 1, one line, and no file in it, the old one untouched.
+// Root may write anywhere, so as root the program runs as nobody (through setpriv), from a copy in
+// the test's folder that nobody can reach.
+TEST_P(LockedFolder, FailsAndLeavesNoFile) {
+    const LockedCase& c = GetParam();
+    const TempDir dir;
+    namespace fs = std::filesystem;
+    std::vector<std::string> command;
+    if (geteuid() == 0) {
+        const std::string setpriv = testing::findOnPath("setpriv");
+        if (setpriv.empty()) {
+            GTEST_SKIP() << "setpriv (util-linux) is missing, and root may write anywhere";
+        }
+        fs::permissions(dir.path(), fs::perms(0755));
+        fs::copy_file(CLOTHSIM_PATH, dir / "clothsim");
+        command = {setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", dir / "clothsim"};
+    } else {
+        command = {CLOTHSIM_PATH};
+    }
+    fs::create_directory(dir / "locked");
+    std::ofstream(dir / "locked/old.csv") << "old\n";
+    fs::permissions(dir / "locked/old.csv", fs::perms(0666));
+    fs::permissions(dir / "locked", fs::perms(0555));
+    const std::vector<std::string> args = placed(c.args, dir.path());
+    command.insert(command.end(), args.begin(), args.end());
+    const Outcome run = testing::runProgram(command[0], {command.begin() + 1, command.end()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, place("clothsim: " + c.message + "\n", dir.path()));
+    EXPECT_EQ(allEntries(dir / "locked"), std::vector<std::string>{"old.csv"});
+    EXPECT_EQ(readFile(dir / "locked/old.csv"), "old\n");
+    fs::permissions(dir / "locked", fs::perms(0755));  // so that the folder can be removed
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clothsim, LockedFolder,
+    ::testing::Values(LockedCase{"NewState",
+                                 {"flag", "--state", "@/locked/state.csv"},
+                                 "cannot write '@/locked/state.csv': Permission denied"},
+                      // The file itself may be written, but replacing it needs its folder.
+                      LockedCase{"ExistingState",
+                                 {"flag", "--state", "@/locked/old.csv"},
+                                 "cannot write '@/locked/old.csv': Permission denied"},
+                      LockedCase{"Stats",
+                                 {"flag", "--keys", "s", "--stats", "@/locked/stats.csv"},
+                                 "cannot write '@/locked/stats.csv': Permission denied"},
+                      LockedCase{"Picture",
+                                 {"flag", "--png", "@/locked/p.png"},
+                                 "cannot write '@/locked/p.png': Permission denied"},
+                      LockedCase{"Frames",
+                                 {"flag", "--keys", "s", "--frames", "@/locked"},
+                                 "cannot write '@/locked/frame-000000.png': Permission denied"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace clothsim

@@ -3,6 +3,7 @@
 #include "studio.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -415,6 +416,16 @@ TEST(StudioRecording, TakesTheNextFreeNameAndSaysWhenTheHandMovedTheCloth) {
               (std::vector<std::string>{"flag-001.csv", "flag-001.keys", "flag-002.csv", "flag-002.keys"}));
     ASSERT_EQ(studio.notice().size(), 2U);
     EXPECT_EQ(studio.notice()[1], "the mouse moved the cloth, which the script cannot replay");
+}
+
+// A name that is there in any form is taken: a dangling link is not written through.
+TEST(StudioRecording, SkipsANameTakenByADanglingLink) {
+    const TempDir dir;
+    ASSERT_EQ(symlink("elsewhere.csv", (dir / "tablecloth-001.csv").c_str()), 0);
+    Studio studio(*findScene("tablecloth"), dir.path());
+    studio.key('k');
+    EXPECT_EQ(dir.entries(),
+              (std::vector<std::string>{"tablecloth-001.csv", "tablecloth-002.csv", "tablecloth-002.keys"}));
 }
 
 TEST(StudioRecording, ReportsAFolderItCannotWriteAndLeavesNothing) {

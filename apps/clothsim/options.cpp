@@ -220,8 +220,13 @@ std::string usage() {
            parameterList() +
            "\n"
            "FILE may be - for standard output. Without any of --state, --stats, --stability,\n"
-           "--png and --frames the state goes to standard output. Pictures are drawn by Mesa's software\n"
-           "renderer and need no display; the same command gives the same bytes on every run.\n"
+           "--png and --frames the state goes to standard output. A file is written whole or not\n"
+           "at all: to a temporary file beside it, then renamed over it, keeping its permissions.\n"
+           "Through a symbolic link the file it ends at is replaced (made, if the link\n"
+           "dangles); the link stays. A device or FIFO (/dev/null, a pipe, /dev/stdout) is\n"
+           "written where it is; a block device or a socket is refused.\n"
+           "Pictures are drawn by Mesa's software renderer and need no display; the same\n"
+           "command gives the same bytes on every run.\n"
            "Exit status: 0 done, 1 a file could not be written (or a picture drawn), 2 bad input.\n";
 }
 

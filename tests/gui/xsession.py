@@ -48,6 +48,7 @@ class XSession:
         self.server = None
         self.program = None
         self.env = None
+        self.stderr_path = None
 
     def __enter__(self):
         read_end, write_end = os.pipe()
@@ -110,17 +111,32 @@ class XSession:
                           + result.stderr.decode(errors="replace"))
         return result
 
-    def start(self, *command, cwd=None):
-        self.program = subprocess.Popen(command, env=self.env, cwd=cwd, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE, preexec_fn=_die_with_parent)
+    def start(self, *command, cwd=None, env=None, stderr_path=None):
+        """Starts the program on the display, with `env` added to its environment only. Its
+        standard error goes to a pipe, or to the file `stderr_path` when it may say a lot."""
+        self.stderr_path = stderr_path
+        stderr = subprocess.PIPE if stderr_path is None else open(stderr_path, "wb")
+        try:
+            self.program = subprocess.Popen(command, env=dict(self.env, **(env or {})), cwd=cwd,
+                                            stdout=subprocess.DEVNULL, stderr=stderr,
+                                            preexec_fn=_die_with_parent)
+        finally:
+            if stderr_path is not None:
+                stderr.close()
+
+    def program_errors(self):
+        """What the program has said on standard error, once it has ended."""
+        if self.stderr_path is None:
+            return self.program.stderr.read().decode(errors="replace")
+        with open(self.stderr_path, "rb") as said:
+            return said.read().decode(errors="replace")
 
     def program_alive(self):
         if self.program.poll() is not None:
             server = ("running" if self.server.poll() is None
                       else f"ended with status {self.server.returncode}")
             raise Failure(f"the program ended with status {self.program.returncode} "
-                          f"(Xvfb on {self.env['DISPLAY']} {server}): "
-                          + self.program.stderr.read().decode(errors="replace"))
+                          f"(Xvfb on {self.env['DISPLAY']} {server}): " + self.program_errors())
         return True
 
     # -- windows -----------------------------------------------------------------------------

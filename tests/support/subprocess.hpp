@@ -13,10 +13,12 @@ struct Outcome {
 
 struct RunOptions {
     bool stderrOnTerminal = false;  // standard error is a pseudo-terminal; what it shows lands in `err`
+    bool stdoutOnPipe = false;      // standard output is a pipe, not a file; what it carries lands in `out`
     long long fileSizeLimit = -1;   // bytes a file may grow to, as on a full disk; writes past it fail
 };
 
-// Runs `program` with `args` (no shell) and waits for it; standard input is empty.
+// Runs `program` with `args` (no shell) and waits for it; standard input is empty. Standard output
+// and standard error go to files of its own unless `how` says otherwise (one of the two at most).
 Outcome runProgram(const std::string& program, const std::vector<std::string>& args, RunOptions how = {});
 
 // A fresh directory under the system's temporary directory, removed with its contents at the end.
@@ -35,5 +37,8 @@ private:
 };
 
 std::string readFile(const std::string& path);
+
+// Where `name` is found on the PATH, or "" when it is not.
+std::string findOnPath(const std::string& name);
 
 }  // namespace clothsim::testing
