@@ -14,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -350,6 +351,56 @@ TEST(Clothsim, StabilityOfABlownUpClothIsNaN) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(lines(run.out).at(1), "symplectic-euler,nan,nan,nan,nan,nan");
 }
+
+// The programs' own numbers, pinned: the state and stats of every scene after a script with
+// every kind of key, and the state after 4 s of "s", as the programs computed them before the lab,
+// the methods and the faster paths were built around them. Any change to the order of an
+// operation, a random draw or a rounding shows here. Hashes are 64-bit FNV-1a of the bytes.
+struct PinnedRun {
+    const char* scene;
+    std::uint64_t state;
+    std::uint64_t stats;
+    std::uint64_t state400;
+};
+
+void PrintTo(const PinnedRun& c, std::ostream* os) { *os << c.scene; }
+
+std::uint64_t fnv1a(const std::string& bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3u;
+    }
+    return hash;
+}
+
+class PinnedBytes : public ::testing::TestWithParam<PinnedRun> {};
+
+TEST_P(PinnedBytes, AreThePrograms) {
+    const PinnedRun& c = GetParam();
+    const std::string script = "50s2h3u20sUnN30s5H40s";
+    const Outcome state = clothsim({c.scene, "--keys", script, "--state", "-"});
+    const Outcome stats = clothsim({c.scene, "--keys", script, "--stats", "-"});
+    const Outcome state400 = clothsim({c.scene, "--keys", "400s", "--state", "-"});
+    for (const Outcome* run : {&state, &stats, &state400}) ASSERT_EQ(run->status, 0) << run->err;
+    EXPECT_EQ(fnv1a(state.out), c.state);
+    EXPECT_EQ(fnv1a(stats.out), c.stats);
+    EXPECT_EQ(fnv1a(state400.out), c.state400);
+}
+
+// The coarse scenes end the first script no longer finite (the corner moves), so the scenes with
+// and without drag share its state; their stats differ.
+INSTANTIATE_TEST_SUITE_P(
+    Clothsim, PinnedBytes,
+    ::testing::Values(
+        PinnedRun{"falling_cloth", 0xfc6f32e93e3cd378u, 0x61600c47acb3e812u, 0xb894feef2b7c5684u},
+        PinnedRun{"falling_cloth_air", 0xfc6f32e93e3cd378u, 0x7e625f18fce22ae8u, 0x7e2afaad69264766u},
+        PinnedRun{"tablecloth", 0xd5ff24c9f343a2b0u, 0x20986f931774d7d8u, 0xc7e4af6e3be06b25u},
+        PinnedRun{"tablecloth_air", 0xd5ff24c9f343a2b0u, 0xa6a6a41e43d17749u, 0xed3f6ed4468ee6adu},
+        PinnedRun{"tablecloth_air_hires", 0x8b3807604c85ec79u, 0xcae7fcb2ac85dfabu, 0x30ae95f01019ee1du},
+        PinnedRun{"flag", 0xdf55b15e1a4285e0u, 0x70a33ffcbd50e2d3u, 0x488ca24759fe901bu},
+        PinnedRun{"flag_hires", 0x6204b3c5f7244fdfu, 0x529d95bd481fee85u, 0x2996f2b0bfe264eau}),
+    [](const auto& info) { return std::string(info.param.scene); });
 
 TEST(Clothsim, InformationalOptions) {
     const Outcome version = clothsim({"--version"});

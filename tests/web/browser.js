@@ -3,6 +3,7 @@
 // 127.0.0.1 at a port the system picks, and Debian's Chromium, headless, with a profile in a folder
 // of the caller's.
 const { spawn } = require('child_process');
+const fs = require('fs');
 const path = require('path');
 
 const chromiumPath = '/usr/bin/chromium';
@@ -28,10 +29,13 @@ function startServer(webDir) {
   });
 }
 
-// Points the home folder and the places programs keep settings and caches (Chromium's crash
-// reports, dconf, Mesa's shader cache) into `folder`, for this process and what it starts.
+// Points the home folder, the temporary folder and the places programs keep settings and caches
+// (Chromium's crash reports, dconf, Mesa's shader cache, Playwright's artifacts) into `folder`, for
+// this process and what it starts.
 function keepHomeIn(folder) {
   process.env.HOME = folder;
+  process.env.TMPDIR = path.join(folder, 'tmp');
+  fs.mkdirSync(process.env.TMPDIR, { recursive: true });
   process.env.XDG_CONFIG_HOME = path.join(folder, 'config');
   process.env.XDG_CACHE_HOME = path.join(folder, 'cache');
 }
@@ -40,6 +44,7 @@ function keepHomeIn(folder) {
 function launchChromium(folder, playwright) {
   return playwright.chromium.launchPersistentContext(path.join(folder, 'profile'), {
     executablePath: chromiumPath, headless: true, args: chromiumFlags, acceptDownloads: true,
+    downloadsPath: path.join(folder, 'downloads'),
   });
 }
 

@@ -278,6 +278,9 @@ const cases = {
   },
 };
 
+// The test's own folder, removed at the end whatever happens.
+let testFolder = null;
+
 async function main() {
   const [name, ...args] = process.argv.slice(2);
   if (!(name in cases)) throw new Error(`usage: page_test.js ${Object.keys(cases).join('|')} ...`);
@@ -288,6 +291,7 @@ async function main() {
   check(clothsim && fs.existsSync(clothsim), `no clothsim at ${clothsim}`);
   check(fs.existsSync(chromiumPath), `no ${chromiumPath}; tools/install-deps installs Debian's chromium`);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'clothsim-web-'));
+  testFolder = folder;
   keepHomeIn(folder);
   const session = new Session(folder);
   try {
@@ -305,6 +309,7 @@ async function main() {
 setTimeout(() => {
   console.error(`FAIL: no result within ${timeLimit / 1000} s`);
   if (runningServer) runningServer.kill();
+  if (testFolder) fs.rmSync(testFolder, { recursive: true, force: true });
   process.exit(1);
 }, timeLimit).unref();
 
