@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -27,6 +28,15 @@ inline constexpr std::array<MethodName, 5> methodNames{{
     {Method::rk4, "rk4"},
     {Method::implicitEuler, "implicit-euler"},
 }};
+
+// A method's place in methodNames, which lists them in the order of the enum.
+constexpr std::size_t indexOf(Method method) { return static_cast<std::size_t>(method); }
+static_assert([] {
+    for (std::size_t k = 0; k < methodNames.size(); ++k) {
+        if (indexOf(methodNames[k].method) != k) return false;
+    }
+    return true;
+}());
 
 constexpr std::string_view nameOf(Method method) {
     for (const MethodName& m : methodNames) {

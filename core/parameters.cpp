@@ -145,10 +145,9 @@ std::string shortest(double value) {
 
 std::optional<double> parse(const Parameter& parameter, std::string_view text) {
     if (parameter.isMethod) {
-        for (size_t k = 0; k < methodNames.size(); ++k) {
-            if (methodNames[k].name == text) return static_cast<double>(k);
-        }
-        return std::nullopt;
+        const std::optional<Method> method = methodNamed(text);
+        if (!method) return std::nullopt;
+        return static_cast<double>(indexOf(*method));
     }
     if (parameter.integer) return number<long long>(text);
     if (slotOf(parameter) == Slot::gravity) return number<double>(text);
@@ -195,13 +194,6 @@ void apply(SceneState& state, const Parameter& parameter, double value) {
     cloth.setSpringConstants(springs);
 }
 
-double methodIndex(Method method) {
-    for (size_t k = 0; k < methodNames.size(); ++k) {
-        if (methodNames[k].method == method) return static_cast<double>(k);
-    }
-    return 0.0;
-}
-
 // The value of `slot` that `stepping`, `springs`, `massFactor` and `forces` make.
 double valueIn(Slot slot, const Stepping& stepping, const SpringConstants& springs, float massFactor,
                const Forces& forces) {
@@ -209,7 +201,7 @@ double valueIn(Slot slot, const Stepping& stepping, const SpringConstants& sprin
         case Slot::keyStep: return stepping.keyStep;
         case Slot::moveStep: return stepping.moveStep;
         case Slot::substeps: return stepping.substeps;
-        case Slot::method: return methodIndex(stepping.method);
+        case Slot::method: return static_cast<double>(indexOf(stepping.method));
         case Slot::axisStiffness: return springs.axisStiffness;
         case Slot::axisDamping: return springs.axisDamping;
         case Slot::diagonalStiffness: return springs.diagonalStiffness;
@@ -287,7 +279,8 @@ std::string formatValue(const Parameter& parameter, double value) {
     if (parameter.isMethod) return std::string(methodNames.at(static_cast<size_t>(value)).name);
     if (parameter.integer) return std::to_string(static_cast<long long>(value));
     if (value == 0.0) return "0";
-    return slotOf(parameter) == Slot::gravity ? shortest<double>(value) : shortest<float>(static_cast<float>(value));
+    return slotOf(parameter) == Slot::gravity ? shortest<double>(value)
+                                              : shortest<float>(static_cast<float>(value));
 }
 
 std::string formatSetting(const Parameter& parameter, double value) {

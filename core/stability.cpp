@@ -106,10 +106,7 @@ Mode cleaned(Mode mode, double stiffnessSize, double dampingSize) {
 }  // namespace
 
 double criticalStepOf(const Stability& stability, Method method) {
-    for (size_t k = 0; k < methodNames.size(); ++k) {
-        if (methodNames[k].method == method) return stability.criticalStep[k];
-    }
-    return nan;
+    return stability.criticalStep[indexOf(method)];
 }
 
 double stepRatio(double step, double critical) {

@@ -6,9 +6,9 @@ namespace clothsim {
 
 namespace {
 
-// The watch's energy scale uses standard gravity whatever the lab sets, so a cloth without
+// The watch's energy scale uses the programs' gravity whatever the lab sets, so a cloth without
 // weight still has a floor that steady motion stays below.
-constexpr double standardGravity = 9.81;
+constexpr double standardGravity = Forces{}.gravity;
 
 double energyOf(const ClothStats& stats) { return stats.kinetic + stats.elastic; }
 
