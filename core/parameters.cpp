@@ -128,16 +128,17 @@ std::string shortest(double value) {
     std::erase(mantissa, '.');
     const int power = std::atoi(scientific.c_str() + e + 1);
     std::string plain(negative ? "-" : "");
+    const size_t whole = power >= 0 ? static_cast<size_t>(power) + 1 : 0;  // digits before the point
     if (power >= static_cast<int>(mantissa.size()) - 1) {
         plain += mantissa;
-        plain.append(static_cast<size_t>(power + 1) - mantissa.size(), '0');
+        plain.append(whole - mantissa.size(), '0');
     } else if (power >= 0) {
-        plain.append(mantissa, 0, static_cast<size_t>(power + 1));
+        plain.append(mantissa, 0, whole);
         plain += '.';
-        plain.append(mantissa, static_cast<size_t>(power + 1));
+        plain.append(mantissa, whole);
     } else {
         plain += "0.";
-        plain.append(static_cast<size_t>(-power - 1), '0');
+        plain.append(static_cast<size_t>(-power) - 1, '0');
         plain += mantissa;
     }
     return plain.size() <= scientific.size() ? plain : scientific;
