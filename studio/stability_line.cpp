@@ -8,6 +8,9 @@ namespace clothsim {
 
 namespace {
 
+constexpr size_t limitsInFirstLine = 2;
+constexpr size_t limitsIndent = 7;  // under the first method's name, past "limits:"
+
 std::string number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3g", value);
@@ -52,9 +55,16 @@ std::vector<StabilityLine> stabilityLines(const Stability& stability, const Step
     lines.push_back({"fastest motion " + number(stability.omegaMax) + " rad/s, damped at up to " +
                          number(stability.dampingMax) + " /s",
                      false});
-    std::string limits = "every method's limit:";
+    // Every method's limit, in two lines short enough for a panel beside the graph.
+    std::string limits = "limits:";
     for (size_t k = 0; k < methodNames.size(); ++k) {
-        limits += "   " + std::string(methodNames[k].name) + " " + limitOf(stability.criticalStep[k]);
+        if (k == limitsInFirstLine) {
+            lines.push_back({limits, false});
+            limits = std::string(limitsIndent, ' ');
+        } else if (k > 0) {
+            limits += "  ";
+        }
+        limits.append(" ").append(methodNames[k].name).append(" ").append(limitOf(stability.criticalStep[k]));
     }
     lines.push_back({limits, false});
     return lines;

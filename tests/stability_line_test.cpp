@@ -49,9 +49,8 @@ TEST(StabilityLines, NameTheMethodsLimitAndEachStepAsAMultipleOfIt) {
                  {"key step 0.01 s = 0.777 × the limit", false},
                  {"move step 0.1 s = 7.77 × the limit", true},
                  {"fastest motion 50.5 rad/s, damped at up to 139 /s", false},
-                 {"every method's limit:   symplectic-euler 0.0129 s   explicit-euler 0.0171 s   "
-                  "verlet 0.00697 s   rk4 0.0238 s   implicit-euler none",
-                  false}});
+                 {"limits: symplectic-euler 0.0129 s   explicit-euler 0.0171 s", false},
+                 {"        verlet 0.00697 s   rk4 0.0238 s   implicit-euler none", false}});
 }
 
 struct KeyStepCase {
@@ -73,7 +72,7 @@ TEST_P(StabilityKeyLine, IsOverTheLimitWhenItsStepPerSubstepIs) {
         if (m.method == c.stepping.method) stability.criticalStep[&m - methodNames.data()] = c.critical;
     }
     const std::vector<StabilityLine> lines = stabilityLines(stability, c.stepping);
-    ASSERT_EQ(lines.size(), 5U);
+    ASSERT_EQ(lines.size(), 6U);
     expectLines({lines[0], lines[1]}, {c.method, c.key});
 }
 

@@ -275,7 +275,7 @@ TEST(StudioStability, IsClothsimsAnalysisWhenASceneStarts) {
 TEST(StudioStability, LineWarnsOnceTheKeyStepIsOverTheLimit) {
     Studio studio(*findScene("tablecloth"));
     const std::vector<StabilityLine> within = stabilityLines(studio.stability(), studio.state().stepping);
-    ASSERT_EQ(within.size(), 5U);
+    ASSERT_EQ(within.size(), 6U);
     EXPECT_EQ(within[1].text, "key step 0.01 s = 0.777 × the limit");
     EXPECT_FALSE(within[1].overLimit);
     ASSERT_TRUE(studio.set("keyStep", "0.02"));
