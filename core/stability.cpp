@@ -117,6 +117,7 @@ double stepRatio(double step, double critical) {
 bool StabilityWorkspace::prepare(const Cloth& cloth) {
     offsets_.resize(static_cast<size_t>(cloth.rows) * static_cast<size_t>(cloth.columns));
     drags_.clear();
+    drags_.reserve(offsets_.size());  // at most one per particle, whichever of them move
     links_.clear();
     int next = 0;
     size_t k = 0;

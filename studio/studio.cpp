@@ -18,6 +18,9 @@ namespace clothsim {
 namespace {
 
 constexpr unsigned char escape = 27;
+// Lanczos steps of an analysis warm-started from the last one: from a state a step earlier they
+// give the extremes within 4e-4, at a quarter of the cost of the full cold run.
+constexpr int warmStabilityIterations = 10;
 
 std::string formatted(const char* format, double value) {
     char text[64];
@@ -59,6 +62,8 @@ void Studio::begin(const Scene& scene) {
     stats_ = measure(state_.cloth);
     watch_ = BlowUpWatch(state_.cloth, stats_);
     energy_.start(stats_);
+    reanalyse(StabilityStart::cold);
+    lastSolve_.reset();
     playing_ = false;
     presses_ = 0;
     steps_ = 0;
@@ -116,6 +121,7 @@ bool Studio::set(std::string_view name, std::string_view value) {
         settings_.insert(at, std::move(setting));
     }
     remeasure();
+    reanalyse(StabilityStart::warm);
     return true;
 }
 
@@ -137,10 +143,16 @@ bool Studio::press(unsigned char key) {
         time_ += result.step;
         stats_ = measure(state_.cloth);
         energy_.record(stats_);
+        if (state_.stepping.method == Method::implicitEuler) {
+            lastSolve_ = state_.workspace.report;
+        } else {
+            lastSolve_.reset();
+        }
         if (const std::optional<BlowUp> why = watch_.afterStep(stats_)) {
             halt_ = Halt{*why, time_, result.step};
             playing_ = false;
         }
+        if (++stepsSinceAnalysis_ >= stabilityRefreshSteps || !playing_) reanalyse(StabilityStart::warm);
     }
     return true;
 }
@@ -166,6 +178,13 @@ void Studio::remeasure() {
     // The hand or a setting, not the step, changed the energy (and a mass factor the watch's
     // floor): growth is measured from here on.
     watch_ = BlowUpWatch(state_.cloth, stats_);
+}
+
+void Studio::reanalyse(StabilityStart start) {
+    stabilityWorkspace_.iterations =
+        start == StabilityStart::cold ? StabilityWorkspace::defaultIterations : warmStabilityIterations;
+    stability_ = stabilityWorkspace_.analyse(state_.cloth, start);
+    stepsSinceAnalysis_ = 0;
 }
 
 void Studio::release() { held_.reset(); }
@@ -247,6 +266,13 @@ std::vector<std::string> statusLines(const Studio& studio, double framesPerSecon
         std::string line = "set";
         for (const Setting& setting : studio.settings()) line += "   " + setting.name + "=" + setting.value;
         lines.push_back(line);
+    }
+    if (studio.state().stepping.method == Method::implicitEuler) {
+        const std::optional<StepReport>& solve = studio.lastSolve();
+        lines.push_back(!solve ? "conjugate gradients: no implicit step yet"
+                               : "conjugate gradients: " + std::to_string(solve->solverIterations) +
+                                     " iterations in the last step" +
+                                     (solve->solverConverged ? "" : ", did not converge"));
     }
     if (const auto& held = studio.held()) {
         lines.push_back("holding particle (" + std::to_string(held->i) + ", " + std::to_string(held->j) +

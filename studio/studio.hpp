@@ -12,6 +12,7 @@
 #include "parameters.hpp"
 #include "scene.hpp"
 #include "script.hpp"
+#include "stability.hpp"
 #include "stats.hpp"
 #include "view.hpp"
 
@@ -43,6 +44,10 @@ public:
     // "?" shows and hides the help, "c" switches the cell colours, "k" saves the recording,
     // Escape quits; every other key goes to the scene as in its program.
     KeyOutcome key(unsigned char key);
+
+    // Steps of play between two analyses of the cloth's stability. A warm-started analysis of a
+    // 70 x 70 cloth takes about 4 ms, an eighth of a frame at 30 frames a second.
+    static constexpr int stabilityRefreshSteps = 10;
 
     // The scene fresh, exactly as its program starts it (the random sequence rewound too), paused,
     // with its own values: what the keys "1" to "7" do.
@@ -80,6 +85,13 @@ public:
     std::int64_t steps() const { return steps_; }      // time steps taken since the start
     double time() const { return time_; }              // simulated seconds since the start
     const ClothStats& stats() const { return stats_; }
+    // The stability of the cloth (core/stability.hpp) as last analysed: from the fixed start
+    // vector when a scene starts or is reset, then warm-started, at once after a setting, after
+    // every step taken while paused and after every stabilityRefreshSteps-th step of play. Draws
+    // no random numbers and changes nothing of the scene.
+    const Stability& stability() const { return stability_; }
+    // Implicit Euler's solve in the last step, when implicit Euler took it.
+    const std::optional<StepReport>& lastSolve() const { return lastSolve_; }
     const EnergyHistory& energyHistory() const { return energy_; }  // of the last steps
     const std::optional<Halt>& halt() const { return halt_; }
     bool helpShown() const { return helpShown_; }
@@ -102,6 +114,7 @@ private:
     void begin(const Scene& scene);
     // The cloth measured again after something other than a step changed it.
     void remeasure();
+    void reanalyse(StabilityStart start);
     // A key of the programs: applied, counted, recorded and watched.
     bool press(unsigned char key);
     void placeHand(Vector3 at);
@@ -112,6 +125,10 @@ private:
     ClothStats stats_;   // of the cloth as it is now
     BlowUpWatch watch_;  // declared after what it starts from
     EnergyHistory energy_;
+    StabilityWorkspace stabilityWorkspace_;
+    Stability stability_;
+    int stepsSinceAnalysis_ = 0;
+    std::optional<StepReport> lastSolve_;
     bool playing_ = false;
     std::int64_t presses_ = 0;
     std::int64_t steps_ = 0;
@@ -131,7 +148,7 @@ private:
 std::vector<std::string> describe(const Studio::Halt& halt);
 
 // What the studio shows of the scene and its numbers, one line after the other; the frames per
-// second only while playing.
+// second only while playing, implicit Euler's conjugate-gradient iterations while it is the method.
 std::vector<std::string> statusLines(const Studio& studio, double framesPerSecond);
 
 }  // namespace clothsim

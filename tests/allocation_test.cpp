@@ -9,6 +9,7 @@
 #include "energy_history.hpp"
 #include "keys.hpp"
 #include "scene.hpp"
+#include "stability.hpp"
 #include "support/allocation_counter.hpp"
 
 namespace clothsim {
@@ -37,6 +38,22 @@ TEST(NoAllocation, InTheEnergyHistory) {
     const std::size_t before = allocationCount();
     for (std::size_t n = 0; n < 2 * EnergyHistory::capacity; ++n) history.record(ClothStats());
     EXPECT_EQ(allocationCount(), before);
+}
+
+// The studio analyses the playing cloth every few steps, warm-started: once the workspace has
+// analysed a cloth of the size, no later analysis allocates, however the cloth moves (the air
+// drag enters only for particles that move).
+TEST(NoAllocation, InAStabilityAnalysisOfACloth) {
+    SceneState state(*findScene("tablecloth_air_hires"));
+    StabilityWorkspace workspace;
+    analyseStability(state.cloth, workspace);
+    workspace.iterations = 10;
+    for (int n = 0; n < 3; ++n) {
+        for (int k = 0; k < 5; ++k) applyKey(state, 's');
+        const std::size_t before = allocationCount();
+        analyseStability(state.cloth, workspace, StabilityStart::warm);
+        EXPECT_EQ(allocationCount(), before) << "analysis " << n;
+    }
 }
 
 // Every method, with sub-steps, on its workspace sized when the scene started.

@@ -10,6 +10,7 @@
 
 #include "core_test_helpers.hpp"
 #include "random.hpp"
+#include "stability_line.hpp"
 #include "support/subprocess.hpp"
 
 namespace clothsim {
@@ -197,6 +198,28 @@ TEST(StudioStatus, NamesTheSceneAndCountsPressesStepsAndTime) {
     EXPECT_EQ(statusLines(studio, 59.6).size(), 5U);
 }
 
+// Implicit Euler's solver on screen: its iterations in the last step, and when it fell short.
+TEST(StudioStatus, CountsTheConjugateGradientIterationsOfImplicitEuler) {
+    Studio studio(*findScene("tablecloth_air_hires"));
+    type(studio, "s");
+    ASSERT_TRUE(studio.set("method", "implicit-euler"));
+    EXPECT_EQ(statusLines(studio, 0.0).back(), "conjugate gradients: no implicit step yet");
+    type(studio, "s");
+    const int iterations = studio.state().workspace.report.solverIterations;
+    EXPECT_GT(iterations, 0);
+    EXPECT_EQ(statusLines(studio, 0.0).back(),
+              "conjugate gradients: " + std::to_string(iterations) + " iterations in the last step");
+    // A second-long step of springs a thousand times stiffer is too much for 200 iterations.
+    ASSERT_TRUE(studio.set("keyStep", "1"));
+    ASSERT_TRUE(studio.set("axisStiffness", "1e6"));
+    type(studio, "ss");
+    ASSERT_FALSE(studio.state().workspace.report.solverConverged);
+    EXPECT_EQ(statusLines(studio, 0.0).back(),
+              "conjugate gradients: 200 iterations in the last step, did not converge");
+    ASSERT_TRUE(studio.set("method", "rk4"));
+    EXPECT_EQ(statusLines(studio, 0.0).back().rfind("set ", 0), 0U) << statusLines(studio, 0.0).back();
+}
+
 // The graph's history gains a sample for each step, keys and play alike, and starts over with
 // the scene.
 TEST(StudioEnergyHistory, GainsAStepForEachStepAndStartsOverWithTheScene) {
@@ -216,6 +239,101 @@ TEST(StudioEnergyHistory, GainsAStepForEachStepAndStartsOverWithTheScene) {
         EXPECT_EQ(studio.energyHistory().size(), 1U) << key;
         EXPECT_EQ(studio.energyHistory()[0].total, 0.0) << key;
     }
+}
+
+Stability freshAnalysis(const Cloth& cloth) {
+    StabilityWorkspace workspace;
+    return analyseStability(cloth, workspace);
+}
+
+void expectSameFigures(const Stability& got, const Stability& want) {
+    EXPECT_EQ(got.omegaMax, want.omegaMax);
+    EXPECT_EQ(got.dampingMax, want.dampingMax);
+    EXPECT_EQ(got.criticalStep, want.criticalStep);
+}
+
+void expectCloseFigures(const Stability& got, const Stability& want) {
+    constexpr double share = 1e-3;
+    EXPECT_NEAR(got.omegaMax, want.omegaMax, share * want.omegaMax);
+    EXPECT_NEAR(got.dampingMax, want.dampingMax, share * want.dampingMax);
+    const double critical = criticalStepOf(want, Method::symplecticEuler);
+    EXPECT_NEAR(criticalStepOf(got, Method::symplecticEuler), critical, share * critical);
+}
+
+// A scene starts with the analysis clothsim --stability makes of its cloth; "r" and the scene keys
+// make it afresh.
+TEST(StudioStability, IsClothsimsAnalysisWhenASceneStarts) {
+    Studio studio(*findScene("flag"));
+    expectSameFigures(studio.stability(), freshAnalysis(program("flag", "").cloth));
+    for (const char* keys : {"ssshr", "ss4"}) {
+        type(studio, keys);
+        expectSameFigures(studio.stability(), freshAnalysis(studio.state().cloth));
+    }
+}
+
+// The key step of the 11 x 11 tablecloth within symplectic Euler's limit of 0.0129 s and past it:
+// the line turns to the warning before any step is taken.
+TEST(StudioStability, LineWarnsOnceTheKeyStepIsOverTheLimit) {
+    Studio studio(*findScene("tablecloth"));
+    const std::vector<StabilityLine> within = stabilityLines(studio.stability(), studio.state().stepping);
+    ASSERT_EQ(within.size(), 6U);
+    EXPECT_EQ(within[1].text, "key step 0.01 s = 0.777 × the limit");
+    EXPECT_FALSE(within[1].overLimit);
+    ASSERT_TRUE(studio.set("keyStep", "0.02"));
+    const std::vector<StabilityLine> past = stabilityLines(studio.stability(), studio.state().stepping);
+    EXPECT_EQ(past[1].text, "key step 0.02 s = 1.55 × the limit");
+    EXPECT_TRUE(past[1].overLimit);
+    EXPECT_EQ(studio.steps(), 0);
+}
+
+// A setting that changes the springs is analysed at once, without a step: every damper four
+// times as strong makes the damping four times as strong, and leaves the frequencies.
+TEST(StudioStability, IsAnalysedAgainAtOnceAfterASetting) {
+    Studio studio(*findScene("tablecloth"));
+    const Stability before = studio.stability();
+    ASSERT_TRUE(studio.set("axisDamping", "4"));
+    ASSERT_TRUE(studio.set("diagonalDamping", "4"));
+    const Stability after = studio.stability();
+    EXPECT_NEAR(after.dampingMax, 4.0 * before.dampingMax, 1e-3 * after.dampingMax);
+    EXPECT_NEAR(after.omegaMax, before.omegaMax, 1e-3 * after.omegaMax);
+    expectCloseFigures(after, freshAnalysis(studio.state().cloth));
+    EXPECT_EQ(studio.steps(), 0);
+}
+
+// Play analyses the cloth every few steps; a step taken while paused, at once. In between the
+// figures stay as they were.
+TEST(StudioStability, FollowsTheClothEveryFewStepsOfPlayAndEveryStepWhilePaused) {
+    Studio studio(*findScene("tablecloth_air"));
+    studio.setPlaying(true);
+    for (int n = 0; n < 3; ++n) {
+        const Stability last = studio.stability();
+        for (int k = 1; k < Studio::stabilityRefreshSteps; ++k) studio.frame();
+        expectSameFigures(studio.stability(), last);
+        studio.frame();
+        EXPECT_NE(studio.stability().dampingMax, last.dampingMax) << "refresh " << n;
+        expectCloseFigures(studio.stability(), freshAnalysis(studio.state().cloth));
+    }
+    studio.setPlaying(false);
+    for (int n = 0; n < 3; ++n) {
+        const Stability last = studio.stability();
+        type(studio, "s");
+        EXPECT_NE(studio.stability().dampingMax, last.dampingMax) << "press " << n;
+    }
+    const Stability last = studio.stability();
+    type(studio, "xw");  // no step
+    expectSameFigures(studio.stability(), last);
+}
+
+// The analyses draw no random numbers: the flag's wind, drawn every step, is the program's.
+TEST(StudioStability, LeavesTheRandomWindAsTheProgramDrawsIt) {
+    Studio studio(*findScene("flag"));
+    const Stability start = studio.stability();
+    studio.setPlaying(true);
+    for (int n = 0; n < 2 * Studio::stabilityRefreshSteps + 3; ++n) studio.frame();
+    studio.setPlaying(false);
+    type(studio, "ss");
+    EXPECT_NE(studio.stability().omegaMax, start.omegaMax);
+    expectSameScene(studio.state(), program("flag", std::string(2 * Studio::stabilityRefreshSteps + 5, 's')));
 }
 
 struct HaltCase {

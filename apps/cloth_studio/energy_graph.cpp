@@ -83,7 +83,7 @@ void drawCurve(ImDrawList& draw, const Plot& plot, const EnergyHistory& history,
 
 }  // namespace
 
-void drawEnergyGraph(Gui& gui, const EnergyHistory& history, ImVec2 topRight) {
+float drawEnergyGraph(Gui& gui, const EnergyHistory& history, ImVec2 topRight) {
     gui.beginPanel("energy", topRight, ImVec2(1.0f, 0.0f), energyGraphWidth);
     ImGui::Text("energy since the start, last %zu steps", EnergyHistory::capacity);
     const ImVec2 corner = ImGui::GetCursorScreenPos();
@@ -110,7 +110,9 @@ void drawEnergyGraph(Gui& gui, const EnergyHistory& history, ImVec2 topRight) {
     } else {
         ImGui::TextUnformatted("scale: linear");
     }
+    const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowSize().y;
     gui.endPanel();
+    return bottom;
 }
 
 }  // namespace clothsim

@@ -12,6 +12,7 @@ constexpr float energyGraphWidth = static_cast<float>(EnergyHistory::capacity) +
 // The graph of kinetic, gravitational, elastic and total energy over the last steps, each minus
 // its value at the start, as a panel with its top-right corner at `topRight`: newest step at the
 // right, one pixel per step, the axis linear or a symmetric log as chooseAxis picks it, and named.
-void drawEnergyGraph(Gui& gui, const EnergyHistory& history, ImVec2 topRight);
+// Returns the panel's bottom edge, which does not move.
+float drawEnergyGraph(Gui& gui, const EnergyHistory& history, ImVec2 topRight);
 
 }  // namespace clothsim

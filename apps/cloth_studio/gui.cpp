@@ -5,6 +5,7 @@
 #include <backends/imgui_impl_opengl2.h>
 
 #include <algorithm>
+#include <array>
 
 namespace clothsim {
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr int wheelUp = 3;
 constexpr int wheelDown = 4;
+constexpr float hoverLift = 0.25f;  // a control under the cursor is this much brighter, held twice
 
 constexpr ImGuiWindowFlags panelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
@@ -34,11 +36,23 @@ Gui::Gui() {
     style.AntiAliasedLines = false;
     style.Colors[ImGuiCol_WindowBg] = imColour(panelColour);
     style.Colors[ImGuiCol_Text] = imColour(ink);
+    style.Colors[ImGuiCol_PopupBg] = imColour(listColour);
+    // Controls light up a little under the cursor and more while held.
+    const std::array<std::array<ImGuiCol, 3>, 3> controls{{
+        {ImGuiCol_FrameBg, ImGuiCol_FrameBgHovered, ImGuiCol_FrameBgActive},
+        {ImGuiCol_Button, ImGuiCol_ButtonHovered, ImGuiCol_ButtonActive},
+        {ImGuiCol_Header, ImGuiCol_HeaderHovered, ImGuiCol_HeaderActive},
+    }};
+    const std::array<CellColour, 3> grounds{fieldColour, buttonColour, buttonColour};
+    for (size_t k = 0; k < controls.size(); ++k) {
+        for (size_t shade = 0; shade < 3; ++shade) {
+            const float lift = 1.0f + hoverLift * static_cast<float>(shade);
+            const CellColour c = grounds[k];
+            style.Colors[controls[k][shade]] = ImVec4(c.red * lift, c.green * lift, c.blue * lift, 1.0f);
+        }
+    }
     ImGui_ImplGLUT_Init();
     ImGui_ImplOpenGL2_Init();
-    glutKeyboardUpFunc(ImGui_ImplGLUT_KeyboardUpFunc);
-    glutSpecialFunc(ImGui_ImplGLUT_SpecialFunc);
-    glutSpecialUpFunc(ImGui_ImplGLUT_SpecialUpFunc);
     glutPassiveMotionFunc(ImGui_ImplGLUT_MotionFunc);
     reshape(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
 }
@@ -54,6 +68,7 @@ void Gui::reshape(int width, int height) { ImGui_ImplGLUT_ReshapeFunc(width, hei
 void Gui::newFrame() {
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplGLUT_NewFrame();
+    inputUnseen_ = false;
     laidOut_.clear();
 }
 
@@ -63,20 +78,39 @@ void Gui::render() {
     panels_.swap(laidOut_);
 }
 
-void Gui::beginPanel(const char* name, ImVec2 at, ImVec2 pivot, float width) {
+void Gui::beginPanel(const char* name, ImVec2 at, ImVec2 pivot, float width, Layer layer) {
     ImGui::SetNextWindowPos(at, ImGuiCond_Always, pivot);
     ImGui::SetNextWindowSize(ImVec2(width, 0.0f));
-    ImGui::Begin(name, nullptr, panelFlags);
+    // ImGui puts a window that never comes to the front behind all others when it first
+    // appears, and any other window in front of them.
+    ImGui::Begin(name, nullptr,
+                 layer == Layer::above ? panelFlags & ~ImGuiWindowFlags_NoBringToFrontOnFocus : panelFlags);
 }
 
 void Gui::endPanel() {
-    const ImVec2 place = ImGui::GetWindowPos();
-    const ImVec2 size = ImGui::GetWindowSize();
-    laidOut_.emplace_back(place.x, place.y, place.x + size.x, place.y + size.y);
+    coverWindow();
     ImGui::End();
 }
 
-void Gui::key(unsigned char key, int x, int y) { ImGui_ImplGLUT_KeyboardFunc(key, x, y); }
+void Gui::coverWindow() {
+    const ImVec2 place = ImGui::GetWindowPos();
+    const ImVec2 size = ImGui::GetWindowSize();
+    laidOut_.emplace_back(place.x, place.y, place.x + size.x, place.y + size.y);
+}
+
+void Gui::key(unsigned char key, int x, int y) {
+    if (wantsKeyboard()) inputUnseen_ = true;
+    ImGui_ImplGLUT_KeyboardFunc(key, x, y);
+}
+
+void Gui::keyUp(unsigned char key, int x, int y) { ImGui_ImplGLUT_KeyboardUpFunc(key, x, y); }
+
+void Gui::specialKey(int key, int x, int y) {
+    if (wantsKeyboard()) inputUnseen_ = true;
+    ImGui_ImplGLUT_SpecialFunc(key, x, y);
+}
+
+void Gui::specialKeyUp(int key, int x, int y) { ImGui_ImplGLUT_SpecialUpFunc(key, x, y); }
 
 bool Gui::wantsKeyboard() { return ImGui::GetIO().WantCaptureKeyboard; }
 
@@ -92,6 +126,7 @@ bool Gui::mouse(int button, int state, int x, int y) {
     if (state == GLUT_DOWN) {
         if (!overPanel(x, y)) return false;
         pressedHere_ |= bit;
+        inputUnseen_ = true;
     } else {
         if ((pressedHere_ & bit) == 0) return false;
         pressedHere_ &= ~bit;
@@ -106,6 +141,9 @@ bool Gui::mouse(int button, int state, int x, int y) {
     return true;
 }
 
-void Gui::motion(int x, int y) { ImGui_ImplGLUT_MotionFunc(x, y); }
+void Gui::motion(int x, int y) {
+    if (pressedHere_ != 0) inputUnseen_ = true;
+    ImGui_ImplGLUT_MotionFunc(x, y);
+}
 
 }  // namespace clothsim

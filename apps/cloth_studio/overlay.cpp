@@ -1,11 +1,13 @@
 #include "overlay.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "energy_graph.hpp"
 #include "help.hpp"
 #include "palette.hpp"
+#include "stability_line.hpp"
 
 namespace clothsim {
 
@@ -52,15 +54,28 @@ void drawLegend(Gui& gui, ImVec2 bottomRight) {
     gui.endPanel();
 }
 
+void drawStability(const Studio& studio) {
+    for (const StabilityLine& line : stabilityLines(studio.stability(), studio.state().stepping)) {
+        ImGui::PushStyleColor(ImGuiCol_Text, imColour(line.overLimit ? warningInk : ink));
+        ImGui::TextUnformatted(line.text.c_str());
+        ImGui::PopStyleColor();
+    }
+}
+
 }  // namespace
 
-void drawPanels(Gui& gui, const Studio& studio, double framesPerSecond) {
+bool drawPanels(Gui& gui, Studio& studio, LabPanel& lab, double framesPerSecond) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    drawEnergyGraph(gui, studio.energyHistory(), ImVec2(display.x - Gui::margin, Gui::margin));
+    const float right = display.x - Gui::margin;
+    const float graphBottom = drawEnergyGraph(gui, studio.energyHistory(), ImVec2(right, Gui::margin));
+    const bool changed = lab.draw(gui, studio, ImVec2(right, graphBottom + Gui::margin));
+
     gui.beginPanel("status", ImVec2(Gui::margin, Gui::margin), ImVec2(0.0f, 0.0f));
-    // Long lines wrap short of the graph (where the window is wide enough for both).
-    ImGui::PushTextWrapPos(display.x - energyGraphWidth - 4.0f * Gui::margin);
+    // Long lines wrap short of the graph and the lab (where the window is wide enough for both).
+    const float column = std::max(energyGraphWidth, LabPanel::width());
+    ImGui::PushTextWrapPos(display.x - column - 4.0f * Gui::margin);
     text(statusLines(studio, framesPerSecond));
+    drawStability(studio);
     ImGui::PopTextWrapPos();
     gui.endPanel();
 
@@ -69,16 +84,22 @@ void drawPanels(Gui& gui, const Studio& studio, double framesPerSecond) {
 
     if (const auto& halt = studio.halt()) {
         ImGui::PushStyleColor(ImGuiCol_WindowBg, imColour(alarmColour));
-        gui.beginPanel("alarm", ImVec2(display.x / 2.0f, display.y / 3.0f), ImVec2(0.5f, 0.0f));
+        gui.beginPanel("alarm", ImVec2(display.x / 2.0f, display.y / 3.0f), ImVec2(0.5f, 0.0f), 0.0f,
+                       Gui::Layer::above);
         text(describe(*halt));
         gui.endPanel();
         ImGui::PopStyleColor();
     }
     if (studio.helpShown()) {
-        gui.beginPanel("help", ImVec2(display.x / 2.0f, display.y / 2.0f), ImVec2(0.5f, 0.5f));
-        text(helpLines("quit"));
+        gui.beginPanel("help", ImVec2(display.x / 2.0f, display.y / 2.0f), ImVec2(0.5f, 0.5f), 0.0f,
+                       Gui::Layer::above);
+        std::vector<std::string> lines = helpLines("quit");
+        const std::vector<std::string> lab = labHelpLines();
+        lines.insert(lines.end(), lab.begin(), lab.end());
+        text(lines);
         gui.endPanel();
     }
+    return changed;
 }
 
 }  // namespace clothsim

@@ -12,6 +12,7 @@
 
 #include "gl_state.hpp"
 #include "gui.hpp"
+#include "lab_panel.hpp"
 #include "mouse.hpp"
 #include "overlay.hpp"
 #include "palette.hpp"
@@ -35,6 +36,7 @@ using Clock = std::chrono::steady_clock;
 struct App {
     std::optional<Studio> studio;
     std::optional<Gui> gui;
+    LabPanel lab;
     int width = windowWidth;
     int height = windowHeight;
     bool timerRunning = false;
@@ -56,7 +58,7 @@ std::string studioTitle(const Scene& scene) { return "cloth studio · " + std::s
 void setTitle() { glutSetWindowTitle(windowTitle(studioTitle(*app.studio->state().scene)).c_str()); }
 
 void display() {
-    const Studio& studio = *app.studio;
+    Studio& studio = *app.studio;
     const SceneState& state = studio.state();
     glPolygonMode(GL_FRONT_AND_BACK, state.wireframe ? GL_LINE : GL_FILL);
     if (studio.strainColours()) {
@@ -67,11 +69,21 @@ void display() {
     } else {
         drawCloth(state.cloth, state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor);
     }
-    app.gui->draw([&studio] { drawPanels(*app.gui, studio, app.fps); });
+    bool changed = false;
+    app.gui->draw(
+        [&studio, &changed] { changed = drawPanels(*app.gui, studio, app.lab, app.fps) || changed; });
     glutSwapBuffers();
     // Frames per second count the frames that show a new step, not redraws for the mouse.
     if (!app.frameDrawn) ++app.framesCounted;
     app.frameDrawn = true;
+    // The lab changed a value after the cloth was drawn: the next frame shows what it did.
+    if (changed) glutPostRedisplay();
+}
+
+// Draws the frame that lets ImGui see a press or a drag before the event that ends it (see
+// Gui::inputUnseen).
+void catchUp() {
+    if (app.gui->inputUnseen()) display();
 }
 
 void reshape(int width, int height) {
@@ -122,7 +134,7 @@ void startTimerIfPlaying() {
 }
 
 void keyboard(unsigned char key, int x, int y) {
-    Gui::key(key, x, y);
+    app.gui->key(key, x, y);
     if (Gui::wantsKeyboard()) {
         glutPostRedisplay();
         return;
@@ -138,9 +150,26 @@ void keyboard(unsigned char key, int x, int y) {
     if (outcome.redraw) glutPostRedisplay();
 }
 
+void keyboardUp(unsigned char key, int x, int y) {
+    catchUp();
+    Gui::keyUp(key, x, y);
+}
+
+// The arrows, Home, End and the like: ImGui's alone, for its text fields.
+void special(int key, int x, int y) {
+    app.gui->specialKey(key, x, y);
+    glutPostRedisplay();
+}
+
+void specialUp(int key, int x, int y) {
+    catchUp();
+    Gui::specialKeyUp(key, x, y);
+}
+
 WindowPoint cursor(int x, int y) { return {x + 0.5, y + 0.5}; }
 
 void mouse(int button, int buttonState, int x, int y) {
+    if (buttonState == GLUT_UP) catchUp();
     if (app.gui->mouse(button, buttonState, x, y)) {
         glutPostRedisplay();
         return;
@@ -162,7 +191,8 @@ void mouse(int button, int buttonState, int x, int y) {
 }
 
 void motion(int x, int y) {
-    Gui::motion(x, y);
+    catchUp();
+    app.gui->motion(x, y);
     app.mouse.move(*app.studio, cursor(x, y), app.width, app.height);
     glutPostRedisplay();
 }
@@ -208,6 +238,9 @@ int runStudio(int argc, char** argv) {
     glutDisplayFunc(display);
     glutReshapeFunc(reshape);
     glutKeyboardFunc(keyboard);
+    glutKeyboardUpFunc(keyboardUp);
+    glutSpecialFunc(special);
+    glutSpecialUpFunc(specialUp);
     glutMouseFunc(mouse);
     glutMotionFunc(motion);
     glutMainLoop();

@@ -20,10 +20,15 @@ from pictures import BACKGROUND, Failure
 from xsession import (XSession, decode_title, first_frame, missing_tools, poll, settled,
                       wait_for_change, wait_for_picture)
 
-# The studio's own colours, 8 bits a channel: its panels, its alarm, its relaxed cells.
+# The studio's own colours, 8 bits a channel: its panels, its alarm, its relaxed cells, the text
+# of a step over its limit, the ground of its text, its controls and its open lists of choices.
 PANEL = (31, 31, 41)
 ALARM = (178, 20, 20)
 RELAXED = (38, 89, 217)
+WARNING = (255, 102, 102)
+INK = (242, 242, 242)
+FIELD = (51, 61, 92)
+LIST = (20, 20, 28)
 # The energy graph's: its plot's ground, the lines of the decades of its log scale, its curves.
 PLOT = (13, 13, 18)
 DECADE = (48, 48, 70)
@@ -102,6 +107,13 @@ class Studio:
         if self.picture() != picture:
             raise Failure(f"the picture changed {what}")
         return picture
+
+    def halted(self):
+        """The picture once the alarm of a blow-up shows and the studio has paused. (Two reads
+        alike need not mean a pause: a slow machine can show one frame of play twice.)"""
+        poll(lambda: self.x.program_alive() and count(self.picture(), ALARM) >= 10_000,
+             "the alarm of a blow-up")
+        return self.holds_still("after the blow-up paused the play")
 
     def save(self, stem):
         """Presses "k" and returns (script, state) of the files it saves as `stem`.keys and .csv."""
@@ -216,8 +228,9 @@ def case_camera(studio, clothsim):
     run("xdotool", "mousemove", "--window", window, "12", "12", "click", "4", "click", "5", "click", "5")
     if studio.holds_still("after a right drag and the wheel on the status panel") != studio.first:
         raise Failure("a right drag or the wheel on the status panel moved the camera")
-    run("xdotool", "mousemove", "--window", window, "450", "300", "mousedown", "3")
-    run("xdotool", "mousemove", "--window", window, "520", "280", "mouseup", "3")
+    # Over the cloth, left of the lab.
+    run("xdotool", "mousemove", "--window", window, "380", "320", "mousedown", "3")
+    run("xdotool", "mousemove", "--window", window, "450", "300", "mouseup", "3")
     orbited = studio.changed(studio.first, "a right drag to orbit the camera")
     run("xdotool", "click", "4", "click", "4")
     studio.changed(orbited, "the wheel to zoom")
@@ -239,7 +252,7 @@ def case_blowup(studio, clothsim):
     studio.keys("space")
     studio.moving(flag, "space to start playing the flag")
     studio.keys(*"u" * 6)
-    halted = studio.holds_still("after the blow-up paused the play")
+    halted = studio.halted()
     if count(halted, ALARM) < 10_000:
         raise Failure(f"no message on the alarm's panel ({count(halted, ALARM)} pixels)")
     studio.keys("r")
@@ -285,7 +298,7 @@ def case_graph(studio, clothsim):
     studio.keys("space")
     studio.moving(flag, "space to start playing the flag")
     studio.keys(*"u" * 6)
-    halted = studio.holds_still("after the blow-up paused the play")
+    halted = studio.halted()
     decades = count(halted, DECADE, box=box)
     print(f"after the blow-up: curve pixels {curves_in(halted, box)}, decade pixels {decades}")
     if decades < 3 * (box[2] - box[0]):
@@ -311,6 +324,172 @@ def case_recording(studio, clothsim):
     if clothsim("flag", script) != state:
         raise Failure(f"clothsim flag --keys {script!r} does not give the saved state")
     print(f"clothsim flag --keys {script!r} gives the saved state")
+
+
+# -- the lab ------------------------------------------------------------------------------------
+#
+# The lab lies under the energy graph at the right, one row for each of the scene's parameters in
+# the order of clothsim's table: keyStep, moveStep, substeps, method, axisStiffness, axisDamping,
+# ... Each row is found by its controls' ground (FIELD): a numeric row has two of them side by
+# side (the slider, then the text field), the method's row one (its list); the button back to the
+# scene's value is the last thing in the row before the panel's right edge.
+
+KEY_STEP, METHOD, AXIS_DAMPING = 0, 3, 5
+METHODS = ["symplectic-euler", "explicit-euler", "verlet", "rk4", "implicit-euler"]
+
+
+def runs(picture, y, colour, left, right):
+    """The runs [start, end) of pixels of `colour` along the row y between left and right."""
+    xs = [x for x, _ in matches(picture, colour, box=(left, y, right, y + 1))]
+    found = []
+    for x in xs:
+        if found and found[-1][1] == x:
+            found[-1][1] = x + 1
+        else:
+            found.append([x, x + 1])
+    return [tuple(run) for run in found]
+
+
+def bands(rows):
+    """Consecutive numbers of `rows` gathered into [first, last + 1) bands."""
+    found = []
+    for y in sorted(rows):
+        if found and found[-1][1] == y:
+            found[-1][1] = y + 1
+        else:
+            found.append([y, y + 1])
+    return [tuple(band) for band in found]
+
+
+class Lab:
+    """The lab's rows as the first frame shows them: for each, its band of rows and the runs of
+    its controls' ground along the band's top row."""
+
+    def __init__(self, studio, parameters):
+        picture = studio.first
+        graph = plot_of(studio, picture)
+        area = (studio.width // 2, graph[3], studio.width, studio.height)
+        self.studio, self.area = studio, area
+        ground = matches(picture, FIELD, box=area)
+        self.rows = []
+        for top, bottom in bands({y for _, y in ground}):
+            self.rows.append({"top": top, "bottom": bottom,
+                              "controls": runs(picture, top, FIELD, area[0], area[2])})
+        if len(self.rows) != parameters:
+            raise Failure(f"{len(self.rows)} rows of controls in the lab, expected {parameters}")
+        for k, row in enumerate(self.rows):
+            want = 1 if k == METHOD else 2
+            if len(row["controls"]) != want:
+                raise Failure(f"row {k} of the lab has {len(row['controls'])} controls, expected {want}")
+
+    def middle(self, row):
+        return (self.rows[row]["top"] + self.rows[row]["bottom"]) // 2
+
+    def click(self, x, y):
+        self.studio.x.run("xdotool", "mousemove", "--window", str(self.studio.window), str(x), str(y),
+                          "click", "1")
+
+    def type_into(self, row, text):
+        """Clicks into the row's text field, types `text` and presses Enter."""
+        left, right = self.rows[row]["controls"][1]
+        before = self.studio.picture()
+        self.click((left + right) // 2, self.middle(row))
+        self.studio.changed(before, f"the text field of row {row} to take the keys")
+        self.studio.x.run("xdotool", "type", "--delay", "20", text)
+        self.studio.keys("Return")
+
+    def choose_method(self, name):
+        left, right = self.rows[METHOD]["controls"][0]
+        before = self.studio.picture()
+        self.click((left + right) // 2, self.middle(METHOD))
+        opened = self.studio.changed(before, "the list of methods to open")
+        box = matches(opened, LIST, tolerance=0, box=self.area)
+        if not box:
+            raise Failure("no list of methods opened")
+        xs, ys = [x for x, _ in box], [y for _, y in box]
+        frame = (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+        items = bands({y for _, y in matches(opened, INK, box=frame)})
+        if len(items) != len(METHODS):
+            raise Failure(f"{len(items)} lines in the list of methods, expected {len(METHODS)}")
+        top, bottom = items[METHODS.index(name)]
+        self.click((frame[0] + frame[2]) // 2, (top + bottom) // 2)
+
+    def slide_to_left_end(self, row):
+        left, right = self.rows[row]["controls"][0]
+        window, y = str(self.studio.window), str(self.middle(row))
+        self.studio.x.run("xdotool", "mousemove", "--window", window, str((left + right) // 2), y,
+                          "mousedown", "1", "mousemove", "--window", window, str(left - 40), y,
+                          "mouseup", "1")
+
+    def scene_value(self, row):
+        """Clicks the row's button back to the scene's value: the last run of pixels that are not
+        the panel's, before the panel's right edge."""
+        picture, y = self.studio.picture(), self.middle(row)
+        panel = runs(picture, y, PANEL, *self.area[::2])
+        edge = panel[-1][0]  # the panel's padding at its right
+        x = edge - 1
+        while picture.pixel(x, y) != PANEL:
+            x -= 1
+        self.click((x + edge) // 2, y)
+
+
+def case_panel(studio, clothsim):
+    """The lab sets keyStep by a typed value, the method from its list, a damping to 0 by its
+    slider, and keyStep back to the scene's value by its button: each is recorded as [NAME=VALUE]
+    where it was made, and clothsim replays the saved script to the saved state."""
+    lab = Lab(studio, parameters=11)  # tablecloth has no windStrength
+    lab.type_into(KEY_STEP, "0.005")
+    studio.holds_still("after the key step was typed in")
+    before = studio.picture()
+    lab.choose_method("rk4")
+    studio.changed(before, "the list of methods to close")
+    lab.slide_to_left_end(AXIS_DAMPING)
+    studio.holds_still("after the damping was slid to 0")
+    studio.keys("s", "s", "s")
+    studio.holds_still("after three steps")
+    lab.scene_value(KEY_STEP)
+    studio.holds_still("after keyStep went back to the scene's value")
+    studio.keys("s")
+    script, state = studio.save("tablecloth-001")
+    want = "[keyStep=0.005][method=rk4][axisDamping=0]3s[keyStep=0.01]s"
+    if script != want:
+        raise Failure(f"the lab recorded {script!r}, expected {want!r}")
+    if clothsim("tablecloth", script) != state:
+        raise Failure(f"clothsim tablecloth --keys {script!r} does not give the saved state")
+    print(f"clothsim tablecloth --keys {script!r} gives the saved state")
+
+
+def case_stability(studio, clothsim):
+    """The stability lines in the status panel: on tablecloth the key step of 0.01 s is within
+    symplectic Euler's limit of 0.0129 s and the move step of 0.1 s far past it, in the warning
+    colour. A key step of 0.02 s typed into the lab turns the key step's line, above the move
+    step's, to the warning colour at once, before any step; played, the cloth then blows up."""
+    picture = studio.first
+    status = matches(picture, PANEL, box=(0, 0, studio.width // 2, studio.height // 2))
+    xs, ys = [x for x, _ in status], [y for _, y in status]
+    box = (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+    move_line = bands({y for _, y in matches(picture, WARNING, box=box)})
+    if len(move_line) != 1:
+        raise Failure(f"{len(move_line)} lines in the warning colour at the start, expected the "
+                      "move step's alone")
+    lab = Lab(studio, parameters=11)
+    lab.type_into(KEY_STEP, "0.02")
+    warned = studio.changed(picture, "the key step to be set")
+    lines = bands({y for _, y in matches(warned, WARNING, box=box)})
+    print(f"lines in the warning colour: {move_line} at the start, {lines} at keyStep=0.02")
+    # The key step's line lies right above the move step's (a line of settings came above both).
+    between = (box[0], lines[0][1], box[2], lines[1][0]) if len(lines) == 2 else None
+    if between is None or count(warned, INK, box=between) != 0:
+        raise Failure("the key step's line, right above the move step's, is not in the warning "
+                      "colour")
+    if count(warned, ALARM) != 0:
+        raise Failure("the alarm shows before any step")
+    script, _ = studio.save("tablecloth-001")
+    if script != "[keyStep=0.02]":
+        raise Failure(f"the studio recorded {script!r} before the play")
+    studio.keys("space")
+    poll(lambda: studio.x.program_alive() and count(studio.picture(), ALARM) >= 10_000,
+         "the cloth to blow up at a key step of 0.02 s")
 
 
 CASES = {name[len("case_"):]: function for name, function in globals().items()

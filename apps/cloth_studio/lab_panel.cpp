@@ -1,0 +1,140 @@
+#include "lab_panel.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "slider_scale.hpp"
+
+namespace clothsim {
+
+namespace {
+
+constexpr float sliderWidth = 100.0f;
+constexpr float fieldWidth = 72.0f;
+constexpr const char* sceneButton = "scene";
+constexpr ImGuiInputTextFlags fieldFlags = ImGuiInputTextFlags_EnterReturnsTrue |
+                                           ImGuiInputTextFlags_AutoSelectAll |
+                                           ImGuiInputTextFlags_CharsScientific;
+
+// Where the sliders begin: past the longest name.
+float nameColumn() {
+    float widest = 0.0f;
+    for (const Parameter& p : parameters()) {
+        const std::string name(p.name);
+        widest = std::max(widest, ImGui::CalcTextSize(name.c_str()).x);
+    }
+    return ImGui::GetStyle().WindowPadding.x + widest + ImGui::GetStyle().ItemSpacing.x;
+}
+
+// What a slider shows over itself: the value to three digits, with its unit.
+std::string shown(const Parameter& parameter, double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g %.*s", value, static_cast<int>(parameter.unit.size()),
+                  parameter.unit.data());
+    return text;
+}
+
+// The tooltip of a name: what it is, and the values it takes.
+std::string about(const Parameter& parameter) {
+    std::string text(parameter.description);
+    text += '\n';
+    text += rangeOf(parameter);
+    if (!parameter.unit.empty()) text.append(" ").append(parameter.unit);
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> labHelpLines() {
+    return {
+        "The lab",
+        "  slider       change a number, by decades where it spans them",
+        "  text field   type a number; Enter sets it",
+        "  scene        back to the scene's own value",
+        "  the header   fold the lab away",
+    };
+}
+
+LabPanel::LabPanel() : fields_(parameters().size()) {}
+
+float LabPanel::width() {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float button = ImGui::CalcTextSize(sceneButton).x + 2.0f * style.FramePadding.x;
+    return nameColumn() + sliderWidth + fieldWidth + button + 2.0f * style.ItemSpacing.x +
+           style.WindowPadding.x;
+}
+
+bool LabPanel::draw(Gui& gui, Studio& studio, ImVec2 topRight) {
+    bool changed = false;
+    gui.beginPanel("lab", topRight, ImVec2(1.0f, 0.0f), width());
+    if (ImGui::CollapsingHeader("lab: the scene's numbers", ImGuiTreeNodeFlags_DefaultOpen)) {
+        const auto table = parameters();
+        for (size_t k = 0; k < table.size(); ++k) {
+            if (!hasParameter(studio.state(), table[k])) continue;
+            ImGui::PushID(static_cast<int>(k));
+            changed = row(gui, studio, table[k], fields_[k]) || changed;
+            ImGui::PopID();
+        }
+        ImGui::TextColored(imColour(dimInk), "Enter sets a typed value; %s: the scene's own", sceneButton);
+    }
+    gui.endPanel();
+    return changed;
+}
+
+bool LabPanel::row(Gui& gui, Studio& studio, const Parameter& parameter, Field& field) {
+    const double value = valueOf(studio.state(), parameter);
+    const std::string name(parameter.name);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(name.c_str());
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", about(parameter).c_str());
+    ImGui::SameLine(nameColumn());
+    std::optional<std::string> wanted;
+    if (parameter.isMethod) {
+        ImGui::SetNextItemWidth(sliderWidth + ImGui::GetStyle().ItemSpacing.x + fieldWidth);
+        if (ImGui::BeginCombo("##choice", formatValue(parameter, value).c_str())) {
+            gui.coverWindow();
+            for (size_t k = 0; k < methodNames.size(); ++k) {
+                const auto index = static_cast<double>(k);
+                if (ImGui::Selectable(std::string(methodNames[k].name).c_str(), index == value)) {
+                    wanted = formatValue(parameter, index);
+                }
+            }
+            ImGui::EndCombo();
+        }
+    } else {
+        auto position = static_cast<float>(sliderPosition(parameter, value));
+        ImGui::SetNextItemWidth(sliderWidth);
+        // The text over the slider is its format: it holds no conversion.
+        if (ImGui::SliderFloat("##slider", &position, 0.0f, 1.0f, shown(parameter, value).c_str(),
+                               ImGuiSliderFlags_NoRoundToFormat | ImGuiSliderFlags_NoInput)) {
+            wanted = formatValue(parameter, sliderValue(parameter, position));
+        }
+        ImGui::SameLine();
+        if (!field.editing) {
+            const std::string text = formatValue(parameter, value);
+            text.copy(field.text.data(), field.text.size() - 1);
+            field.text[std::min(text.size(), field.text.size() - 1)] = '\0';
+        }
+        ImGui::SetNextItemWidth(fieldWidth);
+        const bool entered = ImGui::InputText("##typed", field.text.data(), field.text.size(), fieldFlags);
+        field.editing = ImGui::IsItemActive() && !entered;
+        if (entered) wanted = std::string(field.text.data());
+    }
+    ImGui::SameLine();
+    bool changed = false;
+    ImGui::BeginDisabled(value == sceneValueOf(studio.state(), parameter));
+    if (ImGui::Button(sceneButton)) {
+        studio.restore(parameter);
+        changed = true;
+    }
+    ImGui::EndDisabled();
+    if (wanted) {
+        studio.set(parameter.name, *wanted);
+        changed = true;
+    }
+    return changed;
+}
+
+}  // namespace clothsim

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "gui.hpp"
+#include "studio.hpp"
+
+namespace clothsim {
+
+// The lab: the scene's numbers (core/parameters.hpp) under a header that folds them away, one
+// row for each number the scene has, in the table's order: its name, a slider (by decades where
+// the values span them, with 0 at the left end where it is allowed), a field to type the value
+// into, applied on Enter, and a button back to the scene's own value; the method as a list of
+// names. Every change goes through Studio::set: it takes effect at the next step and is recorded.
+// What the help says about the lab, one line after the other.
+std::vector<std::string> labHelpLines();
+
+class LabPanel {
+public:
+    LabPanel();
+
+    // The panel's width, the same whatever the scene.
+    static float width();
+    // Lays the panel out with its top-right corner at `topRight`; true when it changed a value.
+    bool draw(Gui& gui, Studio& studio, ImVec2 topRight);
+
+private:
+    // What a text field shows: the value, or while it is being edited what has been typed.
+    struct Field {
+        std::array<char, 32> text{};
+        bool editing = false;
+    };
+
+    bool row(Gui& gui, Studio& studio, const Parameter& parameter, Field& field);
+
+    std::vector<Field> fields_;  // one per parameter, in the table's order
+};
+
+}  // namespace clothsim

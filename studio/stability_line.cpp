@@ -1,0 +1,73 @@
+#include "stability_line.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace clothsim {
+
+namespace {
+
+constexpr size_t limitsInFirstLine = 2;
+constexpr size_t limitsIndent = 7;  // under the first method's name, past "limits:"
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
+}
+
+std::string limitOf(double critical) {
+    if (std::isinf(critical)) return "none";
+    if (critical == 0.0) return "no step";
+    return number(critical) + " s";
+}
+
+// "key step 0.01 s in 2 sub-steps of 0.005 s = 0.388 × the limit"
+StabilityLine stepLine(const char* name, float step, int substeps, double critical) {
+    const double perSubstep = step / static_cast<double>(substeps);
+    std::string text = std::string(name) + " " + number(step) + " s";
+    if (substeps > 1)
+        text += " in " + std::to_string(substeps) + " sub-steps of " + number(perSubstep) + " s";
+    if (std::isinf(critical)) return {text + ": no limit", false};
+    const double ratio = stepRatio(perSubstep, critical);
+    if (std::isinf(ratio)) return {text + ": no step is stable", true};
+    return {text + " = " + number(ratio) + " × the limit", ratio > 1.0};
+}
+
+}  // namespace
+
+std::vector<StabilityLine> stabilityLines(const Stability& stability, const Stepping& stepping) {
+    const double critical = criticalStepOf(stability, stepping.method);
+    if (std::isnan(critical)) return {{"no stability figures: the cloth is no longer finite", true}};
+    const std::string method(nameOf(stepping.method));
+    std::vector<StabilityLine> lines;
+    if (std::isinf(critical)) {
+        lines.push_back({method + " is stable at any step", false});
+    } else if (critical == 0.0) {
+        lines.push_back({method + " is stable at no step", true});
+    } else {
+        lines.push_back({method + " is stable up to a step of " + number(critical) + " s", false});
+    }
+    const int substeps = std::max(stepping.substeps, 1);
+    lines.push_back(stepLine("key step", stepping.keyStep, substeps, critical));
+    lines.push_back(stepLine("move step", stepping.moveStep, substeps, critical));
+    lines.push_back({"fastest motion " + number(stability.omegaMax) + " rad/s, damped at up to " +
+                         number(stability.dampingMax) + " /s",
+                     false});
+    // Every method's limit, in two lines short enough for a panel beside the graph.
+    std::string limits = "limits:";
+    for (size_t k = 0; k < methodNames.size(); ++k) {
+        if (k == limitsInFirstLine) {
+            lines.push_back({limits, false});
+            limits = std::string(limitsIndent, ' ');
+        } else if (k > 0) {
+            limits += "  ";
+        }
+        limits.append(" ").append(methodNames[k].name).append(" ").append(limitOf(stability.criticalStep[k]));
+    }
+    lines.push_back({limits, false});
+    return lines;
+}
+
+}  // namespace clothsim

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "keys.hpp"
+#include "stability.hpp"
+
+namespace clothsim {
+
+// One line of what the studio shows of the cloth's stability. A line over the limit is shown in
+// the warning colour: the step it names is longer than the method's critical step.
+struct StabilityLine {
+    std::string text;
+    bool overLimit = false;
+};
+
+// What clothsim --stability writes, for the steps in effect, one line after the other: the
+// method in use and its critical step; the key step and the move step, each taken per sub-step,
+// as multiples of it (over the limit above 1); the fastest undamped angular frequency and the
+// strongest damping rate; every method's critical step, in two lines. Numbers with three
+// significant digits.
+// A cloth that is no longer finite has no figures: one line, over the limit.
+std::vector<StabilityLine> stabilityLines(const Stability& stability, const Stepping& stepping);
+
+}  // namespace clothsim

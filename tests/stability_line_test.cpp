@@ -1,0 +1,110 @@
+// The studio's stability lines: what clothsim --stability writes, for the steps in effect, and
+// which of them are over the limit.
+#include "stability_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core_test_helpers.hpp"
+
+namespace clothsim {
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// The 11 x 11 tablecloth at rest, as clothsim tablecloth --stability - gives it.
+Stability tablecloth() {
+    Stability s;
+    s.omegaMax = 50.5155;
+    s.dampingMax = 138.952;
+    s.criticalStep = {0.0128734, 0.0170644, 0.00697369, 0.0237647, inf};
+    return s;
+}
+
+Stepping stepping(float keyStep, float moveStep, int substeps, Method method) {
+    Stepping s;
+    s.keyStep = keyStep;
+    s.moveStep = moveStep;
+    s.substeps = substeps;
+    s.method = method;
+    return s;
+}
+
+void expectLines(const std::vector<StabilityLine>& got, const std::vector<StabilityLine>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) {
+        EXPECT_EQ(got[k].text, want[k].text) << "line " << k;
+        EXPECT_EQ(got[k].overLimit, want[k].overLimit) << "line " << k << ": " << got[k].text;
+    }
+}
+
+// The programs' own steps: the key step within symplectic Euler's limit, the move step far beyond.
+TEST(StabilityLines, NameTheMethodsLimitAndEachStepAsAMultipleOfIt) {
+    expectLines(stabilityLines(tablecloth(), stepping(0.01f, 0.1f, 1, Method::symplecticEuler)),
+                {{"symplectic-euler is stable up to a step of 0.0129 s", false},
+                 {"key step 0.01 s = 0.777 × the limit", false},
+                 {"move step 0.1 s = 7.77 × the limit", true},
+                 {"fastest motion 50.5 rad/s, damped at up to 139 /s", false},
+                 {"limits: symplectic-euler 0.0129 s   explicit-euler 0.0171 s", false},
+                 {"        verlet 0.00697 s   rk4 0.0238 s   implicit-euler none", false}});
+}
+
+struct KeyStepCase {
+    const char* name;
+    Stepping stepping;
+    double critical;  // of the method in use
+    StabilityLine method;
+    StabilityLine key;
+    friend void PrintTo(const KeyStepCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StabilityKeyLine : public ::testing::TestWithParam<KeyStepCase> {};
+
+// Over the limit strictly above it; per sub-step; no limit and no stable step.
+TEST_P(StabilityKeyLine, IsOverTheLimitWhenItsStepPerSubstepIs) {
+    const KeyStepCase& c = GetParam();
+    Stability stability = tablecloth();
+    for (const MethodName& m : methodNames) {
+        if (m.method == c.stepping.method) stability.criticalStep[&m - methodNames.data()] = c.critical;
+    }
+    const std::vector<StabilityLine> lines = stabilityLines(stability, c.stepping);
+    ASSERT_EQ(lines.size(), 6U);
+    expectLines({lines[0], lines[1]}, {c.method, c.key});
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StabilityKeyLine,
+    ::testing::Values(
+        KeyStepCase{"Over", stepping(0.02f, 0.1f, 1, Method::symplecticEuler), 0.0128734,
+                    {"symplectic-euler is stable up to a step of 0.0129 s", false},
+                    {"key step 0.02 s = 1.55 × the limit", true}},
+        KeyStepCase{"ExactlyAtTheLimit", stepping(0.015625f, 0.1f, 1, Method::rk4), 0.015625,
+                    {"rk4 is stable up to a step of 0.0156 s", false},
+                    {"key step 0.0156 s = 1 × the limit", false}},
+        KeyStepCase{"SubstepsBringItUnder", stepping(0.02f, 0.1f, 2, Method::symplecticEuler), 0.0128734,
+                    {"symplectic-euler is stable up to a step of 0.0129 s", false},
+                    {"key step 0.02 s in 2 sub-steps of 0.01 s = 0.777 × the limit", false}},
+        KeyStepCase{"NoLimit", stepping(0.5f, 1.0f, 1, Method::implicitEuler), inf,
+                    {"implicit-euler is stable at any step", false},
+                    {"key step 0.5 s: no limit", false}},
+        KeyStepCase{"NoStableStep", stepping(1e-6f, 0.1f, 1, Method::explicitEuler), 0.0,
+                    {"explicit-euler is stable at no step", true},
+                    {"key step 1e-06 s: no step is stable", true}}),
+    test::CaseName{});
+// clang-format on
+
+TEST(StabilityLines, SayThatAClothThatIsNoLongerFiniteHasNoFigures) {
+    Stability blownUp;
+    blownUp.omegaMax = blownUp.dampingMax = std::nan("");
+    blownUp.criticalStep.fill(std::nan(""));
+    expectLines(stabilityLines(blownUp, stepping(0.01f, 0.1f, 1, Method::verlet)),
+                {{"no stability figures: the cloth is no longer finite", true}});
+}
+
+}  // namespace
+}  // namespace clothsim
