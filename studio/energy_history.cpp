@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <vector>
 
@@ -53,6 +54,13 @@ double EnergyAxis::map(double energy) const {
 
 double EnergyAxis::unmap(double mapped) const {
     return symmetricLog ? symmetricExp(mapped, threshold) : mapped;
+}
+
+std::string scaleName(const EnergyAxis& axis) {
+    if (!axis.symmetricLog) return "scale: linear";
+    char text[64];
+    std::snprintf(text, sizeof text, "scale: symmetric log, linear to %.3g", axis.threshold);
+    return text;
 }
 
 EnergyAxis chooseAxis(const EnergyHistory& history) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include "stats.hpp"
 
@@ -59,6 +60,9 @@ struct EnergyAxis {
     double map(double energy) const;
     double unmap(double mapped) const;  // the energy that maps to `mapped`
 };
+
+// The axis's scale as the graph names it: "scale: linear", "scale: symmetric log, linear to 0.25".
+std::string scaleName(const EnergyAxis& axis);
 
 // The axis for the history's finite samples (a cloth that blew up leaves NaN and infinities
 // behind, which the graph leaves out).

@@ -128,6 +128,7 @@ TEST_P(Span, TurnsTheLogScaleOnBeyondAHundredfold) {
     if (c.symmetricLog) {
         EXPECT_EQ(axis.threshold, 1.0);  // the median change
     }
+    EXPECT_EQ(scaleName(axis), c.symmetricLog ? "scale: symmetric log, linear to 1" : "scale: linear");
     // The range holds the mapped extremes: the gravity of -1 and the total of the last step.
     EXPECT_EQ(axis.low, axis.map(-1.0));
     EXPECT_EQ(axis.high, axis.map(c.largest));

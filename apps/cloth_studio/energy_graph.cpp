@@ -105,11 +105,7 @@ float drawEnergyGraph(Gui& gui, const EnergyHistory& history, ImVec2 topRight) {
         if (&curve != curves.data()) ImGui::SameLine();
         ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(curve.colour), "%s", curve.name);
     }
-    if (plot.axis.symmetricLog) {
-        ImGui::Text("scale: symmetric log, linear to %.3g", plot.axis.threshold);
-    } else {
-        ImGui::TextUnformatted("scale: linear");
-    }
+    ImGui::TextUnformatted(scaleName(plot.axis).c_str());
     const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowSize().y;
     gui.endPanel();
     return bottom;
