@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <variant>
 #include <vector>
@@ -14,7 +16,10 @@
 #include "help.hpp"
 #include "mouse.hpp"
 #include "palette.hpp"
+#include "parameters.hpp"
 #include "script.hpp"
+#include "slider_scale.hpp"
+#include "stability_line.hpp"
 #include "stats.hpp"
 #include "studio.hpp"
 
@@ -40,6 +45,9 @@ struct Page {
     std::vector<float> vertices;
     std::array<float, 16> matrix{};
     std::array<float, 3> colour{};
+    std::vector<StabilityLine> stability;
+    std::vector<float> energies;  // heights within the graph, four a sample
+    EnergyAxis axis;
 
     Page() : studio(*findScene("tablecloth"), makeFolder(recordings)) {}
 
@@ -78,6 +86,26 @@ const Scene* sceneAt(int index) {
     const auto scenes = allScenes();
     return index >= 0 && static_cast<size_t>(index) < scenes.size() ? &scenes[static_cast<size_t>(index)]
                                                                     : nullptr;
+}
+
+// The parameter at `index` of the table; an index outside it is the first parameter's.
+const Parameter& parameterAt(int index) {
+    const auto table = parameters();
+    return index >= 0 && static_cast<size_t>(index) < table.size() ? table[static_cast<size_t>(index)]
+                                                                   : table.front();
+}
+
+const char* textOf(std::string_view text) { return handOut(std::string(text)); }
+
+// The height of a mapped energy in the graph: 0 at its bottom, 1 at its top.
+float height(const EnergyAxis& axis, double mapped) {
+    return static_cast<float>((mapped - axis.low) / (axis.high - axis.low));
+}
+
+const char* energyText(double energy) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%+.3g", energy);
+    return handOut(std::string(text.data()));
 }
 
 StudioMouse::Button buttonOf(int index) {
@@ -206,4 +234,98 @@ EXPORTED const float* clothsim_clip_matrix() { return page().matrix.data(); }
 EXPORTED const float* clothsim_background_colour() { return handOut(backgroundColour); }
 EXPORTED float clothsim_full_strain() { return fullStrain; }
 EXPORTED const float* clothsim_strain_colour(float strain) { return handOut(strainColour(strain)); }
+
+EXPORTED int clothsim_parameter_count() { return static_cast<int>(parameters().size()); }
+EXPORTED const char* clothsim_parameter_name(int index) { return textOf(parameterAt(index).name); }
+EXPORTED const char* clothsim_parameter_unit(int index) { return textOf(parameterAt(index).unit); }
+
+EXPORTED const char* clothsim_parameter_description(int index) {
+    return textOf(parameterAt(index).description);
+}
+
+EXPORTED const char* clothsim_parameter_range(int index) { return handOut(rangeOf(parameterAt(index))); }
+EXPORTED int clothsim_parameter_logarithmic(int index) { return parameterAt(index).logarithmic ? 1 : 0; }
+EXPORTED int clothsim_parameter_integer(int index) { return parameterAt(index).integer ? 1 : 0; }
+EXPORTED int clothsim_parameter_is_method(int index) { return parameterAt(index).isMethod ? 1 : 0; }
+
+EXPORTED int clothsim_parameter_in_scene(int index) {
+    return hasParameter(page().studio.state(), parameterAt(index)) ? 1 : 0;
+}
+
+EXPORTED const char* clothsim_parameter_value(int index) {
+    const Parameter& parameter = parameterAt(index);
+    return handOut(formatValue(parameter, valueOf(page().studio.state(), parameter)));
+}
+
+EXPORTED const char* clothsim_parameter_scene_value(int index) {
+    const Parameter& parameter = parameterAt(index);
+    return handOut(formatValue(parameter, sceneValueOf(page().studio.state(), parameter)));
+}
+
+EXPORTED double clothsim_parameter_position(int index) {
+    const Parameter& parameter = parameterAt(index);
+    return sliderPosition(parameter, valueOf(page().studio.state(), parameter));
+}
+
+EXPORTED const char* clothsim_parameter_value_at(int index, double position) {
+    const Parameter& parameter = parameterAt(index);
+    return handOut(formatValue(parameter, sliderValue(parameter, position)));
+}
+
+EXPORTED void clothsim_restore(int index) { page().studio.restore(parameterAt(index)); }
+EXPORTED int clothsim_method_count() { return static_cast<int>(methodNames.size()); }
+
+EXPORTED const char* clothsim_method_name(int index) {
+    return index >= 0 && static_cast<size_t>(index) < methodNames.size()
+               ? textOf(methodNames[static_cast<size_t>(index)].name)
+               : handOut("");
+}
+
+EXPORTED int clothsim_stability_lines() {
+    Page& p = page();
+    p.stability = stabilityLines(p.studio.stability(), p.studio.state().stepping);
+    return static_cast<int>(p.stability.size());
+}
+
+EXPORTED const char* clothsim_stability_line(int index) {
+    const auto& lines = page().stability;
+    return index >= 0 && static_cast<size_t>(index) < lines.size()
+               ? handOut(lines[static_cast<size_t>(index)].text)
+               : handOut("");
+}
+
+EXPORTED int clothsim_stability_over_limit(int index) {
+    const auto& lines = page().stability;
+    return index >= 0 && static_cast<size_t>(index) < lines.size() &&
+                   lines[static_cast<size_t>(index)].overLimit
+               ? 1
+               : 0;
+}
+
+EXPORTED int clothsim_energy_graph() {
+    Page& p = page();
+    const EnergyHistory& history = p.studio.energyHistory();
+    p.axis = chooseAxis(history);
+    p.energies.clear();
+    for (size_t k = 0; k < history.size(); ++k) {
+        const EnergySample& sample = history[k];
+        for (const double energy : {sample.kinetic, sample.gravity, sample.elastic, sample.total}) {
+            p.energies.push_back(std::isfinite(energy) ? height(p.axis, p.axis.map(energy))
+                                                       : std::numeric_limits<float>::quiet_NaN());
+        }
+    }
+    return static_cast<int>(history.size());
+}
+
+EXPORTED const float* clothsim_energy_data() { return page().energies.data(); }
+EXPORTED int clothsim_energy_capacity() { return static_cast<int>(EnergyHistory::capacity); }
+
+EXPORTED float clothsim_energy_zero() {
+    const EnergyAxis& axis = page().axis;
+    return axis.low <= 0.0 && axis.high >= 0.0 ? height(axis, 0.0) : std::numeric_limits<float>::quiet_NaN();
+}
+
+EXPORTED const char* clothsim_energy_top() { return energyText(page().axis.unmap(page().axis.high)); }
+EXPORTED const char* clothsim_energy_bottom() { return energyText(page().axis.unmap(page().axis.low)); }
+EXPORTED const char* clothsim_energy_scale() { return handOut(scaleName(page().axis)); }
 }

@@ -62,4 +62,48 @@ const float* clothsim_background_colour();
 // The strain colours: the strain shown fully red, and the colour of a strain as red, green, blue.
 float clothsim_full_strain();
 const float* clothsim_strain_colour(float strain);
+
+// The lab: the parameters of core/parameters.hpp, in the table's order. Values are texts as a
+// recording writes them; a slider goes from position 0 to 1 as the studio's do.
+int clothsim_parameter_count();
+const char* clothsim_parameter_name(int index);
+const char* clothsim_parameter_unit(int index);
+const char* clothsim_parameter_description(int index);
+// The values it takes: "1e-06 to 1", or the methods' names.
+const char* clothsim_parameter_range(int index);
+int clothsim_parameter_logarithmic(int index);
+int clothsim_parameter_integer(int index);
+int clothsim_parameter_is_method(int index);
+// Whether the scene on show has it.
+int clothsim_parameter_in_scene(int index);
+// Its value in the running scene, and the scene's own.
+const char* clothsim_parameter_value(int index);
+const char* clothsim_parameter_scene_value(int index);
+// Where its slider shows the running value, and the value a hand sets at `position`.
+double clothsim_parameter_position(int index);
+const char* clothsim_parameter_value_at(int index, double position);
+// Back to the scene's own value, recorded as the studio's button records it.
+void clothsim_restore(int index);
+// The methods' names, in the order of their list.
+int clothsim_method_count();
+const char* clothsim_method_name(int index);
+
+// The stability lines for the steps in effect: their count, then each line's text and whether its
+// step is over the limit (shown in the warning colour). The count takes the lines afresh.
+int clothsim_stability_lines();
+const char* clothsim_stability_line(int index);
+int clothsim_stability_over_limit(int index);
+
+// The energy graph: the samples of the last steps, oldest first, as four floats each (kinetic,
+// gravitational, elastic, total) at clothsim_energy_data, each the height within the plot from
+// 0 at its bottom to 1 at its top, NaN where the cloth is no longer finite; returns the count.
+// Then the heights of zero (NaN when outside) and of the energies' labels, from the same axis.
+int clothsim_energy_graph();
+const float* clothsim_energy_data();
+int clothsim_energy_capacity();
+float clothsim_energy_zero();
+// The energies at the plot's top and bottom, as "+1.2e+03", and the scale's name.
+const char* clothsim_energy_top();
+const char* clothsim_energy_bottom();
+const char* clothsim_energy_scale();
 }

@@ -62,6 +62,30 @@
     backgroundColour: call('background_colour', 'number', []),
     fullStrain: call('full_strain', 'number', []),
     strainColour: call('strain_colour', 'number', ['number']),
+    parameterCount: call('parameter_count', 'number', []),
+    parameterName: call('parameter_name', 'string', ['number']),
+    parameterUnit: call('parameter_unit', 'string', ['number']),
+    parameterDescription: call('parameter_description', 'string', ['number']),
+    parameterRange: call('parameter_range', 'string', ['number']),
+    parameterIsMethod: call('parameter_is_method', 'number', ['number']),
+    parameterInScene: call('parameter_in_scene', 'number', ['number']),
+    parameterValue: call('parameter_value', 'string', ['number']),
+    parameterSceneValue: call('parameter_scene_value', 'string', ['number']),
+    parameterPosition: call('parameter_position', 'number', ['number']),
+    parameterValueAt: call('parameter_value_at', 'string', ['number', 'number']),
+    restore: call('restore', null, ['number']),
+    methodCount: call('method_count', 'number', []),
+    methodName: call('method_name', 'string', ['number']),
+    stabilityLines: call('stability_lines', 'number', []),
+    stabilityLine: call('stability_line', 'string', ['number']),
+    stabilityOverLimit: call('stability_over_limit', 'number', ['number']),
+    energyGraph: call('energy_graph', 'number', []),
+    energyData: call('energy_data', 'number', []),
+    energyCapacity: call('energy_capacity', 'number', []),
+    energyZero: call('energy_zero', 'number', []),
+    energyTop: call('energy_top', 'string', []),
+    energyBottom: call('energy_bottom', 'string', []),
+    energyScale: call('energy_scale', 'string', []),
   };
   // Floats the session holds: a copy, or a view into its memory that is good only until the session
   // next grows it.
@@ -101,6 +125,144 @@
   }
   element('legend-bar').style.background = `linear-gradient(to right, ${stops.join(', ')})`;
   element('legend-top').textContent = `${Math.round(session.fullStrain() * 100)} %+`;
+
+  // The lab: a row for every parameter of the scene on show, rebuilt when another scene opens.
+  // Every change goes through set (or the session's restore), so the recording holds it.
+  const parameters = [];
+  for (let k = 0; k < session.parameterCount(); ++k) {
+    const unit = session.parameterUnit(k);
+    parameters.push({
+      name: session.parameterName(k),
+      about: `${session.parameterDescription(k)}\n${session.parameterRange(k)}${unit ? ' ' + unit : ''}`,
+      isMethod: session.parameterIsMethod(k) !== 0,
+    });
+  }
+  const methods = [];
+  for (let k = 0; k < session.methodCount(); ++k) methods.push(session.methodName(k));
+  let labRows = [];
+
+  function labChange(change) {
+    try {
+      change();
+      element('lab-fault').textContent = '';
+    } catch (error) {
+      element('lab-fault').textContent = error.message;
+    }
+    dirty = true;
+  }
+
+  function labRow(index) {
+    const parameter = parameters[index];
+    const row = document.createElement('div');
+    row.className = 'lab-row';
+    const name = document.createElement('label');
+    name.textContent = parameter.name;
+    name.title = parameter.about;
+    row.append(name);
+    const controls = { index, row };
+    if (parameter.isMethod) {
+      controls.choice = document.createElement('select');
+      controls.choice.id = 'lab-' + parameter.name;
+      methods.forEach((method) => controls.choice.add(new Option(method, method)));
+      controls.choice.addEventListener('change', () => labChange(() => set(parameter.name, controls.choice.value)));
+      name.htmlFor = controls.choice.id;
+      row.append(controls.choice);
+    } else {
+      controls.slider = document.createElement('input');
+      Object.assign(controls.slider, { type: 'range', min: 0, max: 1, step: 'any', title: parameter.about });
+      controls.slider.setAttribute('aria-label', parameter.name);
+      controls.slider.addEventListener('input', () => labChange(
+        () => set(parameter.name, session.parameterValueAt(index, Number(controls.slider.value)))));
+      controls.field = document.createElement('input');
+      Object.assign(controls.field, { type: 'text', id: 'lab-' + parameter.name, size: 9, spellcheck: false });
+      // Enter, or leaving a changed field, sets the value typed.
+      controls.field.addEventListener('change', () => labChange(() => set(parameter.name, controls.field.value.trim())));
+      name.htmlFor = controls.field.id;
+      row.append(controls.slider, controls.field);
+    }
+    controls.scene = document.createElement('button');
+    controls.scene.textContent = 'scene';
+    controls.scene.className = 'lab-scene';
+    controls.scene.addEventListener('click', () => labChange(() => session.restore(index)));
+    row.append(controls.scene);
+    return controls;
+  }
+
+  function buildLab() {
+    labRows = parameters.map((parameter, k) => k).filter((k) => session.parameterInScene(k) !== 0).map(labRow);
+    element('lab-rows').replaceChildren(...labRows.map((controls) => controls.row));
+    element('lab-fault').textContent = '';
+  }
+
+  // The rows show the values in effect; a field being typed into keeps what is typed.
+  function updateLab() {
+    for (const controls of labRows) {
+      const value = session.parameterValue(controls.index);
+      const sceneValue = session.parameterSceneValue(controls.index);
+      if (controls.choice) controls.choice.value = value;
+      if (controls.slider) controls.slider.value = session.parameterPosition(controls.index);
+      if (controls.field && document.activeElement !== controls.field) controls.field.value = value;
+      controls.scene.disabled = value === sceneValue;
+      controls.scene.title = 'back to the scene\'s value, ' + sceneValue;
+    }
+    const lines = [];
+    for (let k = 0; k < session.stabilityLines(); ++k) {
+      const line = document.createElement('div');
+      line.textContent = session.stabilityLine(k);
+      if (session.stabilityOverLimit(k)) line.className = 'warning';
+      lines.push(line);
+    }
+    element('stability').replaceChildren(...lines);
+  }
+
+  // The energy graph: the session places every sample; the page draws the lines.
+  const curves = [['kinetic', '#f56040'], ['gravitational', '#4d9eff'], ['elastic', '#5cd65c'], ['total', '#fad633']];
+  element('energy-legend').replaceChildren(...curves.map(([name, colour]) => {
+    const entry = document.createElement('span');
+    entry.textContent = name;
+    entry.style.color = colour;
+    return entry;
+  }));
+  const graph = element('energy');
+  graph.width = session.energyCapacity();
+
+  function drawEnergy() {
+    const count = session.energyGraph();
+    const heights = floats(session.energyData(), count * curves.length);
+    const context = graph.getContext('2d');
+    const y = (height) => (1 - height) * (graph.height - 1) + 0.5;
+    context.fillStyle = '#0d0d12';
+    context.fillRect(0, 0, graph.width, graph.height);
+    const zero = session.energyZero();
+    if (!Number.isNaN(zero)) {
+      context.fillStyle = '#6e6e7d';
+      context.fillRect(0, Math.floor(y(zero)), graph.width, 1);
+    }
+    curves.forEach(([, colour], c) => {
+      context.strokeStyle = colour;
+      context.beginPath();
+      let drawing = false;
+      for (let k = 0; k < count; ++k) {
+        const height = heights[k * curves.length + c];
+        if (Number.isNaN(height)) {
+          drawing = false;
+        } else if (drawing) {
+          context.lineTo(k + 0.5, y(height));
+        } else {
+          context.moveTo(k + 0.5, y(height));
+          drawing = true;
+        }
+      }
+      context.stroke();
+    });
+    context.fillStyle = '#bebecc';
+    context.font = '11px monospace';
+    context.textBaseline = 'top';
+    context.fillText(session.energyTop(), 3, 2);
+    context.textBaseline = 'bottom';
+    context.fillText(session.energyBottom(), 3, graph.height - 2);
+    element('energy-scale').textContent = session.energyScale();
+  }
 
   let dirty = true;          // the picture is out of date
   let shownScene = -1;
@@ -143,6 +305,7 @@
     if (index === shownScene) return;
     shownScene = index;
     chooser.value = scenes[index].name;
+    buildLab();
     document.title = 'cloth studio · ' + scenes[index].title;
     // The address names the scene on show; keys given with another scene are dropped from it.
     if (decodeURIComponent(location.hash.slice(1)) !== scenes[index].name) {
@@ -165,6 +328,8 @@
     element('link').href = momentLink();
     element('link-note').textContent =
       session.handMoved() ? '(without what the mouse did to the cloth)' : '';
+    updateLab();
+    drawEnergy();
   }
 
   function draw() {

@@ -11,6 +11,8 @@
 //   node page_test.js recording SCENE          keys, play and the buttons; the downloaded recording
 //                                              replayed by clothsim
 //   node page_test.js mouse                    drag, orbit and zoom on a picture shown smaller
+//   node page_test.js lab                      the lab's fields, list and button, its stability
+//                                              lines and energy graph, recorded and replayed
 //   node page_test.js links                    #SCENE, ?keys=, the link to a moment, window.clothsim
 //
 // Environment: CLOTHSIM (the program), CLOTHSIM_WEB_DIR (the page), NODE_PATH (web/node_modules).
@@ -235,6 +237,74 @@ const cases = {
     await mouse.wheel(0, -100);
     check(!(await session.picture()).rgb.equals(orbited.rgb), 'the wheel left the picture as it was');
     check(await session.state() === cloth, 'the camera moved the cloth');
+  },
+
+  // The lab's controls as a hand uses them: the key step typed into its field and entered, sent
+  // back to the scene's value with its button, the method chosen from its list. The key step's
+  // stability line warns as soon as the step is over the limit, before any step; the energy graph
+  // draws its curves once the cloth has moved; the recording holds every setting, and clothsim
+  // replays it to the very state saved with it. Another scene brings its own rows.
+  async lab(session) {
+    const page = session.page;
+    await session.open('index.html?size=320x240#tablecloth');
+    await session.nextFrame();
+    const rows = () => page.$$eval('#lab-rows label', (labels) => labels.map((label) => label.textContent));
+    // The key step's line in the warning colour (tablecloth's move step is over the limit anyway).
+    const keyStepWarnings = async () => {
+      await session.nextFrame();
+      const lines = await page.$$eval('#stability .warning', (shown) => shown.map((line) => line.textContent));
+      return lines.filter((line) => line.startsWith('key step'));
+    };
+    // Pixels in a curve's colour: the background, the zero line and the labels are grey.
+    const curvePixels = () => page.evaluate(() => {
+      const graph = document.getElementById('energy');
+      const rgba = graph.getContext('2d').getImageData(0, 0, graph.width, graph.height).data;
+      let coloured = 0;
+      for (let k = 0; k < rgba.length; k += 4) {
+        const channels = [rgba[k], rgba[k + 1], rgba[k + 2]];
+        if (Math.max(...channels) - Math.min(...channels) > 60) ++coloured;
+      }
+      return coloured;
+    });
+
+    const names = await rows();
+    check(names.includes('keyStep') && names.includes('method') && !names.includes('windStrength'),
+          `tablecloth's lab shows ${names}`);
+    check((await keyStepWarnings()).length === 0, `tablecloth warns at its own key step: ${await keyStepWarnings()}`);
+    check(await curvePixels() === 0, 'the energy graph shows curves before any step');
+
+    await page.fill('#lab-keyStep', '0.02');
+    await page.press('#lab-keyStep', 'Enter');
+    const warned = await keyStepWarnings();
+    check(warned.length === 1 && warned[0].startsWith('key step 0.02 s'), `keyStep 0.02 warns with "${warned}"`);
+    check(await session.script() === '[keyStep=0.02]', `the lab recorded "${await session.script()}"`);
+    await page.click('.lab-row:has(#lab-keyStep) .lab-scene');
+    check((await keyStepWarnings()).length === 0, 'the scene\'s own key step still warns');
+    check(await page.isDisabled('.lab-row:has(#lab-keyStep) .lab-scene'), 'the scene value button is on at its value');
+    await page.selectOption('#lab-method', 'rk4');
+    await session.nextFrame();
+    check((await page.textContent('#stability')).startsWith('rk4'), 'the stability lines are not rk4\'s');
+    await page.fill('#lab-keyStep', '0.005');
+    await page.press('#lab-keyStep', 'Enter');
+
+    await page.click('#play');
+    await page.waitForFunction(() => /steps (\d+)/.exec(document.getElementById('status').textContent)[1] >= 30);
+    await page.click('#play');
+    await session.nextFrame();
+    check(await curvePixels() > 100, 'the energy graph shows no curves after play');
+    await session.type('k');
+    const files = await session.downloaded(2);
+    const script = files['tablecloth-001.keys'].trim();
+    check(script.includes('[method=rk4]') && /\[keyStep=0\.005\]\d+s$/.test(script), `the recording is "${script}"`);
+    const replayed = runClothsim(['tablecloth', '--keys', script, '--state', '-']).toString();
+    check(replayed === files['tablecloth-001.csv'], `clothsim replays the recording to another state, first at ${
+      firstDifference(files['tablecloth-001.csv'], replayed)}`);
+
+    await page.selectOption('#scene', 'flag');
+    await session.nextFrame();
+    check((await rows()).includes('windStrength'), `the flag's lab shows ${await rows()}`);
+    const method = await page.inputValue('#lab-method');
+    check(method === 'symplectic-euler', `the flag opens fresh, yet its method list shows ${method}`);
   },
 
   async links(session) {
