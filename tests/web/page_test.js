@@ -243,7 +243,8 @@ const cases = {
   // back to the scene's value with its button, the method chosen from its list. The key step's
   // stability line warns as soon as the step is over the limit, before any step; the energy graph
   // draws its curves once the cloth has moved; the recording holds every setting, and clothsim
-  // replays it to the very state saved with it. Another scene brings its own rows.
+  // replays it to the very state saved with it. Another scene brings its own rows; its wind slider
+  // goes to 0 at its left end, and a typed value out of range is refused with the range.
   async lab(session) {
     const page = session.page;
     await session.open('index.html?size=320x240#tablecloth');
@@ -305,6 +306,15 @@ const cases = {
     check((await rows()).includes('windStrength'), `the flag's lab shows ${await rows()}`);
     const method = await page.inputValue('#lab-method');
     check(method === 'symplectic-euler', `the flag opens fresh, yet its method list shows ${method}`);
+    // The slider's left end is no wind at all; a key step out of range is refused and said why.
+    await page.fill('.lab-row:has(#lab-windStrength) input[type=range]', '0');
+    await session.nextFrame();
+    check(await page.inputValue('#lab-windStrength') === '0', 'the wind slider at its left end is not 0');
+    await page.fill('#lab-keyStep', '2');
+    await page.press('#lab-keyStep', 'Enter');
+    await session.nextFrame();
+    check(/1e-06 to 1/.test(await page.textContent('#lab-fault')), `a key step of 2: "${await page.textContent('#lab-fault')}"`);
+    check(await session.script() === '[windStrength=0]', `the flag's lab recorded "${await session.script()}"`);
   },
 
   async links(session) {
