@@ -31,12 +31,13 @@ inline constexpr std::array<MethodName, 5> methodNames{{
 
 // A method's place in methodNames, which lists them in the order of the enum.
 constexpr std::size_t indexOf(Method method) { return static_cast<std::size_t>(method); }
-static_assert([] {
+constexpr bool listedInEnumOrder() {
     for (std::size_t k = 0; k < methodNames.size(); ++k) {
         if (indexOf(methodNames[k].method) != k) return false;
     }
     return true;
-}());
+}
+static_assert(listedInEnumOrder());
 
 constexpr std::string_view nameOf(Method method) {
     for (const MethodName& m : methodNames) {
