@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "stats.hpp"
+
 namespace clothsim {
 
 namespace {
@@ -21,6 +23,12 @@ CellColour strainColour(float strain) {
     if (std::isnan(strain) || strain >= fullStrain) return stretched;
     const float t = std::max(strain / fullStrain, 0.0f);
     return t < 0.5f ? mix(relaxed, halfway, t * 2.0f) : mix(halfway, stretched, t * 2.0f - 1.0f);
+}
+
+void strainColours(const Cloth& cloth, std::vector<float>& strains, std::vector<CellColour>& colours) {
+    measureCellStrains(cloth, strains);
+    colours.resize(strains.size());
+    for (size_t k = 0; k < strains.size(); ++k) colours[k] = strainColour(strains[k]);
 }
 
 }  // namespace clothsim

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "cells.hpp"
 
 namespace clothsim {
@@ -9,5 +11,9 @@ namespace clothsim {
 constexpr float fullStrain = 0.5f;
 
 CellColour strainColour(float strain);
+
+// The strain colour of every cell of the cloth, row by row, into buffers the caller keeps (so a
+// frame allocates nothing once they have grown to the grid).
+void strainColours(const Cloth& cloth, std::vector<float>& strains, std::vector<CellColour>& colours);
 
 }  // namespace clothsim

@@ -216,9 +216,7 @@ EXPORTED int clothsim_build_picture(int width, int height) {
     Page& p = page();
     const SceneState& state = p.studio.state();
     if (p.studio.strainColours()) {
-        measureCellStrains(state.cloth, p.strains);
-        p.colours.resize(p.strains.size());
-        for (size_t k = 0; k < p.strains.size(); ++k) p.colours[k] = strainColour(p.strains[k]);
+        strainColours(state.cloth, p.strains, p.colours);
     } else {
         gridColours(state.cloth, p.colours);
     }

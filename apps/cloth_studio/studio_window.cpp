@@ -62,9 +62,7 @@ void display() {
     const SceneState& state = studio.state();
     glPolygonMode(GL_FRONT_AND_BACK, state.wireframe ? GL_LINE : GL_FILL);
     if (studio.strainColours()) {
-        measureCellStrains(state.cloth, app.strains);
-        app.colours.resize(app.strains.size());
-        for (size_t k = 0; k < app.strains.size(); ++k) app.colours[k] = strainColour(app.strains[k]);
+        strainColours(state.cloth, app.strains, app.colours);
         drawCloth(state.cloth, state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor, app.colours);
     } else {
         drawCloth(state.cloth, state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor);
