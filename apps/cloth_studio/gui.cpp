@@ -11,8 +11,6 @@ namespace clothsim {
 
 namespace {
 
-constexpr int wheelUp = 3;
-constexpr int wheelDown = 4;
 constexpr float hoverLift = 0.25f;  // a control under the cursor is this much brighter, held twice
 
 constexpr ImGuiWindowFlags panelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |

@@ -17,6 +17,10 @@ constexpr CellColour fieldColour{0.2f, 0.24f, 0.36f};  // sliders, text fields, 
 constexpr CellColour buttonColour{0.24f, 0.36f, 0.6f};
 constexpr CellColour listColour{0.08f, 0.08f, 0.11f};  // an open list of choices
 
+// GLUT reports a notch of the mouse wheel as a press of these buttons.
+constexpr int wheelUp = 3;
+constexpr int wheelDown = 4;
+
 // Dear ImGui over the studio's GLUT window: its context with the GLUT and OpenGL 2 back ends, the
 // studio's look, the frame that draws the panels over the cloth, and which keys and mouse presses
 // are ImGui's. The studio's panels are plain ImGui windows at fixed places, begun with beginPanel;

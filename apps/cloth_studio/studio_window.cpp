@@ -182,8 +182,8 @@ void mouse(int button, int buttonState, int x, int y) {
         } else {
             app.mouse.release(studio, which);
         }
-    } else if (down && (button == 3 || button == 4)) {  // the wheel, one notch up or down
-        StudioMouse::wheel(studio, button == 3);
+    } else if (down && (button == wheelUp || button == wheelDown)) {
+        StudioMouse::wheel(studio, button == wheelUp);
     }
     glutPostRedisplay();
 }
