@@ -20,11 +20,11 @@ void analyse(benchmark::State& state, int iterations, StabilityStart start) {
     const SceneState scene = movingLargeCloth();
     StabilityWorkspace workspace;
     workspace.iterations = iterations;
-    analyseStability(scene.cloth, workspace);  // allocates the workspace and gives a warm start
+    analyseStability(scene.cloth(), workspace);  // allocates the workspace and gives a warm start
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is the idiom
-        benchmark::DoNotOptimize(analyseStability(scene.cloth, workspace, start));
+        benchmark::DoNotOptimize(analyseStability(scene.cloth(), workspace, start));
     }
-    state.counters["springs"] = static_cast<double>(scene.cloth.springCount);
+    state.counters["springs"] = static_cast<double>(scene.cloth().springCount);
 }
 
 BENCHMARK_CAPTURE(analyse, 70x70 / cold / 40, StabilityWorkspace::defaultIterations, StabilityStart::cold)

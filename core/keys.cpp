@@ -1,5 +1,7 @@
 #include "keys.hpp"
 
+#include <utility>
+
 namespace clothsim {
 
 namespace {
@@ -8,13 +10,12 @@ constexpr float moveDistance = 0.1f;
 constexpr double cameraStep = 0.1;  // added in double, the sum rounded to float
 
 KeyResult step(SceneState& state, float dt) {
-    advance(state.cloth, dt, state.stepping.method, state.stepping.substeps, state.workspace);
+    state.advance(dt);
     return {true, dt};
 }
 
 KeyResult moveCorner(SceneState& state, Vector3 displacement) {
-    Particle& corner = state.cloth.particles[0][0];
-    corner.position = corner.position + displacement;
+    state.moveCorner(displacement);
     return step(state, state.stepping.moveStep);
 }
 
@@ -24,6 +25,60 @@ KeyResult moveEye(float& coordinate, double by) {
 }
 
 }  // namespace
+
+const Cloth& SceneState::cloth() const {
+    if (clothBehind_) {
+        fastCloth_.store(cloth_);
+        clothBehind_ = false;
+    }
+    return cloth_;
+}
+
+Cloth& SceneState::editCloth() {
+    cloth();
+    copyBehind_ = true;
+    return cloth_;
+}
+
+void SceneState::replaceCloth(Cloth cloth) {
+    cloth_ = std::move(cloth);
+    clothBehind_ = false;
+    copyBehind_ = true;
+    workspace_.prepare(cloth_);
+}
+
+void SceneState::useFastPath(WorkerPool* pool, const FastKernels* kernels) {
+    fast_ = true;
+    fastWorkspace_.pool = pool;
+    if (kernels != nullptr) fastWorkspace_.kernels = kernels;
+}
+
+void SceneState::advance(float dt) {
+    if (!fast_ || stepping.method == Method::implicitEuler) {
+        editCloth();
+        clothsim::advance(cloth_, dt, stepping.method, stepping.substeps, workspace_);
+        return;
+    }
+    if (copyBehind_) {
+        fastCloth_.load(cloth_);
+        fastWorkspace_.prepare(fastCloth_);
+        copyBehind_ = false;
+    }
+    fastAdvance(fastCloth_, dt, stepping.method, stepping.substeps, fastWorkspace_);
+    clothBehind_ = true;
+}
+
+void SceneState::moveCorner(Vector3 by) {
+    if (fast_ && !copyBehind_) {
+        // The copy holds the newest positions: the move goes there, and the cloth learns it with
+        // the rest.
+        fastCloth_.position.set(0, fastCloth_.position.at(0) + by);
+        clothBehind_ = true;
+        return;
+    }
+    Particle& corner = editCloth().particles[0][0];
+    corner.position = corner.position + by;
+}
 
 KeyResult applyKey(SceneState& state, unsigned char key) {
     switch (key) {

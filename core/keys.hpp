@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloth.hpp"
+#include "fast_step.hpp"
 #include "integrators.hpp"
 #include "method.hpp"
 #include "scene.hpp"
@@ -17,11 +18,16 @@ struct Stepping {
 
 // What a program shows: its cloth, the camera's eye point and the drawing mode, and how its keys
 // step the cloth, with the memory of its methods.
-struct SceneState {
+//
+// The cloth steps by the reference methods (advance), or, once a front end asks for it, by the
+// fast path (fastAdvance) over a structure-of-arrays copy that computes the same floats. The copy
+// then holds the newest state during a run of steps; cloth() writes it back the first time
+// someone looks, and editCloth() hands the cloth out for a change that the copy takes in again
+// before the next step.
+class SceneState {
+public:
     const Scene* scene = nullptr;
-    Cloth cloth;
     Stepping stepping;
-    Workspace workspace;  // sized for the cloth; a front end that rebuilds the cloth prepares it
     float eyeX = 0.0f;
     float eyeY = 0.0f;
     float eyeZ = 0.0f;
@@ -31,12 +37,43 @@ struct SceneState {
     // The start of a program: the scene's cloth at rest, the eye at its start, cells filled.
     explicit SceneState(const Scene& s)
         : scene(&s),
-          cloth(s.makeCloth()),
           stepping{s.keyStep, s.moveStep},
-          workspace(cloth),
           eyeX(s.eyeStart.x),
           eyeY(s.eyeStart.y),
-          eyeZ(s.eyeStart.z) {}
+          eyeZ(s.eyeStart.z),
+          cloth_(s.makeCloth()),
+          workspace_(cloth_) {}
+
+    // The cloth as it is now.
+    const Cloth& cloth() const;
+    // The cloth, to be changed between steps.
+    Cloth& editCloth();
+    // A cloth built anew (another grid, the start pose); the fast copy and the methods' memory are
+    // sized for it here.
+    void replaceCloth(Cloth cloth);
+
+    // From now on the steps go through the fast path, on the pool's threads (null: the caller's
+    // thread only), with the given kernels (null: the widest the machine runs).
+    void useFastPath(WorkerPool* pool, const FastKernels* kernels = nullptr);
+    bool fastPath() const { return fast_; }
+    // How the fast path runs: its kernels, its threads.
+    FastWorkspace& fastWorkspace() { return fastWorkspace_; }
+
+    // One step of dt seconds: the wind drawn, then the stepping's sub-steps of its method.
+    void advance(float dt);
+    // Moves particle (0, 0), pinned or not, by `by`.
+    void moveCorner(Vector3 by);
+    // What the last step reported.
+    const StepReport& lastStep() const { return workspace_.report; }
+
+private:
+    mutable Cloth cloth_;
+    Workspace workspace_;  // sized for the cloth
+    bool fast_ = false;
+    mutable FastCloth fastCloth_;
+    FastWorkspace fastWorkspace_;
+    mutable bool clothBehind_ = false;  // the fast copy holds newer floats than the cloth
+    bool copyBehind_ = true;            // the cloth changed since the fast copy took it
 };
 
 struct KeyResult {

@@ -175,7 +175,7 @@ std::string valuesText(const Parameter& parameter) {
 
 void apply(SceneState& state, const Parameter& parameter, double value) {
     Stepping& stepping = state.stepping;
-    Cloth& cloth = state.cloth;
+    Cloth& cloth = state.editCloth();
     SpringConstants springs = cloth.springConstants;
     const auto f = static_cast<float>(value);
     switch (slotOf(parameter)) {
@@ -237,7 +237,7 @@ bool hasParameter(const SceneState& state, const Parameter& parameter) {
 }
 
 double valueOf(const SceneState& state, const Parameter& parameter) {
-    const Cloth& cloth = state.cloth;
+    const Cloth& cloth = state.cloth();
     return valueIn(slotOf(parameter), state.stepping, cloth.springConstants, cloth.massFactor, cloth.forces);
 }
 

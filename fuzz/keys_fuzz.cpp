@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t maxKeys = scene.rows > 11 ? 24 : 600;
 
     clothsim::SceneState state(scene);
-    const clothsim::Cloth& cloth = state.cloth;
+    const clothsim::Cloth& cloth = state.cloth();
     const clothsim::Cloth built = scene.makeCloth();  // the reference for what must not change
     clothsim::Vector3 corner = cloth.particles[0][0].position;
 

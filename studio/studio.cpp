@@ -40,7 +40,7 @@ bool exists(const std::string& path) {
 }  // namespace
 
 Studio::Studio(const Scene& scene, std::string directory)
-    : directory_(std::move(directory)), watch_(state_.cloth, stats_) {
+    : directory_(std::move(directory)), watch_(state_.cloth(), stats_) {
     start(scene);
 }
 
@@ -59,8 +59,8 @@ void Studio::begin(const Scene& scene) {
         setParameter(state_, setting.name, setting.value);
         recorded_.emplace_back(setting);
     }
-    stats_ = measure(state_.cloth);
-    watch_ = BlowUpWatch(state_.cloth, stats_);
+    stats_ = measure(state_.cloth());
+    watch_ = BlowUpWatch(state_.cloth(), stats_);
     energy_.start(stats_);
     reanalyse(StabilityStart::cold);
     lastSolve_.reset();
@@ -141,10 +141,10 @@ bool Studio::press(unsigned char key) {
         holdParticle();
         ++steps_;
         time_ += result.step;
-        stats_ = measure(state_.cloth);
+        stats_ = measure(state_.cloth());
         energy_.record(stats_);
         if (state_.stepping.method == Method::implicitEuler) {
-            lastSolve_ = state_.workspace.report;
+            lastSolve_ = state_.lastStep();
         } else {
             lastSolve_.reset();
         }
@@ -159,7 +159,7 @@ bool Studio::press(unsigned char key) {
 
 void Studio::grab(GridIndex particle) {
     held_ = particle;
-    placeHand(state_.cloth.particles[particle.i][particle.j].position);
+    placeHand(state_.cloth().particles[particle.i][particle.j].position);
 }
 
 void Studio::moveHand(Vector3 to) {
@@ -174,16 +174,16 @@ void Studio::placeHand(Vector3 at) {
 }
 
 void Studio::remeasure() {
-    stats_ = measure(state_.cloth);
+    stats_ = measure(state_.cloth());
     // The hand or a setting, not the step, changed the energy (and a mass factor the watch's
     // floor): growth is measured from here on.
-    watch_ = BlowUpWatch(state_.cloth, stats_);
+    watch_ = BlowUpWatch(state_.cloth(), stats_);
 }
 
 void Studio::reanalyse(StabilityStart start) {
     stabilityWorkspace_.iterations =
         start == StabilityStart::cold ? StabilityWorkspace::defaultIterations : warmStabilityIterations;
-    stability_ = stabilityWorkspace_.analyse(state_.cloth, start);
+    stability_ = stabilityWorkspace_.analyse(state_.cloth(), start);
     stepsSinceAnalysis_ = 0;
 }
 
@@ -191,7 +191,7 @@ void Studio::release() { held_.reset(); }
 
 void Studio::holdParticle() {
     if (!held_) return;
-    Particle& p = state_.cloth.particles[held_->i][held_->j];
+    Particle& p = state_.editCloth().particles[held_->i][held_->j];
     p.position = hand_;
     p.velocity = Vector3();
 }
@@ -213,7 +213,7 @@ void Studio::save() {
         OutputFile keys(name + ".keys");
         OutputFile state(name + ".csv");
         std::fprintf(keys.stream(), "%s\n", script().c_str());
-        writeStateCsv(state.stream(), state_.cloth);
+        writeStateCsv(state.stream(), state_.cloth());
         state.commit();
         try {
             keys.commit();

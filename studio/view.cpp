@@ -35,7 +35,7 @@ void storeEye(SceneState& state, Triple eye) {
 Triple eyeOf(const SceneState& state) { return {state.eyeX, state.eyeY, state.eyeZ}; }
 
 Triple centreOf(const SceneState& state) {
-    return triple(lookAtCentre(state.cloth, state.scene->lookAtDivisor));
+    return triple(lookAtCentre(state.cloth(), state.scene->lookAtDivisor));
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ View::View(Vector3 eye, Vector3 centre, int width, int height)
 
 View View::of(const SceneState& state, int width, int height) {
     return View(Vector3(state.eyeX, state.eyeY, state.eyeZ),
-                lookAtCentre(state.cloth, state.scene->lookAtDivisor), width, height);
+                lookAtCentre(state.cloth(), state.scene->lookAtDivisor), width, height);
 }
 
 std::optional<WindowPoint> View::project(Vector3 point) const {

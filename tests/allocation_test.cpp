@@ -22,7 +22,7 @@ class NoAllocation : public ::testing::TestWithParam<std::string> {};
 TEST_P(NoAllocation, InTheStepOrAnyKey) {
     SceneState state(*findScene(GetParam()));
     const std::size_t before = allocationCount();
-    state.cloth.step(state.scene->keyStep);
+    state.editCloth().step(state.scene->keyStep);
     EXPECT_EQ(allocationCount(), before) << "Cloth::step allocated";
     for (const unsigned char key : std::string("hHuUnNswWxXyYzZq ")) {
         const std::size_t beforeKey = allocationCount();
@@ -46,12 +46,12 @@ TEST(NoAllocation, InTheEnergyHistory) {
 TEST(NoAllocation, InAStabilityAnalysisOfACloth) {
     SceneState state(*findScene("tablecloth_air_hires"));
     StabilityWorkspace workspace;
-    analyseStability(state.cloth, workspace);
+    analyseStability(state.cloth(), workspace);
     workspace.iterations = 10;
     for (int n = 0; n < 3; ++n) {
         for (int k = 0; k < 5; ++k) applyKey(state, 's');
         const std::size_t before = allocationCount();
-        analyseStability(state.cloth, workspace, StabilityStart::warm);
+        analyseStability(state.cloth(), workspace, StabilityStart::warm);
         EXPECT_EQ(allocationCount(), before) << "analysis " << n;
     }
 }

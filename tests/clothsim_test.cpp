@@ -86,12 +86,12 @@ TEST_P(StateCsv, ReadsBackToTheSimulatedFloats) {
     EXPECT_EQ(run.err, "");
     const SceneState expected = runHere(GetParam(), keys);
     const auto rows = lines(run.out);
-    ASSERT_EQ(rows.size(), 1U + static_cast<size_t>(expected.cloth.rows * expected.cloth.columns));
+    ASSERT_EQ(rows.size(), 1U + static_cast<size_t>(expected.cloth().rows * expected.cloth().columns));
     EXPECT_EQ(rows[0], "i,j,x,y,z,vx,vy,vz,pinned");
     size_t line = 1;
-    for (int i = 0; i < expected.cloth.rows; ++i) {
-        for (int j = 0; j < expected.cloth.columns; ++j, ++line) {
-            const Particle& p = expected.cloth.particles[i][j];
+    for (int i = 0; i < expected.cloth().rows; ++i) {
+        for (int j = 0; j < expected.cloth().columns; ++j, ++line) {
+            const Particle& p = expected.cloth().particles[i][j];
             const auto f = fields(rows[line]);
             ASSERT_EQ(f.size(), 9U) << rows[line];
             EXPECT_EQ(f[0], std::to_string(i));
@@ -198,7 +198,7 @@ TEST(Clothsim, StatsMatchTheStateTheyDescribe) {
     const SceneState state = runHere("tablecloth", "s");
     double kinetic = 0.0;
     double gravity = 0.0;
-    for (const auto& row : state.cloth.particles) {
+    for (const auto& row : state.cloth().particles) {
         for (const Particle& p : row) {
             kinetic += 0.5 * p.mass * p.velocity.y * p.velocity.y;
             gravity += p.mass * 9.81 * p.position.y;
@@ -319,7 +319,7 @@ TEST(Clothsim, StabilityDescribesTheStateAfterTheScript) {
 
     SceneState here = runHere("tablecloth", std::string(30, 's'));
     StabilityWorkspace workspace;
-    const Stability expected = analyseStability(here.cloth, workspace);
+    const Stability expected = analyseStability(here.cloth(), workspace);
     const auto near = [](const std::string& field, double value) {
         return std::fabs(std::stod(field) - value) <= 1e-5 * std::fabs(value);
     };

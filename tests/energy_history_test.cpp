@@ -169,10 +169,10 @@ TEST_P(Scenes, ChooseTheLogScaleForBlowUpsOnly) {
     const SceneCase& c = GetParam();
     SceneState state(*findScene(c.scene));
     EnergyHistory history;
-    history.start(measure(state.cloth));
+    history.start(measure(state.cloth()));
     for (const char key : c.keys) {
         if (applyKey(state, static_cast<unsigned char>(key)).step > 0.0f)
-            history.record(measure(state.cloth));
+            history.record(measure(state.cloth()));
     }
     EXPECT_EQ(chooseAxis(history).symmetricLog, c.symmetricLog);
 }

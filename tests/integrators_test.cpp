@@ -458,9 +458,9 @@ TEST_P(EveryMethod, NeverMovesAPinnedParticle) {
     SceneState state(*findScene("flag"));
     state.stepping.method = GetParam().method;
     state.stepping.substeps = GetParam().substeps;
-    const std::vector<unsigned char> before = test::snapshot(state.cloth);
+    const std::vector<unsigned char> before = test::snapshot(state.cloth());
     std::vector<Vector3> pins;  // where each pin should be, in grid order
-    for (const auto& row : state.cloth.particles) {
+    for (const auto& row : state.cloth().particles) {
         for (const Particle& p : row) {
             if (p.pinned) pins.push_back(p.position);
         }
@@ -470,7 +470,7 @@ TEST_P(EveryMethod, NeverMovesAPinnedParticle) {
         applyKey(state, static_cast<unsigned char>(key));
     }
     std::size_t k = 0;
-    for (const auto& row : state.cloth.particles) {
+    for (const auto& row : state.cloth().particles) {
         for (const Particle& p : row) {
             if (!p.pinned) continue;
             EXPECT_VEC_EQ(p.position, pins[k]);
@@ -478,7 +478,7 @@ TEST_P(EveryMethod, NeverMovesAPinnedParticle) {
             ++k;
         }
     }
-    EXPECT_FALSE(test::sameBytes(test::snapshot(state.cloth), before));
+    EXPECT_FALSE(test::sameBytes(test::snapshot(state.cloth()), before));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -521,13 +521,13 @@ ClothStats afterSixLifts(Method method, SceneState& state) {
     for (int n = 0; n < 6; ++n) {
         applyKey(state, 'h');
         if (method == Method::implicitEuler) {
-            EXPECT_TRUE(state.workspace.report.solverConverged) << "press " << n;
-            EXPECT_GT(state.workspace.report.solverIterations, 0) << "press " << n;
+            EXPECT_TRUE(state.lastStep().solverConverged) << "press " << n;
+            EXPECT_GT(state.lastStep().solverIterations, 0) << "press " << n;
         } else {
-            EXPECT_EQ(state.workspace.report.solverIterations, 0) << "press " << n;
+            EXPECT_EQ(state.lastStep().solverIterations, 0) << "press " << n;
         }
     }
-    return measure(state.cloth);
+    return measure(state.cloth());
 }
 
 TEST(ImplicitEuler, HoldsTheTableclothThroughSixLifts) {

@@ -90,13 +90,13 @@ TEST_P(KeyPress, DoesWhatTheKeyIsBoundTo) {
     switch (c.action) {
         case Action::ignored: break;
         case Action::moveCorner:
-            at(expected.cloth, 0, 0).position = at(expected.cloth, 0, 0).position + c.displacement;
+            at(expected.editCloth(), 0, 0).position = at(expected.cloth(), 0, 0).position + c.displacement;
             expectedStep = scene.moveStep;
-            expected.cloth.step(expectedStep);
+            expected.editCloth().step(expectedStep);
             break;
         case Action::step:
             expectedStep = scene.keyStep;
-            expected.cloth.step(expectedStep);
+            expected.editCloth().step(expectedStep);
             break;
         case Action::wireframe: expected.wireframe = true; break;
         case Action::filled: expected.wireframe = false; break;
@@ -110,7 +110,7 @@ TEST_P(KeyPress, DoesWhatTheKeyIsBoundTo) {
 
     EXPECT_EQ(result.redraw, c.action != Action::ignored);
     EXPECT_EQ(result.step, expectedStep);
-    EXPECT_TRUE(test::sameBytes(test::snapshot(state.cloth), test::snapshot(expected.cloth)));
+    EXPECT_TRUE(test::sameBytes(test::snapshot(state.cloth()), test::snapshot(expected.cloth())));
     EXPECT_EQ(state.eyeX, expected.eyeX);
     EXPECT_EQ(state.eyeY, expected.eyeY);
     EXPECT_EQ(state.eyeZ, expected.eyeZ);
@@ -131,7 +131,7 @@ TEST(KeyPress, EveryUnboundCodeIsIgnored) {
     const std::set<unsigned char> bound{'h', 'H', 'u', 'U', 'n', 'N', 's', 'w',
                                         'W', 'x', 'X', 'y', 'Y', 'z', 'Z'};
     SceneState state = startState(*findScene("flag"));
-    const auto before = test::snapshot(state.cloth);
+    const auto before = test::snapshot(state.cloth());
     for (int code = 0; code < 256; ++code) {
         const auto key = static_cast<unsigned char>(code);
         if (bound.count(key) != 0) continue;
@@ -139,7 +139,7 @@ TEST(KeyPress, EveryUnboundCodeIsIgnored) {
         EXPECT_FALSE(result.redraw) << "key " << code;
         EXPECT_EQ(result.step, 0.0f) << "key " << code;
     }
-    EXPECT_TRUE(test::sameBytes(test::snapshot(state.cloth), before));
+    EXPECT_TRUE(test::sameBytes(test::snapshot(state.cloth()), before));
     EXPECT_EQ(state.eyeX, eyeProbe);
     EXPECT_EQ(state.eyeY, eyeProbe);
     EXPECT_EQ(state.eyeZ, eyeProbe);
@@ -162,19 +162,19 @@ class PinnedCornerKeys : public ::testing::TestWithParam<std::string_view> {};
 TEST_P(PinnedCornerKeys, RaiseTheCornerByATenthPerPress) {
     std::srand(1);
     SceneState state(*findScene(GetParam()));
-    const Vector3 start = at(state.cloth, 0, 0).position;
-    ASSERT_TRUE(at(state.cloth, 0, 0).pinned);
+    const Vector3 start = at(state.cloth(), 0, 0).position;
+    ASSERT_TRUE(at(state.cloth(), 0, 0).pinned);
 
     Vector3 expected = start;
     constexpr int presses = 12;
     for (int n = 0; n < presses; ++n) {
         applyKey(state, 'h');
         expected = expected + Vector3(0, tenth, 0);
-        ASSERT_PRED_FORMAT2(test::vectorsEqual, at(state.cloth, 0, 0).position, expected)
+        ASSERT_PRED_FORMAT2(test::vectorsEqual, at(state.cloth(), 0, 0).position, expected)
             << "press " << n + 1;
     }
-    EXPECT_NEAR(at(state.cloth, 0, 0).position.y, start.y + presses * 0.1, 1e-5);
-    EXPECT_VEC_EQ(at(state.cloth, 0, 0).velocity, Vector3());
+    EXPECT_NEAR(at(state.cloth(), 0, 0).position.y, start.y + presses * 0.1, 1e-5);
+    EXPECT_VEC_EQ(at(state.cloth(), 0, 0).velocity, Vector3());
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, PinnedCornerKeys, ::testing::Values("flag", "flag_hires"),
@@ -182,16 +182,16 @@ INSTANTIATE_TEST_SUITE_P(Flags, PinnedCornerKeys, ::testing::Values("flag", "fla
 
 TEST(KeyPress, FreeCornerMovesOnUnderTheForcesAfterItsLift) {
     SceneState state(*findScene("falling_cloth"));
-    const Vector3 start = at(state.cloth, 0, 0).position;
+    const Vector3 start = at(state.cloth(), 0, 0).position;
     applyKey(state, 'h');
-    const Particle& corner = at(state.cloth, 0, 0);
+    const Particle& corner = at(state.editCloth(), 0, 0);
     EXPECT_NE(corner.position.y, start.y + tenth);
     EXPECT_NE(corner.velocity.y, 0.0f);
 }
 
 TEST(KeyPress, CameraKeysThereAndBackReturnTheEye) {
     SceneState state(*findScene("tablecloth"));
-    const auto cloth = test::snapshot(state.cloth);
+    const auto cloth = test::snapshot(state.cloth());
     float expected = state.eyeX;
     for (int n = 0; n < 10; ++n) {
         applyKey(state, 'x');
@@ -203,7 +203,7 @@ TEST(KeyPress, CameraKeysThereAndBackReturnTheEye) {
     EXPECT_NEAR(state.eyeX, -5.0f, 1e-5);
     EXPECT_EQ(state.eyeY, 6.0f);
     EXPECT_EQ(state.eyeZ, -5.0f);
-    EXPECT_TRUE(test::sameBytes(test::snapshot(state.cloth), cloth));
+    EXPECT_TRUE(test::sameBytes(test::snapshot(state.cloth()), cloth));
 }
 
 TEST(KeyPress, DrawingModeKeysAreIdempotentAndAlwaysRedraw) {

@@ -19,7 +19,7 @@ Vector3 eyeOf(const SceneState& state) { return Vector3(state.eyeX, state.eyeY, 
 
 WindowPoint shown(const Studio& studio, GridIndex particle) {
     const View view = View::of(studio.state(), width, height);
-    return *view.project(test::at(studio.state().cloth, particle.i, particle.j).position);
+    return *view.project(test::at(studio.state().cloth(), particle.i, particle.j).position);
 }
 
 // Grabbed a few pixels off, the particle follows the cursor and keeps that offset on screen, and
@@ -30,8 +30,8 @@ TEST(StudioMouse, DragsTheNearestParticleInThePlaneFacingTheCamera) {
     const GridIndex corner{0, 0};
     const WindowPoint start = shown(studio, corner);
     const Vector3 forward =
-        lookAtCentre(studio.state().cloth, studio.state().scene->lookAtDivisor) - eyeOf(studio.state());
-    const float depth = (test::at(studio.state().cloth, 0, 0).position - eyeOf(studio.state())).dot(forward);
+        lookAtCentre(studio.state().cloth(), studio.state().scene->lookAtDivisor) - eyeOf(studio.state());
+    const float depth = (test::at(studio.state().cloth(), 0, 0).position - eyeOf(studio.state())).dot(forward);
 
     mouse.press(studio, Button::left, {start.x + 5, start.y - 3}, width, height);
     ASSERT_EQ(studio.held(), std::optional(corner));
@@ -39,24 +39,24 @@ TEST(StudioMouse, DragsTheNearestParticleInThePlaneFacingTheCamera) {
     const WindowPoint now = shown(studio, corner);
     EXPECT_NEAR(now.x, start.x + 60, 1e-2);
     EXPECT_NEAR(now.y, start.y + 40, 1e-2);
-    const Vector3 moved = test::at(studio.state().cloth, 0, 0).position;
+    const Vector3 moved = test::at(studio.state().cloth(), 0, 0).position;
     EXPECT_NEAR((moved - eyeOf(studio.state())).dot(forward), depth, 1e-3f * depth);
 
     mouse.release(studio, Button::left);
     EXPECT_FALSE(studio.held());
     mouse.move(studio, {10, 10}, width, height);
-    EXPECT_PRED_FORMAT2(test::vectorsEqual, test::at(studio.state().cloth, 0, 0).position, moved);
+    EXPECT_PRED_FORMAT2(test::vectorsEqual, test::at(studio.state().cloth(), 0, 0).position, moved);
 }
 
 TEST(StudioMouse, GrabsNothingFarFromTheCloth) {
     Studio studio(*findScene("tablecloth"));
-    const std::vector<unsigned char> before = test::snapshot(studio.state().cloth);
+    const std::vector<unsigned char> before = test::snapshot(studio.state().cloth());
     const Vector3 eye = eyeOf(studio.state());
     StudioMouse mouse;
     mouse.press(studio, Button::left, {3, 3}, width, height);
     mouse.move(studio, {300, 300}, width, height);
     EXPECT_FALSE(studio.held());
-    EXPECT_TRUE(test::sameBytes(test::snapshot(studio.state().cloth), before));
+    EXPECT_TRUE(test::sameBytes(test::snapshot(studio.state().cloth()), before));
     EXPECT_PRED_FORMAT2(test::vectorsEqual, eyeOf(studio.state()), eye);
 }
 
@@ -79,7 +79,7 @@ TEST(StudioMouse, OrbitsWithTheRightButton) {
 
 TEST(StudioMouse, ZoomsByATenthPerNotch) {
     Studio studio(*findScene("tablecloth"));
-    const Vector3 centre = lookAtCentre(studio.state().cloth, studio.state().scene->lookAtDivisor);
+    const Vector3 centre = lookAtCentre(studio.state().cloth(), studio.state().scene->lookAtDivisor);
     const float before = (eyeOf(studio.state()) - centre).length();
     StudioMouse::wheel(studio, true);
     EXPECT_NEAR((eyeOf(studio.state()) - centre).length(), before * 0.9f, 1e-4f);

@@ -117,10 +117,10 @@ TEST(ParameterValues, LandInTheScene) {
     EXPECT_EQ(state.stepping.moveStep, 0.05f);
     EXPECT_EQ(state.stepping.substeps, 8);
     EXPECT_EQ(state.stepping.method, Method::implicitEuler);
-    EXPECT_EQ(state.cloth.forces.dragCoefficient, 0.5f);
-    EXPECT_EQ(state.cloth.forces.windStrength, 7);
-    EXPECT_EQ(state.cloth.forces.gravity, 1.62);
-    EXPECT_EQ(state.cloth.forces.wind, Forces::Wind::redrawn);
+    EXPECT_EQ(state.cloth().forces.dragCoefficient, 0.5f);
+    EXPECT_EQ(state.cloth().forces.windStrength, 7);
+    EXPECT_EQ(state.cloth().forces.gravity, 1.62);
+    EXPECT_EQ(state.cloth().forces.wind, Forces::Wind::redrawn);
     EXPECT_EQ(valueOf(state, parameter("method")), 4.0);
     EXPECT_EQ(sceneValueOf(state, parameter("method")), 0.0);
     EXPECT_EQ(sceneValueOf(state, parameter("gravity")), 9.81);
@@ -139,7 +139,7 @@ TEST_P(OwnValues, ChangeNothing) {
     press(set, everyKey.substr(0, 20));
     setOwnValues(set);
     press(set, everyKey.substr(20));
-    EXPECT_TRUE(sameBytes(snapshot(set.cloth), snapshot(plain.cloth)));
+    EXPECT_TRUE(sameBytes(snapshot(set.cloth()), snapshot(plain.cloth())));
     for (const Parameter& p : parameters()) {
         if (hasParameter(plain, p)) {
             EXPECT_EQ(valueOf(set, p), valueOf(plain, p)) << p.name;
@@ -167,10 +167,10 @@ TEST(MassFactor, RebuildsEveryMassAndKeepsPositionsAndVelocities) {
     const Scene& scene = *state.scene;
     const Cloth built(scene.width, scene.depth, scene.rows, scene.columns, scene.springCount, scene.height,
                       heavier);
-    for (int i = 0; i < state.cloth.rows; ++i) {
-        for (int j = 0; j < state.cloth.columns; ++j) {
-            const Particle& p = at(state.cloth, i, j);
-            const Particle& old = at(before.cloth, i, j);
+    for (int i = 0; i < state.cloth().rows; ++i) {
+        for (int j = 0; j < state.cloth().columns; ++j) {
+            const Particle& p = at(state.cloth(), i, j);
+            const Particle& old = at(before.cloth(), i, j);
             EXPECT_EQ(p.mass, at(built, i, j).mass);
             EXPECT_EQ(p.inverseMass, at(built, i, j).inverseMass);
             EXPECT_FLOAT_EQ(p.mass / old.mass, 0.125f / 0.05f);
@@ -180,7 +180,7 @@ TEST(MassFactor, RebuildsEveryMassAndKeepsPositionsAndVelocities) {
     }
     EXPECT_EQ(valueOf(state, parameter("massFactor")), 0.125);
     // Inside, mass = 6 * massFactor / 3.
-    EXPECT_EQ(at(state.cloth, 5, 5).mass, 0.25f);
+    EXPECT_EQ(at(state.cloth(), 5, 5).mass, 0.25f);
 }
 
 struct SpringCase {
@@ -202,11 +202,11 @@ TEST_P(SpringConstant, ReachesEverySpringOfItsKindAndNoOther) {
     const Cloth built = state.scene->makeCloth();
     setParameter(state, c.name, "123.5");
     int changed = 0;
-    for (size_t k = 0; k < state.cloth.springs.size(); ++k) {
-        const Spring& s = state.cloth.springs[k];
+    for (size_t k = 0; k < state.cloth().springs.size(); ++k) {
+        const Spring& s = state.cloth().springs[k];
         const Spring& b = built.springs[k];
-        const auto first = indexOf(state.cloth, s.first);
-        const auto second = indexOf(state.cloth, s.second);
+        const auto first = indexOf(state.cloth(), s.first);
+        const auto second = indexOf(state.cloth(), s.second);
         const bool diagonal = first.i != second.i && first.j != second.j;
         for (float Spring::*field : {&Spring::stiffness, &Spring::damping}) {
             const bool hit = diagonal == c.diagonal && field == c.field;
@@ -217,7 +217,7 @@ TEST_P(SpringConstant, ReachesEverySpringOfItsKindAndNoOther) {
     }
     // 10 x 11 springs along each grid direction, 2 x 10 x 10 across the cells.
     EXPECT_EQ(changed, c.diagonal ? 200 : 220);
-    EXPECT_EQ(state.cloth.springConstants.*c.constant, 123.5f);
+    EXPECT_EQ(state.cloth().springConstants.*c.constant, 123.5f);
     EXPECT_EQ(valueOf(state, parameter(c.name)), 123.5);
 }
 
@@ -237,23 +237,23 @@ TEST(Drag, JoinsTheWindOfAFlag) {
     for (const char* name : {"axisStiffness", "axisDamping", "diagonalStiffness", "diagonalDamping"})
         setParameter(state, name, "0");
     setParameter(state, "dragCoefficient", "0.5");
-    Particle& p = at(state.cloth, 4, 4);
+    Particle& p = at(state.editCloth(), 4, 4);
     p.velocity = Vector3(3.0f, 0.0f, 4.0f);
-    state.cloth.drawWind();
-    state.cloth.computeForces();
-    const Vector3 wind = state.cloth.windForces[4 * 11 + 4];
+    state.editCloth().drawWind();
+    state.editCloth().computeForces();
+    const Vector3 wind = state.cloth().windForces[4 * 11 + 4];
     EXPECT_VEC_NEAR(p.force, test::weightOf(p) + wind + Vector3(-7.5f, 0.0f, -10.0f), 1e-5);
 }
 
 TEST(Gravity, IsHeldInDoubleAsTheForcePassUsesIt) {
     SceneState state = fresh("falling_cloth");
     setParameter(state, "gravity", "1.625");
-    state.cloth.computeForces();
-    const Particle& p = at(state.cloth, 3, 3);
+    state.editCloth().computeForces();
+    const Particle& p = at(state.editCloth(), 3, 3);
     EXPECT_EQ(p.force.y, static_cast<float>(-1.625 * p.mass));
     setParameter(state, "gravity", "0");
-    state.cloth.computeForces();
-    EXPECT_EQ(at(state.cloth, 3, 3).force.y, 0.0f);
+    state.editCloth().computeForces();
+    EXPECT_EQ(at(state.cloth(), 3, 3).force.y, 0.0f);
 }
 
 struct RefusedCase {
@@ -272,14 +272,14 @@ class Refused : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(Refused, WithAMessageThatSaysWhatIsValid) {
     const RefusedCase& c = GetParam();
     SceneState state = fresh(c.scene);
-    const auto before = snapshot(state.cloth);
+    const auto before = snapshot(state.cloth());
     try {
         setParameter(state, c.parameter, c.value);
         FAIL() << "accepted " << c.parameter << "=" << c.value;
     } catch (const ParameterError& e) {
         EXPECT_EQ(std::string(e.what()), c.message);
     }
-    EXPECT_TRUE(sameBytes(snapshot(state.cloth), before));
+    EXPECT_TRUE(sameBytes(snapshot(state.cloth()), before));
     EXPECT_EQ(state.stepping.keyStep, state.scene->keyStep);
     EXPECT_THROW(readSetting(*state.scene, c.parameter, c.value), ParameterError);
 }

@@ -324,12 +324,12 @@ bool survivesTwoSeconds(const Scene& scene, Method method, float keyStep) {
     const int presses = static_cast<int>(std::ceil(2.0 / keyStep));
     for (int k = 0; k < presses; ++k) {
         before.clear();
-        for (const auto& row : state.cloth.particles) {
+        for (const auto& row : state.cloth().particles) {
             for (const Particle& p : row) before.push_back(p.velocity);
         }
         applyKey(state, 's');
         size_t n = 0;
-        for (const auto& row : state.cloth.particles) {
+        for (const auto& row : state.cloth().particles) {
             for (const Particle& p : row) {
                 const double acceleration = double{(p.velocity - before[n++]).length()} / keyStep;
                 if (!(acceleration <= limit) || !std::isfinite(p.position.x + p.position.y + p.position.z)) {
@@ -364,7 +364,7 @@ TEST_P(BlowUp, ComesWhereTheLimitSaysItWill) {
         (survivesTwoSeconds(scene, c.method, static_cast<float>(mid)) ? stable : unstable) = mid;
     }
     StabilityWorkspace workspace;
-    const double limit = critical(analyseStability(SceneState(scene).cloth, workspace), c.method);
+    const double limit = critical(analyseStability(SceneState(scene).cloth(), workspace), c.method);
     EXPECT_NEAR(stable / limit, 1.0, 0.15)
         << "survives up to " << stable << " s, critical step " << limit << " s";
 }
@@ -391,11 +391,11 @@ TEST(Stability, DrawsNoRandomNumbers) {
     SceneState analysed(flag);
     StabilityWorkspace workspace;
     for (int k = 0; k < 5; ++k) {
-        analyseStability(analysed.cloth, workspace, k == 0 ? StabilityStart::cold : StabilityStart::warm);
+        analyseStability(analysed.cloth(), workspace, k == 0 ? StabilityStart::cold : StabilityStart::warm);
         applyKey(analysed, 's');
     }
     EXPECT_EQ(std::rand(), nextPlain);
-    EXPECT_TRUE(test::sameBytes(test::snapshot(analysed.cloth), test::snapshot(plain.cloth)));
+    EXPECT_TRUE(test::sameBytes(test::snapshot(analysed.cloth()), test::snapshot(plain.cloth())));
 }
 
 // A cold start forgets what the workspace saw before; a warm start from the last state reaches the
@@ -404,22 +404,22 @@ TEST(Stability, ColdStartsRepeatAndWarmStartsConverge) {
     SceneState state(*findScene("tablecloth_air_hires"));
     for (int k = 0; k < 20; ++k) applyKey(state, 's');
     StabilityWorkspace fresh;
-    const Stability reference = analyseStability(state.cloth, fresh);
+    const Stability reference = analyseStability(state.cloth(), fresh);
 
     StabilityWorkspace used;
     used.iterations = 10;
-    analyseStability(state.cloth, used);
+    analyseStability(state.cloth(), used);
     applyKey(state, 's');
-    const Stability warm = analyseStability(state.cloth, used, StabilityStart::warm);
+    const Stability warm = analyseStability(state.cloth(), used, StabilityStart::warm);
     StabilityWorkspace again;
-    const Stability next = analyseStability(state.cloth, again);
+    const Stability next = analyseStability(state.cloth(), again);
     EXPECT_NEAR(warm.omegaMax, next.omegaMax, 1e-3 * next.omegaMax);
     EXPECT_NEAR(warm.dampingMax, next.dampingMax, 1e-3 * next.dampingMax);
     EXPECT_NEAR(critical(warm, Method::symplecticEuler), critical(next, Method::symplecticEuler),
                 1e-3 * critical(next, Method::symplecticEuler));
 
     used.iterations = StabilityWorkspace::defaultIterations;
-    const Stability cold = analyseStability(state.cloth, used);
+    const Stability cold = analyseStability(state.cloth(), used);
     EXPECT_EQ(cold.omegaMax, next.omegaMax);
     EXPECT_EQ(cold.lowestEigenvalue, next.lowestEigenvalue);
     EXPECT_EQ(cold.criticalStep, next.criticalStep);
@@ -440,9 +440,9 @@ TEST(Stability, OfACompletelyHeldClothHasNoLimit) {
 
 TEST(Stability, OfABrokenClothIsNaN) {
     SceneState state(*findScene("tablecloth"));
-    at(state.cloth, 0, 3).position.y = std::numeric_limits<float>::infinity();
+    at(state.editCloth(), 0, 3).position.y = std::numeric_limits<float>::infinity();
     StabilityWorkspace workspace;
-    const Stability s = analyseStability(state.cloth, workspace);
+    const Stability s = analyseStability(state.cloth(), workspace);
     EXPECT_TRUE(std::isnan(s.omegaMax));
     EXPECT_TRUE(std::isnan(s.dampingMax));
     for (const double step : s.criticalStep) EXPECT_TRUE(std::isnan(step));

@@ -38,7 +38,7 @@ SceneState program(const char* scene, const std::string& keys) {
 
 void expectSameScene(const SceneState& got, const SceneState& want) {
     EXPECT_EQ(got.scene, want.scene);
-    EXPECT_TRUE(sameBytes(snapshot(got.cloth), snapshot(want.cloth)));
+    EXPECT_TRUE(sameBytes(snapshot(got.cloth()), snapshot(want.cloth())));
     EXPECT_EQ(got.eyeX, want.eyeX);
     EXPECT_EQ(got.eyeY, want.eyeY);
     EXPECT_EQ(got.eyeZ, want.eyeZ);
@@ -157,7 +157,7 @@ TEST(StudioHand, HoldsTheParticleStillWhereItIsPut) {
         studio.grab(particle);
         studio.moveHand(to);
         type(studio, "ssh");
-        const Particle& p = at(studio.state().cloth, particle.i, particle.j);
+        const Particle& p = at(studio.state().cloth(), particle.i, particle.j);
         EXPECT_VEC_EQ(p.position, to);
         EXPECT_VEC_EQ(p.velocity, Vector3());
         studio.release();
@@ -165,15 +165,15 @@ TEST(StudioHand, HoldsTheParticleStillWhereItIsPut) {
     EXPECT_TRUE(studio.handMoved());
     // Let go, a free particle falls again; its neighbours felt the hand.
     type(studio, "ss");
-    EXPECT_LT(at(studio.state().cloth, 4, 6).position.y, to.y);
-    EXPECT_VEC_EQ(at(studio.state().cloth, 5, 0).position, to);
+    EXPECT_LT(at(studio.state().cloth(), 4, 6).position.y, to.y);
+    EXPECT_VEC_EQ(at(studio.state().cloth(), 5, 0).position, to);
 }
 
 TEST(StudioHand, MovesNothingWithoutAGrab) {
     Studio studio(*findScene("tablecloth"));
-    const std::vector<unsigned char> before = snapshot(studio.state().cloth);
+    const std::vector<unsigned char> before = snapshot(studio.state().cloth());
     studio.moveHand(Vector3(1, 2, 3));
-    EXPECT_TRUE(sameBytes(snapshot(studio.state().cloth), before));
+    EXPECT_TRUE(sameBytes(snapshot(studio.state().cloth()), before));
     EXPECT_FALSE(studio.handMoved());
 }
 
@@ -205,7 +205,7 @@ TEST(StudioStatus, CountsTheConjugateGradientIterationsOfImplicitEuler) {
     ASSERT_TRUE(studio.set("method", "implicit-euler"));
     EXPECT_EQ(statusLines(studio, 0.0).back(), "conjugate gradients: no implicit step yet");
     type(studio, "s");
-    const int iterations = studio.state().workspace.report.solverIterations;
+    const int iterations = studio.state().lastStep().solverIterations;
     EXPECT_GT(iterations, 0);
     EXPECT_EQ(statusLines(studio, 0.0).back(),
               "conjugate gradients: " + std::to_string(iterations) + " iterations in the last step");
@@ -213,7 +213,7 @@ TEST(StudioStatus, CountsTheConjugateGradientIterationsOfImplicitEuler) {
     ASSERT_TRUE(studio.set("keyStep", "1"));
     ASSERT_TRUE(studio.set("axisStiffness", "1e6"));
     type(studio, "ss");
-    ASSERT_FALSE(studio.state().workspace.report.solverConverged);
+    ASSERT_FALSE(studio.state().lastStep().solverConverged);
     EXPECT_EQ(statusLines(studio, 0.0).back(),
               "conjugate gradients: 200 iterations in the last step, did not converge");
     ASSERT_TRUE(studio.set("method", "rk4"));
@@ -264,10 +264,10 @@ void expectCloseFigures(const Stability& got, const Stability& want) {
 // make it afresh.
 TEST(StudioStability, IsClothsimsAnalysisWhenASceneStarts) {
     Studio studio(*findScene("flag"));
-    expectSameFigures(studio.stability(), freshAnalysis(program("flag", "").cloth));
+    expectSameFigures(studio.stability(), freshAnalysis(program("flag", "").cloth()));
     for (const char* keys : {"ssshr", "ss4"}) {
         type(studio, keys);
-        expectSameFigures(studio.stability(), freshAnalysis(studio.state().cloth));
+        expectSameFigures(studio.stability(), freshAnalysis(studio.state().cloth()));
     }
 }
 
@@ -296,7 +296,7 @@ TEST(StudioStability, IsAnalysedAgainAtOnceAfterASetting) {
     const Stability after = studio.stability();
     EXPECT_NEAR(after.dampingMax, 4.0 * before.dampingMax, 1e-3 * after.dampingMax);
     EXPECT_NEAR(after.omegaMax, before.omegaMax, 1e-3 * after.omegaMax);
-    expectCloseFigures(after, freshAnalysis(studio.state().cloth));
+    expectCloseFigures(after, freshAnalysis(studio.state().cloth()));
     EXPECT_EQ(studio.steps(), 0);
 }
 
@@ -311,7 +311,7 @@ TEST(StudioStability, FollowsTheClothEveryFewStepsOfPlayAndEveryStepWhilePaused)
         expectSameFigures(studio.stability(), last);
         studio.frame();
         EXPECT_NE(studio.stability().dampingMax, last.dampingMax) << "refresh " << n;
-        expectCloseFigures(studio.stability(), freshAnalysis(studio.state().cloth));
+        expectCloseFigures(studio.stability(), freshAnalysis(studio.state().cloth()));
     }
     studio.setPlaying(false);
     for (int n = 0; n < 3; ++n) {
@@ -456,7 +456,7 @@ TEST(StudioRecording, ReplaysSettingsAndResetsInClothsim) {
     EXPECT_EQ(replay.out, readFile(dir / "flag-001.csv"));
     // The same through the core, against the program's own keys: the settings did change the run.
     SceneState plain = program("flag", "sssssns");
-    EXPECT_FALSE(sameBytes(snapshot(studio.state().cloth), snapshot(plain.cloth)));
+    EXPECT_FALSE(sameBytes(snapshot(studio.state().cloth()), snapshot(plain.cloth())));
 }
 
 // The values in effect, in the table's order, are those that differ from the scene's own; a
@@ -474,10 +474,10 @@ TEST(StudioSettings, KeepWhatDiffersFromTheSceneUntilAnotherSceneStarts) {
     EXPECT_EQ(studio.script(), "[gravity=3][keyStep=0.02][gravity=3.5]");
     studio.restore(*findParameter("gravity"));
     EXPECT_EQ(studio.settings(), (std::vector<Setting>{{"keyStep", "0.02"}}));
-    EXPECT_EQ(studio.state().cloth.forces.gravity, 9.81);
+    EXPECT_EQ(studio.state().cloth().forces.gravity, 9.81);
     studio.key('r');
     EXPECT_EQ(studio.state().stepping.keyStep, 0.02f);
-    EXPECT_EQ(studio.state().cloth.forces.gravity, 9.81);
+    EXPECT_EQ(studio.state().cloth().forces.gravity, 9.81);
     EXPECT_EQ(studio.script(), "[keyStep=0.02]");
     studio.key('3');  // tablecloth again, with its own values
     EXPECT_TRUE(studio.settings().empty());
@@ -500,10 +500,10 @@ class StudioRefuses : public ::testing::TestWithParam<RefusedSetting> {};
 TEST_P(StudioRefuses, WithANoticeAndNoChange) {
     Studio studio(*findScene("tablecloth"));
     type(studio, "s");
-    const auto before = snapshot(studio.state().cloth);
+    const auto before = snapshot(studio.state().cloth());
     EXPECT_FALSE(studio.set(GetParam().parameter, GetParam().value));
     EXPECT_EQ(studio.notice(), std::vector<std::string>{GetParam().notice});
-    EXPECT_TRUE(sameBytes(snapshot(studio.state().cloth), before));
+    EXPECT_TRUE(sameBytes(snapshot(studio.state().cloth()), before));
     EXPECT_EQ(studio.state().stepping.keyStep, 0.01f);
     EXPECT_TRUE(studio.settings().empty());
     EXPECT_EQ(studio.script(), "s");

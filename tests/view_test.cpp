@@ -165,7 +165,7 @@ TEST(NearestParticle, IsTheOneNearestToTheCursorWithinTheRadius) {
 
 TEST(Orbit, TurnsTheEyeAroundTheCentreAtTheSameDistance) {
     SceneState state(*findScene("tablecloth"));
-    const Vector3 centre = lookAtCentre(state.cloth, state.scene->lookAtDivisor);
+    const Vector3 centre = lookAtCentre(state.cloth(), state.scene->lookAtDivisor);
     const auto eye = [&state] { return Vector3(state.eyeX, state.eyeY, state.eyeZ); };
     const double before = distance(eye(), centre);
 
@@ -183,7 +183,7 @@ TEST(Orbit, TurnsTheEyeAroundTheCentreAtTheSameDistance) {
 
 TEST(Zoom, ScalesTheDistanceWithinItsLimits) {
     SceneState state(*findScene("tablecloth"));
-    const Vector3 centre = lookAtCentre(state.cloth, state.scene->lookAtDivisor);
+    const Vector3 centre = lookAtCentre(state.cloth(), state.scene->lookAtDivisor);
     const auto eye = [&state] { return Vector3(state.eyeX, state.eyeY, state.eyeZ); };
     const double before = distance(eye(), centre);
     const Vector3 direction = (eye() - centre) / static_cast<float>(before);

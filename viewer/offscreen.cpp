@@ -180,7 +180,7 @@ RgbImage OffscreenRenderer::render(const Cloth& cloth, float eyeX, float eyeY, f
 }
 
 RgbImage OffscreenRenderer::render(const SceneState& state) {
-    return render(state.cloth, state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor,
+    return render(state.cloth(), state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor,
                   state.wireframe);
 }
 

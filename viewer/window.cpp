@@ -13,7 +13,7 @@
 namespace clothsim {
 
 SceneState theScene;
-Cloth& theCloth = theScene.cloth;
+const Cloth& theCloth = theScene.cloth();
 float& eyeX = theScene.eyeX;
 float& eyeY = theScene.eyeY;
 float& eyeZ = theScene.eyeZ;

@@ -29,7 +29,7 @@ void handleKeyboard(unsigned char key, int x, int y);
 
 // What the callbacks work on, one set per process.
 extern SceneState theScene;
-extern Cloth& theCloth;
+extern const Cloth& theCloth;
 extern float& eyeX;
 extern float& eyeY;
 extern float& eyeZ;

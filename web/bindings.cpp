@@ -193,7 +193,7 @@ EXPORTED const char* clothsim_state_csv() {
     size_t size = 0;
     std::FILE* stream = open_memstream(&buffer, &size);
     if (stream == nullptr) return handOut("");
-    writeStateCsv(stream, page().studio.state().cloth);
+    writeStateCsv(stream, page().studio.state().cloth());
     std::fclose(stream);
     std::string text(buffer, size);
     std::free(buffer);
@@ -216,11 +216,11 @@ EXPORTED int clothsim_build_picture(int width, int height) {
     Page& p = page();
     const SceneState& state = p.studio.state();
     if (p.studio.strainColours()) {
-        strainColours(state.cloth, p.strains, p.colours);
+        strainColours(state.cloth(), p.strains, p.colours);
     } else {
-        gridColours(state.cloth, p.colours);
+        gridColours(state.cloth(), p.colours);
     }
-    cellVertices(state.cloth, p.colours, state.wireframe ? CellShape::outlines : CellShape::filled,
+    cellVertices(state.cloth(), p.colours, state.wireframe ? CellShape::outlines : CellShape::filled,
                  p.vertices);
     p.matrix = View::of(state, width, height).clipMatrix();
     return static_cast<int>(p.vertices.size() / floatsPerVertex);

@@ -62,10 +62,10 @@ void display() {
     const SceneState& state = studio.state();
     glPolygonMode(GL_FRONT_AND_BACK, state.wireframe ? GL_LINE : GL_FILL);
     if (studio.strainColours()) {
-        strainColours(state.cloth, app.strains, app.colours);
-        drawCloth(state.cloth, state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor, app.colours);
+        strainColours(state.cloth(), app.strains, app.colours);
+        drawCloth(state.cloth(), state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor, app.colours);
     } else {
-        drawCloth(state.cloth, state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor);
+        drawCloth(state.cloth(), state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor);
     }
     bool changed = false;
     app.gui->draw(

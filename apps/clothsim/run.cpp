@@ -130,16 +130,16 @@ void run(const Options& options) {
             const KeyResult result = applyKey(scene, keys.key);
             if (result.step > 0.0f) {
                 time += result.step;
-                if (stats) writeStatsLine(stats->stream(), press, keys.key, time, measure(scene.cloth));
+                if (stats) writeStatsLine(stats->stream(), press, keys.key, time, measure(scene.cloth()));
             }
             if (frames) frames->write(press, draw(*renderer, scene));
             progress.update(press);
         }
     }
-    if (state) writeStateCsv(state->stream(), scene.cloth);
+    if (state) writeStateCsv(state->stream(), scene.cloth());
     if (stability) {
         StabilityWorkspace workspace;
-        writeStabilityCsv(stability->stream(), analyseStability(scene.cloth, workspace), scene.stepping);
+        writeStabilityCsv(stability->stream(), analyseStability(scene.cloth(), workspace), scene.stepping);
     }
     if (png) writePng(png->stream(), draw(*renderer, scene), *options.pngPath);
     if (state) state->commit();

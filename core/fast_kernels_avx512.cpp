@@ -1,0 +1,26 @@
+// The fast step's row kernels for AVX-512: sixteen floats a vector.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fast_kernels.hpp"
+
+#define CLOTHSIM_KERNEL_SET avx512
+#define CLOTHSIM_KERNEL_NAME "avx512"
+#define CLOTHSIM_KERNEL_WIDTH 16
+// Only the kernels below are compiled for the wider set: the headers above keep the baseline, so
+// no inline function that another file shares is ever built with instructions a machine may lack.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512vl,avx512dq,avx512bw"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512vl,avx512dq,avx512bw,prefer-vector-width=512")
+#endif
+#include "fast_kernels.inc"
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif

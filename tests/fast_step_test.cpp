@@ -1,0 +1,143 @@
+#include "fast_step.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core_test_helpers.hpp"
+#include "keys.hpp"
+#include "parameters.hpp"
+#include "random.hpp"
+#include "scene.hpp"
+
+namespace clothsim {
+namespace {
+
+// Every key of the programs, many steps and several corner moves among them.
+const std::string everyKey = "sshsHsusUsnsNswsWxXyYzZ" + std::string(40, 's') + "hhhuuunnn" + std::string(30, 's');
+
+// The same float, bit for bit; any NaN is the same as any other, since which of its operands' NaN
+// an operation passes on depends on the order the compiler puts them in, not on the arithmetic.
+bool same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
+bool same(Vector3 a, Vector3 b) { return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z); }
+
+// Every field of every particle and the drawn wind.
+::testing::AssertionResult sameCloth(const Cloth& got, const Cloth& want) {
+    if (got.rows != want.rows || got.columns != want.columns) return ::testing::AssertionFailure() << "grids differ";
+    for (int i = 0; i < want.rows; ++i) {
+        for (int j = 0; j < want.columns; ++j) {
+            const Particle& p = got.particles[i][j];
+            const Particle& q = want.particles[i][j];
+            const std::size_t k = static_cast<std::size_t>(i * want.columns + j);
+            const std::pair<const char*, bool> fields[] = {
+                {"mass", same(p.mass, q.mass) && same(p.inverseMass, q.inverseMass) && p.pinned == q.pinned},
+                {"position", same(p.position, q.position)},
+                {"velocity", same(p.velocity, q.velocity)},
+                {"acceleration", same(p.acceleration, q.acceleration)},
+                {"force", same(p.force, q.force)},
+                {"delta", same(p.delta, q.delta)},
+                {"dragDirection", same(p.dragDirection, q.dragDirection)},
+                {"wind", same(p.wind, q.wind) && same(got.windForces[k], want.windForces[k])},
+            };
+            for (const auto& [field, equal] : fields) {
+                if (!equal) return ::testing::AssertionFailure() << field << " of (" << i << ", " << j << ") differs";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// How the fast path may run: on which kernels, on one thread or split into bands of rows.
+struct Way {
+    const FastKernels* kernels;
+    int threads;
+};
+
+std::vector<Way> everyWay() {
+    std::vector<Way> ways;
+    for (const FastKernels* k : availableKernels()) {
+        for (int threads : {1, 2}) ways.push_back({k, threads});
+    }
+    return ways;
+}
+
+std::string describe(const Way& way) {
+    return std::string(way.kernels->name) + " on " + std::to_string(way.threads) + " thread(s)";
+}
+
+WorkerPool& twoThreads() {
+    static WorkerPool pool(2);
+    return pool;
+}
+
+// The fast path runs the way given; small grids are split too, so that every band edge is met.
+void runFast(SceneState& state, const Way& way) {
+    state.useFastPath(way.threads > 1 ? &twoThreads() : nullptr, way.kernels);
+    state.fastWorkspace().particlesPerThread = 1;
+}
+
+struct SceneCase {
+    const char* name;
+    const char* scene;
+    Method method;
+    int substeps;
+};
+
+class FastPathOnScenes : public ::testing::TestWithParam<SceneCase> {};
+
+// The seven scenes under every key, every method, sub-steps too: the fast path's cloth is the
+// reference's, every field bit for bit, after every press.
+TEST_P(FastPathOnScenes, MatchesTheReferenceBitForBitAfterEveryKey) {
+    const SceneCase& c = GetParam();
+    const Scene& scene = *findScene(c.scene);
+    for (const Way& way : everyWay()) {
+        SCOPED_TRACE(describe(way));
+        restartRandomSequence();
+        SceneState reference(scene);
+        restartRandomSequence();
+        SceneState fast(scene);
+        runFast(fast, way);
+        for (SceneState* s : {&reference, &fast}) {
+            s->stepping.method = c.method;
+            s->stepping.substeps = c.substeps;
+        }
+        unsigned seed = 1;
+        for (std::size_t n = 0; n < everyKey.size(); ++n) {
+            // Each press draws the same random numbers in both.
+            std::srand(seed);
+            applyKey(reference, static_cast<unsigned char>(everyKey[n]));
+            std::srand(seed++);
+            applyKey(fast, static_cast<unsigned char>(everyKey[n]));
+            ASSERT_TRUE(sameCloth(fast.cloth(), reference.cloth())) << "press " << n;
+        }
+    }
+}
+
+std::vector<SceneCase> sceneCases() {
+    std::vector<SceneCase> cases;
+    for (const Scene& scene : allScenes()) {
+        for (const MethodName& m : methodNames) {
+            if (m.method == Method::implicitEuler) continue;
+            cases.push_back({scene.name.data(), scene.name.data(), m.method, m.method == Method::rk4 ? 1 : 2});
+        }
+    }
+    return cases;
+}
+
+std::string sceneCaseName(const ::testing::TestParamInfo<SceneCase>& info) {
+    std::string name = std::string(info.param.scene) + "_" + std::string(nameOf(info.param.method));
+    for (char& ch : name) {
+        if (ch == '-') ch = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScene, FastPathOnScenes, ::testing::ValuesIn(sceneCases()), sceneCaseName);
+
+}  // namespace
+}  // namespace clothsim
