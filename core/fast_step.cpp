@@ -133,8 +133,8 @@ int FastWorkspace::threadsFor(const FastCloth& cloth) const {
     const auto particles = static_cast<long long>(cloth.size());
     const long long wanted = std::max(1LL, particles / particlesPerThread);
     // Every band needs two rows of its own, so that its edge rows are not another band's.
-    return static_cast<int>(std::min({wanted, static_cast<long long>(pool->threads()),
-                                      static_cast<long long>(cloth.rows / 2)}));
+    return static_cast<int>(
+        std::min({wanted, static_cast<long long>(pool->threads()), static_cast<long long>(cloth.rows / 2)}));
 }
 
 void fastSymplecticEulerStep(FastCloth& cloth, float h, FastWorkspace& w) {

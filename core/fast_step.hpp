@@ -19,7 +19,7 @@ struct FastWorkspace {
     // Below this many particles a thread's share, a step takes a few tens of microseconds: less
     // than waking another thread and sharing the rows' caches would save.
     int particlesPerThread = 8192;
-    std::vector<std::array<SpringRow, 2>> springRows;         // two rows per thread
+    std::vector<std::array<SpringRow, 2>> springRows;  // two rows per thread
     FastVerletHistory verlet;
     FastRk4Stages rk4;
     StepReport report;  // of the last key step

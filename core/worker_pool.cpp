@@ -53,7 +53,8 @@ void WorkerPool::runParts(int parts, Call call, const void* context) {
 void WorkerPool::serve(int part) {
     unsigned seen = 0;
     for (;;) {
-        for (int spin = 0; spin < spins && generation_.load(std::memory_order_acquire) == seen; ++spin) relax();
+        for (int spin = 0; spin < spins && generation_.load(std::memory_order_acquire) == seen; ++spin)
+            relax();
         int parts = 0;
         Call call = nullptr;
         const void* context = nullptr;

@@ -28,7 +28,8 @@ public:
             work(0);
             return;
         }
-        runParts(parts, [](const void* context, int part) { (*static_cast<const Work*>(context))(part); }, &work);
+        runParts(
+            parts, [](const void* context, int part) { (*static_cast<const Work*>(context))(part); }, &work);
     }
 
 private:

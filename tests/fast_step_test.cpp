@@ -4,9 +4,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <utility>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core_test_helpers.hpp"
@@ -19,7 +19,8 @@ namespace clothsim {
 namespace {
 
 // Every key of the programs, many steps and several corner moves among them.
-const std::string everyKey = "sshsHsusUsnsNswsWxXyYzZ" + std::string(40, 's') + "hhhuuunnn" + std::string(30, 's');
+const std::string everyKey =
+    "sshsHsusUsnsNswsWxXyYzZ" + std::string(40, 's') + "hhhuuunnn" + std::string(30, 's');
 
 // The same float, bit for bit; any NaN is the same as any other, since which of its operands' NaN
 // an operation passes on depends on the order the compiler puts them in, not on the arithmetic.
@@ -28,7 +29,8 @@ bool same(Vector3 a, Vector3 b) { return same(a.x, b.x) && same(a.y, b.y) && sam
 
 // Every field of every particle and the drawn wind.
 ::testing::AssertionResult sameCloth(const Cloth& got, const Cloth& want) {
-    if (got.rows != want.rows || got.columns != want.columns) return ::testing::AssertionFailure() << "grids differ";
+    if (got.rows != want.rows || got.columns != want.columns)
+        return ::testing::AssertionFailure() << "grids differ";
     for (int i = 0; i < want.rows; ++i) {
         for (int j = 0; j < want.columns; ++j) {
             const Particle& p = got.particles[i][j];
@@ -45,7 +47,8 @@ bool same(Vector3 a, Vector3 b) { return same(a.x, b.x) && same(a.y, b.y) && sam
                 {"wind", same(p.wind, q.wind) && same(got.windForces[k], want.windForces[k])},
             };
             for (const auto& [field, equal] : fields) {
-                if (!equal) return ::testing::AssertionFailure() << field << " of (" << i << ", " << j << ") differs";
+                if (!equal)
+                    return ::testing::AssertionFailure() << field << " of (" << i << ", " << j << ") differs";
             }
         }
     }
@@ -123,7 +126,8 @@ std::vector<SceneCase> sceneCases() {
     for (const Scene& scene : allScenes()) {
         for (const MethodName& m : methodNames) {
             if (m.method == Method::implicitEuler) continue;
-            cases.push_back({scene.name.data(), scene.name.data(), m.method, m.method == Method::rk4 ? 1 : 2});
+            cases.push_back(
+                {scene.name.data(), scene.name.data(), m.method, m.method == Method::rk4 ? 1 : 2});
         }
     }
     return cases;

@@ -31,7 +31,8 @@ TEST(StudioMouse, DragsTheNearestParticleInThePlaneFacingTheCamera) {
     const WindowPoint start = shown(studio, corner);
     const Vector3 forward =
         lookAtCentre(studio.state().cloth(), studio.state().scene->lookAtDivisor) - eyeOf(studio.state());
-    const float depth = (test::at(studio.state().cloth(), 0, 0).position - eyeOf(studio.state())).dot(forward);
+    const float depth =
+        (test::at(studio.state().cloth(), 0, 0).position - eyeOf(studio.state())).dot(forward);
 
     mouse.press(studio, Button::left, {start.x + 5, start.y - 3}, width, height);
     ASSERT_EQ(studio.held(), std::optional(corner));
