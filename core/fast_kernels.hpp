@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fast_cloth.hpp"
+#include "implicit.hpp"
 
 namespace clothsim {
 
@@ -44,6 +45,25 @@ struct Rk4Stage {
     float offset;
 };
 
+// Implicit Euler's linear system (see ImplicitSystem) in structure-of-arrays: the linearisation of
+// every particle and spring, and the conjugate-gradient vectors.
+struct FastImplicit {
+    float h = 0.0f;
+    std::vector<float> drag;  // c_d |v| per particle
+    Field3 dragDirection;     // v / |v|; 0 at rest
+    // By the particle a spring starts at and the spring's direction: its unit vector from the
+    // second end to the first (0 for a spring of no length) and max(0, 1 - L0/L).
+    std::array<Field3, springDirections> springDirection;
+    std::array<std::vector<float>, springDirections> geometric;
+    Field3 rhs;
+    Field3 dv;
+    Field3 residual;
+    Field3 direction;
+    Field3 product;
+    std::vector<double> blockSums;  // one per reduction block
+    SolveReport report;
+};
+
 // The row kernels of the fast step, compiled once for each instruction set; every one computes,
 // bit for bit, the floats of the reference step for the rows it is given.
 struct FastKernels {
@@ -63,6 +83,23 @@ struct FastKernels {
     void (*rk4StartRow)(FastCloth& cloth, int i, FastRk4Stages& stages);
     void (*rk4StageRow)(FastCloth& cloth, int i, FastRk4Stages& stages, Rk4Stage stage);
     void (*rk4EndRow)(FastCloth& cloth, int i, const FastRk4Stages& stages, float h);
+
+    // Implicit Euler, as ImplicitSystem computes it. The particles' terms of row i and their
+    // right-hand side h F; the springs from row r linearised (stored when `store` is set) with
+    // their share of h^2 df/dx v in `out`; row i's right-hand side completed from those shares.
+    void (*lineariseRow)(FastCloth& cloth, int i, FastImplicit& system);
+    void (*lineariseSpringRow)(FastCloth& cloth, int r, FastImplicit& system, SpringRow& out, bool store);
+    void (*rightHandSideRow)(const FastCloth& cloth, int i, FastImplicit& system, const SpringRow* above,
+                             const SpringRow& own);
+    // A times the search direction: the springs from row r into `out`, then row i's product.
+    void (*applySpringRow)(const FastCloth& cloth, int r, const FastImplicit& system, SpringRow& out);
+    void (*applyRow)(const FastCloth& cloth, int i, FastImplicit& system, const SpringRow* above,
+                     const SpringRow& own);
+    // Conjugate gradients' updates of row i: dv += alpha p and r -= alpha A p; then p = r + beta p.
+    void (*cgStepRow)(const FastCloth& cloth, int i, FastImplicit& system, float alpha);
+    void (*cgDirectionRow)(const FastCloth& cloth, int i, FastImplicit& system, float beta);
+    // v += dv, x += h v for the free particles of row i.
+    void (*implicitEndRow)(FastCloth& cloth, int i, const FastImplicit& system, float h);
 };
 
 // The kernels of every instruction set this machine runs, the widest first; the last is always

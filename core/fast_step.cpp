@@ -1,6 +1,7 @@
 #include "fast_step.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace clothsim {
@@ -47,23 +48,23 @@ struct Band {
 
 Band bandOf(int rows, int band, int bands) { return {rows * band / bands, rows * (band + 1) / bands}; }
 
-// Every particle's force, as Cloth::computeForces makes it, and update(row) on every row once its
-// forces are complete. Each thread takes a band of rows and works down it: the springs of a row,
-// the forces of its particles, their update. A row's update moves its particles, so the rows at
-// the edges of a band, whose positions the neighbouring band's springs read, are updated only
-// after every band is done.
-template <typename Update>
-void forcesThen(FastCloth& cloth, FastWorkspace& w, Update&& update) {
-    const FastKernels& k = *w.kernels;
+// One pass over the springs, for the forces or for implicit Euler's system: each thread takes a
+// band of rows and works down it, springs(r, row, own) for the springs from row r into a spring
+// row (own: row r is the band's; the row above a band is another's, its springs are computed for
+// their share of the band's first row), then sum(i, above, own) for row i's particles, then
+// update(i). An update moves particles, so the rows at the edges of a band, whose positions the
+// neighbouring band's springs read, are updated only after every band is done.
+template <typename Springs, typename Sum, typename Update>
+void springPass(const FastCloth& cloth, FastWorkspace& w, Springs&& springs, Sum&& sum, Update&& update) {
     const int bands = w.threadsFor(cloth);
     const auto work = [&](int band) {
         const Band b = bandOf(cloth.rows, band, bands);
         SpringRow* above = &w.springRows[static_cast<std::size_t>(band)][0];
         SpringRow* own = &w.springRows[static_cast<std::size_t>(band)][1];
-        if (b.first > 0) k.springRow(cloth, b.first - 1, *above, false);
+        if (b.first > 0) springs(b.first - 1, *above, false);
         for (int i = b.first; i < b.last; ++i) {
-            k.springRow(cloth, i, *own, true);
-            k.sumRow(cloth, i, i > 0 ? above : nullptr, *own);
+            springs(i, *own, true);
+            sum(i, i > 0 ? above : nullptr, *own);
             if (bands == 1 || (i != b.first && i != b.last - 1)) update(i);
             std::swap(above, own);
         }
@@ -80,6 +81,15 @@ void forcesThen(FastCloth& cloth, FastWorkspace& w, Update&& update) {
     }
 }
 
+// Every particle's force, as Cloth::computeForces makes it, then update(row) on every row.
+template <typename Update>
+void forcesThen(FastCloth& cloth, FastWorkspace& w, Update&& update) {
+    const FastKernels& k = *w.kernels;
+    springPass(
+        cloth, w, [&](int r, SpringRow& row, bool own) { k.springRow(cloth, r, row, own); },
+        [&](int i, const SpringRow* above, const SpringRow& own) { k.sumRow(cloth, i, above, own); }, update);
+}
+
 // update(row) for every row, spread over the threads.
 template <typename Update>
 void eachRow(const FastCloth& cloth, FastWorkspace& w, Update&& update) {
@@ -93,6 +103,53 @@ void eachRow(const FastCloth& cloth, FastWorkspace& w, Update&& update) {
     } else {
         w.pool->run(bands, work);
     }
+}
+
+// sum over k of a[k] . b[k] in blockedDot's order (core/implicit.hpp): each block of reductionBlock particles
+// summed in grid order, then the block sums in order. The blocks are the threads' to share; four blocks at a
+// time give the processor four independent sums to work on at once.
+double fastDot(const FastCloth& cloth, const Field3& a, const Field3& b, FastWorkspace& w) {
+    const std::size_t n = a.x.size();
+    std::vector<double>& sums = w.implicit.blockSums;
+    const auto blocks = static_cast<int>(sums.size());
+    const auto term = [&](std::size_t k) {
+        return double{a.x[k]} * b.x[k] + double{a.y[k]} * b.y[k] + double{a.z[k]} * b.z[k];
+    };
+    const auto sumBlocks = [&](int first, int last) {
+        int block = first;
+        for (; block + 4 <= last && static_cast<std::size_t>(block + 4) * reductionBlock <= n; block += 4) {
+            const std::size_t start = static_cast<std::size_t>(block) * reductionBlock;
+            double s0 = 0.0;
+            double s1 = 0.0;
+            double s2 = 0.0;
+            double s3 = 0.0;
+            for (std::size_t k = start; k < start + reductionBlock; ++k) {
+                s0 += term(k);
+                s1 += term(k + reductionBlock);
+                s2 += term(k + 2 * reductionBlock);
+                s3 += term(k + 3 * reductionBlock);
+            }
+            sums[static_cast<std::size_t>(block)] = s0;
+            sums[static_cast<std::size_t>(block) + 1] = s1;
+            sums[static_cast<std::size_t>(block) + 2] = s2;
+            sums[static_cast<std::size_t>(block) + 3] = s3;
+        }
+        for (; block < last; ++block) {
+            const std::size_t start = static_cast<std::size_t>(block) * reductionBlock;
+            double s = 0.0;
+            for (std::size_t k = start; k < std::min(n, start + reductionBlock); ++k) s += term(k);
+            sums[static_cast<std::size_t>(block)] = s;
+        }
+    };
+    const int parts = std::min(w.threadsFor(cloth), blocks);
+    if (parts <= 1) {
+        sumBlocks(0, blocks);
+    } else {
+        w.pool->run(parts, [&](int part) { sumBlocks(blocks * part / parts, blocks * (part + 1) / parts); });
+    }
+    double total = 0.0;
+    for (const double s : sums) total += s;
+    return total;
 }
 
 }  // namespace
@@ -121,10 +178,16 @@ void FastWorkspace::prepare(const FastCloth& cloth) {
     rows_ = cloth.rows;
     columns_ = cloth.columns;
     const std::size_t n = cloth.size();
-    for (Field3* f : {&verlet.displacement, &verlet.leftPosition, &verlet.leftVelocity, &rk4.startPosition,
-                      &rk4.startVelocity, &rk4.positionSum, &rk4.velocitySum}) {
+    for (Field3* f :
+         {&verlet.displacement, &verlet.leftPosition, &verlet.leftVelocity, &rk4.startPosition,
+          &rk4.startVelocity, &rk4.positionSum, &rk4.velocitySum, &implicit.dragDirection, &implicit.rhs,
+          &implicit.dv, &implicit.residual, &implicit.direction, &implicit.product}) {
         f->assign(n);
     }
+    implicit.drag.assign(n, 0.0f);
+    for (Field3& f : implicit.springDirection) f.assign(n);
+    for (auto& g : implicit.geometric) g.assign(n, 0.0f);
+    implicit.blockSums.assign((n + reductionBlock - 1) / reductionBlock, 0.0);
     verlet.step = 0.0f;
 }
 
@@ -161,6 +224,50 @@ void fastRk4Step(FastCloth& cloth, float h, FastWorkspace& w) {
     eachRow(cloth, w, [&](int i) { k.rk4EndRow(cloth, i, w.rk4, h); });
 }
 
+void fastImplicitEulerStep(FastCloth& cloth, float h, FastWorkspace& w) {
+    const FastKernels& k = *w.kernels;
+    FastImplicit& s = w.implicit;
+    s.h = h;
+    const auto nothing = [](int) {};
+    forcesThen(cloth, w, nothing);
+    // The system at the step's start: the particles' terms and h F, then h^2 df/dx v from the springs.
+    springPass(
+        cloth, w, [&](int r, SpringRow& row, bool own) { k.lineariseSpringRow(cloth, r, s, row, own); },
+        [&](int i, const SpringRow* above, const SpringRow& own) {
+            k.lineariseRow(cloth, i, s);
+            k.rightHandSideRow(cloth, i, s, above, own);
+        },
+        nothing);
+    // Conjugate gradients from dv = 0, as ImplicitSystem::solve takes them.
+    for (Field3* f : {&s.dv}) {
+        std::fill(f->x.begin(), f->x.end(), 0.0f);
+        std::fill(f->y.begin(), f->y.end(), 0.0f);
+        std::fill(f->z.begin(), f->z.end(), 0.0f);
+    }
+    s.residual = s.rhs;
+    s.direction = s.rhs;
+    const double bb = fastDot(cloth, s.rhs, s.rhs, w);
+    double rr = bb;
+    s.report = SolveReport{};
+    const double stop = ImplicitSystem::tolerance * ImplicitSystem::tolerance * bb;
+    while (rr > stop && s.report.iterations < ImplicitSystem::iterationCap) {
+        springPass(
+            cloth, w, [&](int r, SpringRow& row, bool) { k.applySpringRow(cloth, r, s, row); },
+            [&](int i, const SpringRow* above, const SpringRow& own) { k.applyRow(cloth, i, s, above, own); },
+            nothing);
+        const auto alpha = static_cast<float>(rr / fastDot(cloth, s.direction, s.product, w));
+        eachRow(cloth, w, [&](int i) { k.cgStepRow(cloth, i, s, alpha); });
+        const double next = fastDot(cloth, s.residual, s.residual, w);
+        const auto beta = static_cast<float>(next / rr);
+        eachRow(cloth, w, [&](int i) { k.cgDirectionRow(cloth, i, s, beta); });
+        rr = next;
+        ++s.report.iterations;
+    }
+    s.report.relativeResidual = bb > 0.0 ? std::sqrt(rr / bb) : 0.0;
+    s.report.converged = rr <= stop;
+    eachRow(cloth, w, [&](int i) { k.implicitEndRow(cloth, i, s, h); });
+}
+
 void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWorkspace& w) {
     w.prepare(cloth);
     w.report = StepReport{};
@@ -173,7 +280,12 @@ void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWo
             case Method::explicitEuler: fastExplicitEulerStep(cloth, h, w); break;
             case Method::verlet: fastVerletStep(cloth, h, w); break;
             case Method::rk4: fastRk4Step(cloth, h, w); break;
-            case Method::implicitEuler: break;
+            case Method::implicitEuler: {
+                fastImplicitEulerStep(cloth, h, w);
+                w.report.solverIterations = std::max(w.report.solverIterations, w.implicit.report.iterations);
+                w.report.solverConverged = w.report.solverConverged && w.implicit.report.converged;
+                break;
+            }
         }
     }
 }

@@ -18,10 +18,11 @@ struct FastWorkspace {
     WorkerPool* pool = nullptr;                               // none: the caller's thread only
     // Below this many particles a thread's share, a step takes a few tens of microseconds: less
     // than waking another thread and sharing the rows' caches would save.
-    int particlesPerThread = 8192;
+    int particlesPerThread = 2048;
     std::vector<std::array<SpringRow, 2>> springRows;  // two rows per thread
     FastVerletHistory verlet;
     FastRk4Stages rk4;
+    FastImplicit implicit;
     StepReport report;  // of the last key step
 
     // Sizes everything for the cloth; allocates (and forgets Verlet's history) only when the
@@ -41,6 +42,7 @@ void fastSymplecticEulerStep(FastCloth& cloth, float h, FastWorkspace& workspace
 void fastExplicitEulerStep(FastCloth& cloth, float h, FastWorkspace& workspace);
 void fastVerletStep(FastCloth& cloth, float h, FastWorkspace& workspace);
 void fastRk4Step(FastCloth& cloth, float h, FastWorkspace& workspace);
+void fastImplicitEulerStep(FastCloth& cloth, float h, FastWorkspace& workspace);
 
 // One key step as advance() takes it: the wind drawn once, then `substeps` steps of the method.
 void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWorkspace& workspace);

@@ -54,8 +54,7 @@ void SceneState::useFastPath(WorkerPool* pool, const FastKernels* kernels) {
 }
 
 void SceneState::advance(float dt) {
-    if (!fast_ || stepping.method == Method::implicitEuler) {
-        editCloth();
+    if (!fast_) {
         clothsim::advance(cloth_, dt, stepping.method, stepping.substeps, workspace_);
         return;
     }

@@ -64,7 +64,7 @@ public:
     // Moves particle (0, 0), pinned or not, by `by`.
     void moveCorner(Vector3 by);
     // What the last step reported.
-    const StepReport& lastStep() const { return workspace_.report; }
+    const StepReport& lastStep() const { return fast_ ? fastWorkspace_.report : workspace_.report; }
 
 private:
     mutable Cloth cloth_;

@@ -117,6 +117,9 @@ TEST_P(FastPathOnScenes, MatchesTheReferenceBitForBitAfterEveryKey) {
             std::srand(seed++);
             applyKey(fast, static_cast<unsigned char>(everyKey[n]));
             ASSERT_TRUE(sameCloth(fast.cloth(), reference.cloth())) << "press " << n;
+            ASSERT_EQ(fast.lastStep().solverIterations, reference.lastStep().solverIterations)
+                << "press " << n;
+            ASSERT_EQ(fast.lastStep().solverConverged, reference.lastStep().solverConverged) << "press " << n;
         }
     }
 }
@@ -125,7 +128,6 @@ std::vector<SceneCase> sceneCases() {
     std::vector<SceneCase> cases;
     for (const Scene& scene : allScenes()) {
         for (const MethodName& m : methodNames) {
-            if (m.method == Method::implicitEuler) continue;
             cases.push_back(
                 {scene.name.data(), scene.name.data(), m.method, m.method == Method::rk4 ? 1 : 2});
         }
