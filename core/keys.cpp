@@ -43,14 +43,28 @@ Cloth& SceneState::editCloth() {
 void SceneState::replaceCloth(Cloth cloth) {
     cloth_ = std::move(cloth);
     clothBehind_ = false;
-    copyBehind_ = true;
-    workspace_.prepare(cloth_);
+    prepare();
 }
 
 void SceneState::useFastPath(WorkerPool* pool, const FastKernels* kernels) {
     fast_ = true;
     fastWorkspace_.pool = pool;
     if (kernels != nullptr) fastWorkspace_.kernels = kernels;
+    // The reference's memory is not needed any more: at a million particles it is most of a gigabyte.
+    workspace_ = Workspace();
+    prepare();
+}
+
+void SceneState::prepare() {
+    if (fast_) {
+        cloth();
+        fastCloth_.load(cloth_);
+        fastWorkspace_.prepare(fastCloth_);
+        copyBehind_ = false;
+    } else {
+        workspace_.prepare(cloth_);
+        copyBehind_ = true;
+    }
 }
 
 void SceneState::advance(float dt) {

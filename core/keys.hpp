@@ -49,7 +49,7 @@ public:
     // The cloth, to be changed between steps.
     Cloth& editCloth();
     // A cloth built anew (another grid, the start pose); the fast copy and the methods' memory are
-    // sized for it here.
+    // sized for it here, so that no step allocates.
     void replaceCloth(Cloth cloth);
 
     // From now on the steps go through the fast path, on the pool's threads (null: the caller's
@@ -67,6 +67,9 @@ public:
     const StepReport& lastStep() const { return fast_ ? fastWorkspace_.report : workspace_.report; }
 
 private:
+    // Sizes the memory of the way the cloth steps for it, and gives the fast copy the cloth.
+    void prepare();
+
     mutable Cloth cloth_;
     Workspace workspace_;  // sized for the cloth
     bool fast_ = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -144,6 +145,94 @@ std::string sceneCaseName(const ::testing::TestParamInfo<SceneCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScene, FastPathOnScenes, ::testing::ValuesIn(sceneCases()), sceneCaseName);
+
+// A cloth of random shape, pins, constants and forces, stirred so that no two particles move alike:
+// every rule of the set-up and every edge of the grid, through the reference and the fast path.
+struct RandomCloth {
+    unsigned seed;
+    ClothParameters parameters;
+    int rows;
+    int columns;
+    Forces forces;
+
+    explicit RandomCloth(unsigned seed_) : seed(seed_) {
+        std::mt19937 random(seed);
+        const auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        const auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+        rows = between(1, 40);
+        columns = between(1, 40);
+        const int lo = between(0, 10);
+        const PinRule pins[] = {
+            {PinRule::Kind::lastCorner, 0, 0}, {PinRule::Kind::square, lo, lo + between(0, 10)},
+            {PinRule::Kind::firstColumn, 0, 0}, test::noPins};
+        parameters.setup = {real(0.05f, 1.0f), real(0.01f, 0.5f), pins[between(0, 3)],
+                            between(0, 1) == 0 ? WindRule::constant : WindRule::random};
+        parameters.springs = {real(1.0f, 500.0f), real(0.0f, 3.0f), real(1.0f, 500.0f), real(0.0f, 3.0f)};
+        const ExtraForce extras[] = {{ExtraForce::Kind::none, 0.0f},
+                                     {ExtraForce::Kind::airDrag, real(0.0f, 0.5f)},
+                                     {ExtraForce::Kind::windRedrawn, 3.0f},
+                                     {ExtraForce::Kind::windFixed, 4.0f}};
+        parameters.extraForce = extras[between(0, 3)];
+        forces = Forces::of(parameters.extraForce);
+        forces.gravity = between(0, 4) == 0 ? 0.0 : 9.81;  // no gravity: forces that are exactly -0
+    }
+
+    Cloth make() const {
+        std::srand(seed);
+        Cloth cloth = test::makeGrid(rows, columns, parameters);
+        cloth.forces = forces;
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> kick(-0.5f, 0.5f);
+        for (auto& row : cloth.particles) {
+            for (Particle& p : row) {
+                p.velocity = Vector3(kick(random), kick(random), kick(random));
+                p.position = p.position + Vector3(kick(random), kick(random), kick(random)) * 0.1f;
+            }
+        }
+        // Two particles on one point: a spring of no length, which gives no force.
+        if (rows > 1) cloth.particles[1][0].position = cloth.particles[0][0].position;
+        return cloth;
+    }
+};
+
+class FastPathOnRandomCloths : public ::testing::TestWithParam<Method> {};
+
+TEST_P(FastPathOnRandomCloths, MatchesTheReferenceBitForBit) {
+    const Method method = GetParam();
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        const RandomCloth shape(seed);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(shape.rows) + " x " +
+                     std::to_string(shape.columns));
+        Cloth reference = shape.make();
+        Workspace workspace(reference);
+        std::srand(seed);
+        for (int step = 0; step < 5; ++step) advance(reference, 0.002f, method, 2, workspace);
+        for (const Way& way : everyWay()) {
+            SCOPED_TRACE(describe(way));
+            Cloth cloth = shape.make();
+            FastCloth fast;
+            fast.load(cloth);
+            FastWorkspace fastWorkspace;
+            fastWorkspace.kernels = way.kernels;
+            fastWorkspace.pool = way.threads > 1 ? &twoThreads() : nullptr;
+            fastWorkspace.particlesPerThread = 1;
+            std::srand(seed);
+            for (int step = 0; step < 5; ++step) fastAdvance(fast, 0.002f, method, 2, fastWorkspace);
+            fast.store(cloth);
+            ASSERT_TRUE(sameCloth(cloth, reference));
+            ASSERT_EQ(fastWorkspace.report.solverIterations, workspace.report.solverIterations);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMethod, FastPathOnRandomCloths,
+                         ::testing::Values(Method::symplecticEuler, Method::explicitEuler, Method::verlet,
+                                           Method::rk4, Method::implicitEuler),
+                         [](const ::testing::TestParamInfo<Method>& info) {
+                             std::string name(nameOf(info.param));
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace clothsim
