@@ -93,6 +93,11 @@ void SceneState::moveCorner(Vector3 by) {
     corner.position = corner.position + by;
 }
 
+ClothStats measure(const SceneState& state) {
+    const FastCloth* fast = state.fastCloth();
+    return fast != nullptr ? measure(*fast) : measure(state.cloth());
+}
+
 KeyResult applyKey(SceneState& state, unsigned char key) {
     switch (key) {
         case 'h': return moveCorner(state, Vector3(0.0f, moveDistance, 0.0f));

@@ -5,6 +5,7 @@
 #include "integrators.hpp"
 #include "method.hpp"
 #include "scene.hpp"
+#include "stats.hpp"
 
 namespace clothsim {
 
@@ -63,6 +64,9 @@ public:
     void advance(float dt);
     // Moves particle (0, 0), pinned or not, by `by`.
     void moveCorner(Vector3 by);
+    // The fast copy while it holds the newest state, else null: front ends read their numbers and
+    // pictures from it without writing it back into the cloth.
+    const FastCloth* fastCloth() const { return fast_ && !copyBehind_ ? &fastCloth_ : nullptr; }
     // What the last step reported.
     const StepReport& lastStep() const { return fast_ ? fastWorkspace_.report : workspace_.report; }
 
@@ -78,6 +82,9 @@ private:
     mutable bool clothBehind_ = false;  // the fast copy holds newer floats than the cloth
     bool copyBehind_ = true;            // the cloth changed since the fast copy took it
 };
+
+// The cloth's numbers (core/stats.hpp), from the fast copy when it holds the newest state.
+ClothStats measure(const SceneState& state);
 
 struct KeyResult {
     bool redraw = false;  // false only for keys that are not bound

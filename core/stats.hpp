@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cloth.hpp"
+#include "fast_cloth.hpp"
 
 namespace clothsim {
 
@@ -15,12 +16,16 @@ struct ClothStats {
     int nonfinite = 0;       // particles with a position coordinate that is not finite
 };
 
+// The same numbers of either form of the cloth: the fast copy gives them bit for bit as the cloth
+// it mirrors.
 ClothStats measure(const Cloth& cloth);
+ClothStats measure(const FastCloth& cloth);
 
 // The strain of every grid cell, row by row ((rows - 1) x (columns - 1) values): the largest
 // (L - L0) / L0 among the springs along its four sides and across its two diagonals, negative
 // where all six are compressed, NaN where any of them is NaN. `cells` is resized to fit, so a
 // caller that keeps it allocates only once.
 void measureCellStrains(const Cloth& cloth, std::vector<float>& cells);
+void measureCellStrains(const FastCloth& cloth, std::vector<float>& cells);
 
 }  // namespace clothsim

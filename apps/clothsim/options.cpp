@@ -64,6 +64,20 @@ ImageSize parseSize(std::string_view text) {
     return size;
 }
 
+// "2": a whole number of 1 to maxThreads, nothing else.
+int parseThreads(std::string_view text) {
+    long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') value = maxThreads + 1;
+        if (value <= maxThreads) value = value * 10 + (c - '0');
+    }
+    if (text.empty() || value < 1 || value > maxThreads) {
+        throw UsageError("bad --threads '" + printable(text) + "': expected a whole number of 1 to " +
+                         std::to_string(maxThreads));
+    }
+    return static_cast<int>(value);
+}
+
 // A setting the scene cannot take, as a UsageError that quotes it as the user wrote it, between
 // `before` and `after`.
 void check(const Scene& scene, const Setting& setting, std::string_view before, std::string_view after) {
@@ -129,6 +143,11 @@ Options parseOptions(std::span<const std::string> args) {
                                  printable(*set) + "'");
             }
             options.settings.push_back(std::move(*setting));
+        } else if (arg == "--reference") {
+            options.reference = true;
+        } else if (auto threads = valueOf("--threads", args, at)) {
+            if (options.threads != 0) throw UsageError("option --threads is given twice");
+            options.threads = parseThreads(*threads);
         } else if (auto size = valueOf("--size", args, at)) {
             if (options.size) throw UsageError("option --size is given twice");
             options.size = parseSize(*size);
@@ -178,7 +197,7 @@ Options parseOptions(std::span<const std::string> args) {
 std::string usage() {
     return "usage: clothsim SCENE [--set NAME=VALUE]... [--keys SCRIPT] [--state FILE]\n"
            "                      [--stats FILE] [--stability FILE] [--png FILE]\n"
-           "                      [--frames DIR] [--size WxH]\n"
+           "                      [--frames DIR] [--size WxH] [--threads N] [--reference]\n"
            "       clothsim --list | --help | --version\n"
            "\n"
            "Runs one of the cloth scenes without a window: the keys of SCRIPT are pressed one\n"
@@ -214,6 +233,12 @@ std::string usage() {
            ";\n"
            "                 default the scene's window size. The view is the window's:\n"
            "                 a non-square size stretches it\n"
+           "  --threads N    threads of the step, 1 to " +
+           std::to_string(maxThreads) +
+           "; default one per core (grids too small to gain\n"
+           "                 from more take one)\n"
+           "  --reference    step by the plain reference methods instead of the fast path; the\n"
+           "                 results are the same to the last bit, only slower\n"
            "  --list         the scenes and their window titles\n"
            "\n"
            "Parameters (unless set, each scene's own values; windStrength in the flags only):\n" +

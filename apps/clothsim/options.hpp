@@ -33,7 +33,12 @@ struct Options {
     std::optional<std::string> pngPath;        // the picture after the script
     std::optional<std::string> framesDir;      // one picture per key press
     std::optional<ImageSize> size;             // of the pictures; unset: the scene's window size
+    bool reference = false;                    // step by the plain reference methods
+    int threads = 0;                           // of the fast step; 0: one per core
 };
+
+// The most threads --threads takes.
+inline constexpr int maxThreads = 64;
 
 // Throws UsageError for anything it cannot take, with a message that names the problem; every
 // setting, of --set and of the script, is checked against the scene here, before a run starts.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "csv.hpp"
 #include "keys.hpp"
@@ -18,6 +19,7 @@
 #include "png.hpp"
 #include "printable.hpp"
 #include "stability.hpp"
+#include "worker_pool.hpp"
 
 namespace clothsim {
 
@@ -113,6 +115,11 @@ void run(const Options& options) {
     const auto renderer = rendererIfAsked(options);
 
     SceneState scene(*options.scene);
+    const int threads = options.threads > 0
+                            ? options.threads
+                            : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    WorkerPool pool(options.reference ? 1 : threads);
+    if (!options.reference) scene.useFastPath(&pool);
     for (const Setting& setting : options.settings) setParameter(scene, setting.name, setting.value);
     if (frames) frames->write(0, draw(*renderer, scene));
     if (stats) writeStatsHeader(stats->stream());
@@ -130,7 +137,7 @@ void run(const Options& options) {
             const KeyResult result = applyKey(scene, keys.key);
             if (result.step > 0.0f) {
                 time += result.step;
-                if (stats) writeStatsLine(stats->stream(), press, keys.key, time, measure(scene.cloth()));
+                if (stats) writeStatsLine(stats->stream(), press, keys.key, time, measure(scene));
             }
             if (frames) frames->write(press, draw(*renderer, scene));
             progress.update(press);
