@@ -513,7 +513,7 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, StudioRefuses,
     ::testing::Values(
         RefusedSetting{"UnknownName", "step", "0.1",
-                       "step=0.1: unknown parameter; the parameters are keyStep, moveStep, substeps, "
+                       "step=0.1: unknown parameter; the parameters are resolution, keyStep, moveStep, substeps, "
                        "method, axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, "
                        "massFactor, dragCoefficient, windStrength, gravity"},
         RefusedSetting{"OutOfRange", "keyStep", "3", "keyStep=3: keyStep takes a number from 1e-06 to 1 s"},
