@@ -27,7 +27,8 @@ Scene atResolution(const Scene& scene, int n) {
     grid.springCount = springCountFor(n, n);
     const double extent = static_cast<double>(scene.parameters.setup.spacing) * (n0 - 1);
     setup.spacing = static_cast<float>(extent / (n - 1));
-    setup.massFactor = static_cast<float>(scene.parameters.setup.massFactor * massWeightSum(n0) / massWeightSum(n));
+    setup.massFactor =
+        static_cast<float>(scene.parameters.setup.massFactor * massWeightSum(n0) / massWeightSum(n));
     if (setup.pin.kind == PinRule::Kind::square) {
         setup.pin.lo = scaled(scene.parameters.setup.pin.lo, n, n0);
         setup.pin.hi = (n - 1) - setup.pin.lo;

@@ -107,14 +107,16 @@ const auto everyScene = ::testing::Values("falling_cloth", "falling_cloth_air", 
 
 INSTANTIATE_TEST_SUITE_P(Scenes, NoAllocation, everyScene);
 
-const auto sceneAndMethodName = [](const ::testing::TestParamInfo<std::tuple<std::string, MethodName>>& info) {
-    std::string name = std::get<0>(info.param) + "_" + std::string(std::get<1>(info.param).name);
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-};
+const auto sceneAndMethodName =
+    [](const ::testing::TestParamInfo<std::tuple<std::string, MethodName>>& info) {
+        std::string name = std::get<0>(info.param) + "_" + std::string(std::get<1>(info.param).name);
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    };
 
 INSTANTIATE_TEST_SUITE_P(ScenesAndMethods, NoAllocationWithMethod,
-                         ::testing::Combine(everyScene, ::testing::ValuesIn(methodNames)), sceneAndMethodName);
+                         ::testing::Combine(everyScene, ::testing::ValuesIn(methodNames)),
+                         sceneAndMethodName);
 INSTANTIATE_TEST_SUITE_P(ScenesAndMethods, NoAllocationAtResolution,
                          ::testing::Combine(::testing::Values("tablecloth", "flag_hires"),
                                             ::testing::ValuesIn(methodNames)),

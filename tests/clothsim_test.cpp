@@ -485,7 +485,8 @@ INSTANTIATE_TEST_SUITE_P(
             "SetUnknownName",
             {"flag", "--set", "stiffness=100"},
             2,
-            "--set stiffness=100: unknown parameter; the parameters are resolution, keyStep, moveStep, substeps, method, "
+            "--set stiffness=100: unknown parameter; the parameters are resolution, keyStep, moveStep, "
+            "substeps, method, "
             "axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, massFactor, dragCoefficient, "
             "windStrength, gravity"},
         BadCall{"SetWithoutEquals",

@@ -40,8 +40,8 @@ struct GridCase {
     const char* name;
     const char* scene;
     int n;
-    double extent;     // the cloth's side: 10 units, or 7 for 70 x 70
-    int lo;            // the pinned square's first and last row and column
+    double extent;  // the cloth's side: 10 units, or 7 for 70 x 70
+    int lo;         // the pinned square's first and last row and column
     int hi;
     double weightSum;  // 6 (n^2 - n - 1), worked out by hand
     int springCount;   // (n - 1) (4n - 2)
@@ -152,23 +152,23 @@ TEST_P(BuiltCloth, KeepsMassExtentAndPins) {
         EXPECT_EQ(pinned, side * side);
         EXPECT_EQ(pin.lo + pin.hi, n - 1);  // centred
         // The share of the side the square covers, to within a row at each end.
-        const double share = static_cast<double>(scene.parameters.setup.pin.hi - scene.parameters.setup.pin.lo) /
-                             (scene.rows - 1);
+        const double share =
+            static_cast<double>(scene.parameters.setup.pin.hi - scene.parameters.setup.pin.lo) /
+            (scene.rows - 1);
         EXPECT_NEAR(static_cast<double>(pin.hi - pin.lo) / (n - 1), share, 2.0 / (n - 1));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenes, BuiltCloth,
-    ::testing::Values(BuiltCase{"falling_cloth_2", "falling_cloth", 2},
-                      BuiltCase{"falling_cloth_air_41", "falling_cloth_air", 41},
-                      BuiltCase{"tablecloth_21", "tablecloth", 21},
-                      BuiltCase{"tablecloth_161", "tablecloth", 161},
-                      BuiltCase{"tablecloth_air_hires_11", "tablecloth_air_hires", 11},
-                      BuiltCase{"tablecloth_air_hires_2", "tablecloth_air_hires", 2},
-                      BuiltCase{"flag_70", "flag", 70},
-                      BuiltCase{"flag_hires_161", "flag_hires", 161}),
-    test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Scenes, BuiltCloth,
+                         ::testing::Values(BuiltCase{"falling_cloth_2", "falling_cloth", 2},
+                                           BuiltCase{"falling_cloth_air_41", "falling_cloth_air", 41},
+                                           BuiltCase{"tablecloth_21", "tablecloth", 21},
+                                           BuiltCase{"tablecloth_161", "tablecloth", 161},
+                                           BuiltCase{"tablecloth_air_hires_11", "tablecloth_air_hires", 11},
+                                           BuiltCase{"tablecloth_air_hires_2", "tablecloth_air_hires", 2},
+                                           BuiltCase{"flag_70", "flag", 70},
+                                           BuiltCase{"flag_hires_161", "flag_hires", 161}),
+                         test::CaseName{});
 
 class StartOver : public ::testing::TestWithParam<const char*> {};
 
@@ -204,14 +204,16 @@ TEST_P(StartOver, AsTheSceneStarts) {
     EXPECT_TRUE(sameBytes(snapshot(detour.cloth), snapshot(direct.cloth)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, StartOver, ::testing::Values("falling_cloth", "tablecloth_air_hires", "flag"));
+INSTANTIATE_TEST_SUITE_P(Scenes, StartOver,
+                         ::testing::Values("falling_cloth", "tablecloth_air_hires", "flag"));
 
 // The lab's other settings stay in effect at the new grid. The scene's own mass factor follows
 // the grid; one the lab set is kept as the factor of every particle.
 TEST(StartOver, KeepsTheSettingsInEffect) {
     SceneState state = fresh("flag");
-    for (const char* setting : {"keyStep=0.005", "substeps=3", "method=rk4", "axisStiffness=30",
-                                "diagonalDamping=0.5", "dragCoefficient=0.02", "windStrength=7", "gravity=1.62"}) {
+    for (const char* setting :
+         {"keyStep=0.005", "substeps=3", "method=rk4", "axisStiffness=30", "diagonalDamping=0.5",
+          "dragCoefficient=0.02", "windStrength=7", "gravity=1.62"}) {
         const std::string text(setting);
         const size_t equals = text.find('=');
         setParameter(state, text.substr(0, equals), text.substr(equals + 1));
@@ -267,7 +269,8 @@ TEST(Refinement, ConvergesTheSagAtRest) {
     for (size_t k = 0; k < sag.size(); ++k) {
         EXPECT_GT(sag[k], 0.0) << "the cloth hangs below the table";
         if (k + 2 < sag.size()) {
-            EXPECT_GT(std::fabs(sag[k + 1] - sag[k]), std::fabs(sag[k + 2] - sag[k + 1])) << "at doubling " << k;
+            EXPECT_GT(std::fabs(sag[k + 1] - sag[k]), std::fabs(sag[k + 2] - sag[k + 1]))
+                << "at doubling " << k;
         }
     }
 }

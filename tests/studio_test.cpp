@@ -554,10 +554,11 @@ TEST_P(StudioRefuses, WithANoticeAndNoChange) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, StudioRefuses,
     ::testing::Values(
-        RefusedSetting{"UnknownName", "step", "0.1",
-                       "step=0.1: unknown parameter; the parameters are resolution, keyStep, moveStep, substeps, "
-                       "method, axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, "
-                       "massFactor, dragCoefficient, windStrength, gravity"},
+        RefusedSetting{
+            "UnknownName", "step", "0.1",
+            "step=0.1: unknown parameter; the parameters are resolution, keyStep, moveStep, substeps, "
+            "method, axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, "
+            "massFactor, dragCoefficient, windStrength, gravity"},
         RefusedSetting{"OutOfRange", "keyStep", "3", "keyStep=3: keyStep takes a number from 1e-06 to 1 s"},
         RefusedSetting{"NotInTheScene", "windStrength", "2",
                        "windStrength=2: tablecloth has no windStrength (only flag, flag_hires have)"},
