@@ -18,7 +18,7 @@ struct Stepping {
 // What a program shows: its cloth, the camera's eye point and the drawing mode, and how its keys
 // step the cloth, with the memory of its methods.
 struct SceneState {
-    const Scene* scene = nullptr;
+    const Scene* scene = nullptr;  // the record; the grid in effect is the cloth's (core/resolution.hpp)
     Cloth cloth;
     Stepping stepping;
     Workspace workspace;  // sized for the cloth; a front end that rebuilds the cloth prepares it
