@@ -27,7 +27,7 @@ struct Stepping {
 // before the next step.
 class SceneState {
 public:
-    const Scene* scene = nullptr;
+    const Scene* scene = nullptr;  // the record; the grid in effect is the cloth's (core/resolution.hpp)
     Stepping stepping;
     float eyeX = 0.0f;
     float eyeY = 0.0f;

@@ -9,12 +9,15 @@
 #include <string>
 #include <type_traits>
 
+#include "resolution.hpp"
+
 namespace clothsim {
 
 namespace {
 
 // The rows of the table, in its order.
 enum class Slot {
+    resolution,
     keyStep,
     moveStep,
     substeps,
@@ -31,24 +34,29 @@ enum class Slot {
 
 constexpr double lastMethod = static_cast<double>(methodNames.size() - 1);
 
-// Steps from a microsecond to a second; stiffness, damping, mass and drag over many decades from
-// 0 (a damping or a drag of 0 is none); gravity from none to ten times the earth's.
-constexpr std::array<Parameter, 12> table{{
-    {"keyStep", "s", "time step of the key \"s\"", 1e-6, 1.0, true, false, false},
-    {"moveStep", "s", "time step after a corner move", 1e-6, 1.0, true, false, false},
-    {"substeps", "", "each step is taken as this many equal steps", 1.0, 1000.0, true, true, false},
-    {"method", "", "how a step advances the cloth", 0.0, lastMethod, false, true, true},
-    {"axisStiffness", "N/m", "stiffness of every spring along a grid line", 0.0, 1e6, true, false, false},
-    {"axisDamping", "kg/s", "damping of every spring along a grid line", 0.0, 1e4, true, false, false},
-    {"diagonalStiffness", "N/m", "stiffness of every spring across a cell", 0.0, 1e6, true, false, false},
-    {"diagonalDamping", "kg/s", "damping of every spring across a cell", 0.0, 1e4, true, false, false},
+// The grid from the coarsest cloth (2 x 2) to a million particles; steps from a microsecond to a
+// second; stiffness, damping, mass and drag over many decades from 0 (a damping or a drag of 0 is
+// none); gravity from none to ten times the earth's.
+constexpr std::array<Parameter, 13> table{{
+    {"resolution", "", "particles along each side of the cloth; a change starts the scene over", 2.0, 1000.0,
+     true, true, false, true},
+    {"keyStep", "s", "time step of the key \"s\"", 1e-6, 1.0, true, false, false, false},
+    {"moveStep", "s", "time step after a corner move", 1e-6, 1.0, true, false, false, false},
+    {"substeps", "", "each step is taken as this many equal steps", 1.0, 1000.0, true, true, false, false},
+    {"method", "", "how a step advances the cloth", 0.0, lastMethod, false, true, true, false},
+    {"axisStiffness", "N/m", "stiffness of every spring along a grid line", 0.0, 1e6, true, false, false,
+     false},
+    {"axisDamping", "kg/s", "damping of every spring along a grid line", 0.0, 1e4, true, false, false, false},
+    {"diagonalStiffness", "N/m", "stiffness of every spring across a cell", 0.0, 1e6, true, false, false,
+     false},
+    {"diagonalDamping", "kg/s", "damping of every spring across a cell", 0.0, 1e4, true, false, false, false},
     {"massFactor", "kg", "every mass: an inner particle weighs 2 x massFactor, corner (0, 0) a third", 1e-6,
-     1e3, true, false, false},
+     1e3, true, false, false, false},
     {"dragCoefficient", "kg/m", "air drag, dragCoefficient x speed^2 against the motion", 0.0, 100.0, true,
-     false, false},
+     false, false, false},
     {"windStrength", "", "the random wind factor is drawn from 0 to this (flags only)", 0.0, 100.0, false,
-     true, false},
-    {"gravity", "m/s^2", "acceleration of gravity, along -y", 0.0, 100.0, false, false, false},
+     true, false, false},
+    {"gravity", "m/s^2", "acceleration of gravity, along -y", 0.0, 100.0, false, false, false, false},
 }};
 
 Slot slotOf(const Parameter& parameter) {
@@ -179,6 +187,7 @@ void apply(SceneState& state, const Parameter& parameter, double value) {
     SpringConstants springs = cloth.springConstants;
     const auto f = static_cast<float>(value);
     switch (slotOf(parameter)) {
+        case Slot::resolution: changeResolution(state, static_cast<int>(value)); return;
         case Slot::keyStep: stepping.keyStep = f; return;
         case Slot::moveStep: stepping.moveStep = f; return;
         case Slot::substeps: stepping.substeps = static_cast<int>(value); return;
@@ -195,10 +204,12 @@ void apply(SceneState& state, const Parameter& parameter, double value) {
     cloth.setSpringConstants(springs);
 }
 
-// The value of `slot` that `stepping`, `springs`, `massFactor` and `forces` make.
-double valueIn(Slot slot, const Stepping& stepping, const SpringConstants& springs, float massFactor,
-               const Forces& forces) {
+// The value of `slot` that a cloth of `resolution` x `resolution` particles, `stepping`, `springs`,
+// `massFactor` and `forces` make.
+double valueIn(Slot slot, int resolution, const Stepping& stepping, const SpringConstants& springs,
+               float massFactor, const Forces& forces) {
     switch (slot) {
+        case Slot::resolution: return resolution;
         case Slot::keyStep: return stepping.keyStep;
         case Slot::moveStep: return stepping.moveStep;
         case Slot::substeps: return stepping.substeps;
@@ -238,7 +249,8 @@ bool hasParameter(const SceneState& state, const Parameter& parameter) {
 
 double valueOf(const SceneState& state, const Parameter& parameter) {
     const Cloth& cloth = state.cloth();
-    return valueIn(slotOf(parameter), state.stepping, cloth.springConstants, cloth.massFactor, cloth.forces);
+    return valueIn(slotOf(parameter), cloth.rows, state.stepping, cloth.springConstants, cloth.massFactor,
+                   cloth.forces);
 }
 
 double sceneValueOf(const SceneState& state, const Parameter& parameter) {
@@ -246,7 +258,9 @@ double sceneValueOf(const SceneState& state, const Parameter& parameter) {
     Stepping stepping;  // the programs' own sub-steps and method
     stepping.keyStep = scene.keyStep;
     stepping.moveStep = scene.moveStep;
-    return valueIn(slotOf(parameter), stepping, scene.parameters.springs, scene.parameters.setup.massFactor,
+    // The scene's own mass factor is the one that gives its cloth's mass at the grid in effect.
+    const float massFactor = atResolution(scene, state.cloth().rows).parameters.setup.massFactor;
+    return valueIn(slotOf(parameter), scene.rows, stepping, scene.parameters.springs, massFactor,
                    Forces::of(scene.parameters.extraForce));
 }
 

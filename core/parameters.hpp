@@ -30,6 +30,8 @@ struct Parameter {
     bool logarithmic;  // spans decades: sliders go by powers of ten (0 still reachable when lowest is 0)
     bool integer;      // whole numbers only
     bool isMethod;     // the value is a method's name, not a number
+    bool restarts;     // a change starts the scene over (core/resolution.hpp), so a slider sets it
+                       // where the hand lets go, not on the way there
 };
 
 // The table, in the order help texts list it.
@@ -42,7 +44,8 @@ bool hasParameter(const Scene& scene, const Parameter& parameter);
 bool hasParameter(const SceneState& state, const Parameter& parameter);
 
 // The parameter's value in the running scene, and the scene's own value (for a method: its index
-// in methodNames). `parameter` is one of parameters().
+// in methodNames; for the mass factor: the scene's at the resolution in effect, see atResolution).
+// `parameter` is one of parameters().
 double valueOf(const SceneState& state, const Parameter& parameter);
 double sceneValueOf(const SceneState& state, const Parameter& parameter);
 
@@ -54,8 +57,9 @@ struct ParameterValue {
 };
 ParameterValue readSetting(const Scene& scene, std::string_view name, std::string_view value);
 
-// Sets NAME to VALUE in the running scene; it takes effect at the next step. Throws
-// ParameterError. Setting a scene's own value changes nothing at all.
+// Sets NAME to VALUE in the running scene; it takes effect at the next step, or for a parameter
+// that restarts the scene (the resolution) starts it over. Throws ParameterError. Setting the
+// value in effect changes nothing at all, so neither do a fresh scene's own values.
 void setParameter(SceneState& state, std::string_view name, std::string_view value);
 
 // The shortest text that reads back to the same value ("0.001" for the float nearest to it,

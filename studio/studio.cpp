@@ -99,27 +99,35 @@ void Studio::setPlaying(bool playing) { playing_ = playing; }
 
 bool Studio::set(std::string_view name, std::string_view value) {
     double before = 0.0;
+    double now = 0.0;
     const Parameter* parameter = nullptr;
     try {
-        parameter = readSetting(*state_.scene, name, value).parameter;
+        const ParameterValue read = readSetting(*state_.scene, name, value);
+        parameter = read.parameter;
         before = valueOf(state_, *parameter);
-        setParameter(state_, name, value);
+        // A parameter that restarts the scene is set once, by begin below, among the settings.
+        if (!parameter->restarts) setParameter(state_, name, value);
+        now = parameter->restarts ? read.value : valueOf(state_, *parameter);
     } catch (const ParameterError& e) {
         notice_ = {printable(std::string(name) + "=" + std::string(value)) + ": " + e.what()};
         return false;
     }
-    const double now = valueOf(state_, *parameter);
     if (now == before) return true;
     Setting setting{std::string(name), formatValue(*parameter, now)};
-    appendSetting(recorded_, setting);
     // In effect unless it is the scene's own value, in the table's order.
     std::erase_if(settings_, [&](const Setting& s) { return s.name == name; });
     if (now != sceneValueOf(state_, *parameter)) {
         const auto rank = [](const Setting& s) { return findParameter(s.name) - parameters().data(); };
         const auto at = std::find_if(settings_.begin(), settings_.end(),
                                      [&](const Setting& s) { return rank(s) > rank(setting); });
-        settings_.insert(at, std::move(setting));
+        settings_.insert(at, setting);
     }
+    if (parameter->restarts) {
+        // The scene starts over as "r" starts it, the recording with the settings now in effect.
+        begin(*state_.scene);
+        return true;
+    }
+    appendSetting(recorded_, setting);
     remeasure();
     reanalyse(StabilityStart::warm);
     return true;

@@ -68,7 +68,9 @@ public:
 
     // Sets a parameter of the scene (core/parameters.hpp) from its text, effective at the next step:
     // recorded as [NAME=VALUE] and kept in effect through resets until it is the scene's own value
-    // again. A setting the scene cannot take changes nothing, becomes the notice and gives false.
+    // again. A new resolution (a parameter that restarts the scene) resets the scene as "r" does,
+    // with the new value among the settings in effect. A setting the scene cannot take changes
+    // nothing, becomes the notice and gives false.
     bool set(std::string_view name, std::string_view value);
     // Back to the scene's own value.
     void restore(const Parameter& parameter);

@@ -8,6 +8,7 @@
 
 #include "energy_history.hpp"
 #include "keys.hpp"
+#include "parameters.hpp"
 #include "scene.hpp"
 #include "stability.hpp"
 #include "support/allocation_counter.hpp"
@@ -70,6 +71,31 @@ TEST_P(NoAllocationWithMethod, InAnyKey) {
     }
 }
 
+// A new resolution sizes the workspace for its grid at once: no key allocates afterwards, with any
+// method, up to the largest grid of a million particles.
+class NoAllocationAtResolution : public ::testing::TestWithParam<std::tuple<std::string, MethodName>> {};
+
+TEST_P(NoAllocationAtResolution, InAnyKey) {
+    SceneState state(*findScene(std::get<0>(GetParam())));
+    setParameter(state, "method", std::get<1>(GetParam()).name);
+    setParameter(state, "resolution", "41");
+    for (const unsigned char key : std::string("shHs")) {
+        const std::size_t beforeKey = allocationCount();
+        applyKey(state, key);
+        EXPECT_EQ(allocationCount(), beforeKey) << "key " << key << " allocated";
+    }
+}
+
+TEST(NoAllocationAtResolution, OfAMillionParticles) {
+    SceneState state(*findScene("flag_hires"));
+    setParameter(state, "resolution", "1000");
+    ASSERT_EQ(state.cloth().particles.size(), 1000U);
+    ASSERT_EQ(state.cloth().springs.size(), static_cast<std::size_t>(springCountFor(1000, 1000)));
+    const std::size_t before = allocationCount();
+    applyKey(state, 's');
+    EXPECT_EQ(allocationCount(), before);
+}
+
 TEST(AllocationCounter, SeesAnAllocation) {
     const std::size_t before = allocationCount();
     const std::vector<int> some(3);
@@ -81,14 +107,20 @@ const auto everyScene = ::testing::Values("falling_cloth", "falling_cloth_air", 
 
 INSTANTIATE_TEST_SUITE_P(Scenes, NoAllocation, everyScene);
 
+const auto sceneAndMethodName =
+    [](const ::testing::TestParamInfo<std::tuple<std::string, MethodName>>& info) {
+        std::string name = std::get<0>(info.param) + "_" + std::string(std::get<1>(info.param).name);
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    };
+
 INSTANTIATE_TEST_SUITE_P(ScenesAndMethods, NoAllocationWithMethod,
                          ::testing::Combine(everyScene, ::testing::ValuesIn(methodNames)),
-                         [](const ::testing::TestParamInfo<std::tuple<std::string, MethodName>>& info) {
-                             std::string name =
-                                 std::get<0>(info.param) + "_" + std::string(std::get<1>(info.param).name);
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+                         sceneAndMethodName);
+INSTANTIATE_TEST_SUITE_P(ScenesAndMethods, NoAllocationAtResolution,
+                         ::testing::Combine(::testing::Values("tablecloth", "flag_hires"),
+                                            ::testing::ValuesIn(methodNames)),
+                         sceneAndMethodName);
 
 }  // namespace
 }  // namespace clothsim

@@ -263,6 +263,9 @@ INSTANTIATE_TEST_SUITE_P(
         SameRun{"SetIsASettingBeforeTheFirstKey",
                 {"flag", "--set", "keyStep=0.002", "--set", "dragCoefficient=0.3", "--keys", "10sh"},
                 {"flag", "--keys", "[keyStep=0.002][dragCoefficient=0.3]10sh"}},
+        SameRun{"OwnResolution",
+                {"flag_hires", "--set", "resolution=70", "--keys", "10s[resolution=70]5s"},
+                {"flag_hires", "--keys", "15s"}},
         SameRun{"TheLastOfTwoWins",
                 {"tablecloth", "--set", "gravity=3", "--keys", "[gravity=1.62]10s"},
                 {"tablecloth", "--set", "gravity=1.62", "--keys", "10s"}}),
@@ -292,6 +295,22 @@ TEST(Clothsim, SettingsTakeEffectAtTheNextStep) {
         const bool same = std::string(setting) == "substeps=1";
         EXPECT_EQ(changed.out == clothsim({"falling_cloth", "--keys", "5sh5s"}).out, same) << setting;
     }
+}
+
+// A new resolution starts the scene over at its grid, wherever it comes: what came before leaves
+// no trace, and back at the scene's own grid the run is the scene's own.
+TEST(Clothsim, ANewResolutionStartsTheSceneOver) {
+    const auto state = [](std::vector<std::string> args) {
+        args.insert(args.end(), {"--state", "-"});
+        const Outcome run = clothsim(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.out;
+    };
+    const std::string fine = state({"flag", "--set", "resolution=41", "--keys", "10s"});
+    EXPECT_EQ(lines(fine).size(), 1U + 41 * 41);
+    EXPECT_EQ(state({"flag", "--keys", "30s2h[resolution=41][resolution=11][resolution=41]10s"}), fine);
+    EXPECT_EQ(state({"flag", "--keys", "20s[resolution=41]5s[resolution=11]10s"}),
+              state({"flag", "--keys", "10s"}));
 }
 
 // A bad setting anywhere in a script ends the run before its first step: a run of a hundred
@@ -466,7 +485,8 @@ INSTANTIATE_TEST_SUITE_P(
             "SetUnknownName",
             {"flag", "--set", "stiffness=100"},
             2,
-            "--set stiffness=100: unknown parameter; the parameters are keyStep, moveStep, substeps, method, "
+            "--set stiffness=100: unknown parameter; the parameters are resolution, keyStep, moveStep, "
+            "substeps, method, "
             "axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, massFactor, dragCoefficient, "
             "windStrength, gravity"},
         BadCall{"SetWithoutEquals",

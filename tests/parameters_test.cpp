@@ -285,8 +285,9 @@ TEST_P(Refused, WithAMessageThatSaysWhatIsValid) {
 }
 
 const std::string unknownName =
-    "unknown parameter; the parameters are keyStep, moveStep, substeps, method, axisStiffness, axisDamping, "
-    "diagonalStiffness, diagonalDamping, massFactor, dragCoefficient, windStrength, gravity";
+    "unknown parameter; the parameters are resolution, keyStep, moveStep, substeps, method, axisStiffness, "
+    "axisDamping, diagonalStiffness, diagonalDamping, massFactor, dragCoefficient, windStrength, gravity";
+const std::string resolutionRange = "resolution takes a whole number from 2 to 1000";
 const std::string keyStepRange = "keyStep takes a number from 1e-06 to 1 s";
 const std::string substepsRange = "substeps takes a whole number from 1 to 1000";
 
@@ -296,6 +297,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UnknownName", "flag", "keystep", "0.1", unknownName},
         RefusedCase{"EmptyName", "flag", "", "0.1", unknownName},
         RefusedCase{"EmptyValue", "flag", "keyStep", "", keyStepRange},
+        RefusedCase{"SingleParticle", "tablecloth", "resolution", "1", resolutionRange},
+        RefusedCase{"BeyondAMillionParticles", "flag_hires", "resolution", "1001", resolutionRange},
+        RefusedCase{"FractionOfAParticle", "tablecloth", "resolution", "40.5", resolutionRange},
         RefusedCase{"NotANumber", "flag", "keyStep", "fast", keyStepRange},
         RefusedCase{"TrailingJunk", "flag", "keyStep", "0.001s", keyStepRange},
         RefusedCase{"LeadingSpace", "flag", "keyStep", " 0.001", keyStepRange},

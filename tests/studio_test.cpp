@@ -459,6 +459,48 @@ TEST(StudioRecording, ReplaysSettingsAndResetsInClothsim) {
     EXPECT_FALSE(sameBytes(snapshot(studio.state().cloth()), snapshot(plain.cloth())));
 }
 
+// A new resolution starts the scene over as "r" does, among the settings in effect: the hand lets
+// go, the clock and the recording start again. "r" keeps it, another scene forgets it, and
+// clothsim replays the saved script to the saved state.
+TEST(StudioResolution, StartsOverKeepsThroughResetsAndReplaysInClothsim) {
+    const TempDir dir;
+    Studio studio(*findScene("flag"), dir.path());
+    ASSERT_TRUE(studio.set("keyStep", "0.005"));
+    type(studio, "ssh");
+    studio.grab({10, 10});
+    ASSERT_TRUE(studio.set("resolution", "21"));
+    EXPECT_EQ(studio.state().cloth().rows, 21);
+    EXPECT_FALSE(studio.held());
+    EXPECT_EQ(studio.steps(), 0);
+    EXPECT_EQ(studio.time(), 0.0);
+    EXPECT_EQ(studio.settings(), (std::vector<Setting>{{"resolution", "21"}, {"keyStep", "0.005"}}));
+    EXPECT_EQ(studio.script(), "[resolution=21][keyStep=0.005]");
+    SceneState want = program("flag", "");
+    setParameter(want, "resolution", "21");
+    setParameter(want, "keyStep", "0.005");
+    expectSameScene(studio.state(), want);
+    // The same value again changes nothing.
+    type(studio, "ss");
+    ASSERT_TRUE(studio.set("resolution", "21"));
+    EXPECT_EQ(studio.steps(), 2);
+    type(studio, "r");
+    EXPECT_EQ(studio.state().cloth().rows, 21);
+    type(studio, "ssnsk");
+    const std::string script = readFile(dir / "flag-001.keys");
+    EXPECT_EQ(script, "[resolution=21][keyStep=0.005]2sns\n");
+    const testing::Outcome replay = testing::runProgram(
+        CLOTHSIM_PATH, {"flag", "--keys", script.substr(0, script.size() - 1), "--state", "-"});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(replay.out, readFile(dir / "flag-001.csv"));
+    studio.restore(*findParameter("resolution"));
+    EXPECT_EQ(studio.state().cloth().rows, 11);
+    EXPECT_EQ(studio.settings(), (std::vector<Setting>{{"keyStep", "0.005"}}));
+    ASSERT_TRUE(studio.set("resolution", "31"));
+    type(studio, "7");
+    EXPECT_EQ(studio.state().cloth().rows, 70);
+    EXPECT_TRUE(studio.settings().empty());
+}
+
 // The values in effect, in the table's order, are those that differ from the scene's own; a
 // scene of its own starts with none of them.
 TEST(StudioSettings, KeepWhatDiffersFromTheSceneUntilAnotherSceneStarts) {
@@ -512,10 +554,11 @@ TEST_P(StudioRefuses, WithANoticeAndNoChange) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, StudioRefuses,
     ::testing::Values(
-        RefusedSetting{"UnknownName", "step", "0.1",
-                       "step=0.1: unknown parameter; the parameters are keyStep, moveStep, substeps, "
-                       "method, axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, "
-                       "massFactor, dragCoefficient, windStrength, gravity"},
+        RefusedSetting{
+            "UnknownName", "step", "0.1",
+            "step=0.1: unknown parameter; the parameters are resolution, keyStep, moveStep, substeps, "
+            "method, axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, "
+            "massFactor, dragCoefficient, windStrength, gravity"},
         RefusedSetting{"OutOfRange", "keyStep", "3", "keyStep=3: keyStep takes a number from 1e-06 to 1 s"},
         RefusedSetting{"NotInTheScene", "windStrength", "2",
                        "windStrength=2: tablecloth has no windStrength (only flag, flag_hires have)"},

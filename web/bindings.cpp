@@ -245,6 +245,7 @@ EXPORTED const char* clothsim_parameter_range(int index) { return handOut(rangeO
 EXPORTED int clothsim_parameter_logarithmic(int index) { return parameterAt(index).logarithmic ? 1 : 0; }
 EXPORTED int clothsim_parameter_integer(int index) { return parameterAt(index).integer ? 1 : 0; }
 EXPORTED int clothsim_parameter_is_method(int index) { return parameterAt(index).isMethod ? 1 : 0; }
+EXPORTED int clothsim_parameter_restarts(int index) { return parameterAt(index).restarts ? 1 : 0; }
 
 EXPORTED int clothsim_parameter_in_scene(int index) {
     return hasParameter(page().studio.state(), parameterAt(index)) ? 1 : 0;

@@ -74,6 +74,8 @@ const char* clothsim_parameter_range(int index);
 int clothsim_parameter_logarithmic(int index);
 int clothsim_parameter_integer(int index);
 int clothsim_parameter_is_method(int index);
+// Whether a change starts the scene over: the page sets it where its slider is let go.
+int clothsim_parameter_restarts(int index);
 // Whether the scene on show has it.
 int clothsim_parameter_in_scene(int index);
 // Its value in the running scene, and the scene's own.

@@ -68,6 +68,7 @@
     parameterDescription: call('parameter_description', 'string', ['number']),
     parameterRange: call('parameter_range', 'string', ['number']),
     parameterIsMethod: call('parameter_is_method', 'number', ['number']),
+    parameterRestarts: call('parameter_restarts', 'number', ['number']),
     parameterInScene: call('parameter_in_scene', 'number', ['number']),
     parameterValue: call('parameter_value', 'string', ['number']),
     parameterSceneValue: call('parameter_scene_value', 'string', ['number']),
@@ -135,6 +136,7 @@
       name: session.parameterName(k),
       about: `${session.parameterDescription(k)}\n${session.parameterRange(k)}${unit ? ' ' + unit : ''}`,
       isMethod: session.parameterIsMethod(k) !== 0,
+      restarts: session.parameterRestarts(k) !== 0,
     });
   }
   const methods = [];
@@ -171,7 +173,8 @@
       controls.slider = document.createElement('input');
       Object.assign(controls.slider, { type: 'range', min: 0, max: 1, step: 'any', title: parameter.about });
       controls.slider.setAttribute('aria-label', parameter.name);
-      controls.slider.addEventListener('input', () => labChange(
+      // A parameter that starts the scene over is set where the slider is let go, others as it moves.
+      controls.slider.addEventListener(parameter.restarts ? 'change' : 'input', () => labChange(
         () => set(parameter.name, session.parameterValueAt(index, Number(controls.slider.value)))));
       controls.field = document.createElement('input');
       Object.assign(controls.field, { type: 'text', id: 'lab-' + parameter.name, size: 9, spellcheck: false });

@@ -104,12 +104,21 @@ bool LabPanel::row(Gui& gui, Studio& studio, const Parameter& parameter, Field& 
             ImGui::EndCombo();
         }
     } else {
-        auto position = static_cast<float>(sliderPosition(parameter, value));
+        auto position = field.dragged.value_or(static_cast<float>(sliderPosition(parameter, value)));
+        const double showing = field.dragged ? sliderValue(parameter, *field.dragged) : value;
         ImGui::SetNextItemWidth(sliderWidth);
         // The text over the slider is its format: it holds no conversion.
-        if (ImGui::SliderFloat("##slider", &position, 0.0f, 1.0f, shown(parameter, value).c_str(),
+        if (ImGui::SliderFloat("##slider", &position, 0.0f, 1.0f, shown(parameter, showing).c_str(),
                                ImGuiSliderFlags_NoRoundToFormat | ImGuiSliderFlags_NoInput)) {
-            wanted = formatValue(parameter, sliderValue(parameter, position));
+            if (parameter.restarts) {
+                field.dragged = position;
+            } else {
+                wanted = formatValue(parameter, sliderValue(parameter, position));
+            }
+        }
+        if (field.dragged && ImGui::IsItemDeactivated()) {
+            wanted = formatValue(parameter, sliderValue(parameter, *field.dragged));
+            field.dragged.reset();
         }
         ImGui::SameLine();
         if (!field.editing) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace clothsim {
 // the values span them, with 0 at the left end where it is allowed), a field to type the value
 // into, applied on Enter, and a button back to the scene's own value; the method as a list of
 // names. Every change goes through Studio::set: it takes effect at the next step and is recorded.
+// The slider of the resolution, which starts the scene over, sets the value where it is let go.
 // What the help says about the lab, one line after the other.
 std::vector<std::string> labHelpLines();
 
@@ -27,10 +29,12 @@ public:
     bool draw(Gui& gui, Studio& studio, ImVec2 topRight);
 
 private:
-    // What a text field shows: the value, or while it is being edited what has been typed.
+    // What a text field shows: the value, or while it is being edited what has been typed; and
+    // where the hand holds the slider of a parameter that restarts the scene, set when it lets go.
     struct Field {
         std::array<char, 32> text{};
         bool editing = false;
+        std::optional<float> dragged;
     };
 
     bool row(Gui& gui, Studio& studio, const Parameter& parameter, Field& field);

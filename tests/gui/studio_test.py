@@ -329,12 +329,13 @@ def case_recording(studio, clothsim):
 # -- the lab ------------------------------------------------------------------------------------
 #
 # The lab lies under the energy graph at the right, one row for each of the scene's parameters in
-# the order of clothsim's table: keyStep, moveStep, substeps, method, axisStiffness, axisDamping,
+# the order of clothsim's table: resolution, keyStep, moveStep, substeps, method, axisStiffness,
+# axisDamping,
 # ... Each row is found by its controls' ground (FIELD): a numeric row has two of them side by
 # side (the slider, then the text field), the method's row one (its list); the button back to the
 # scene's value is the last thing in the row before the panel's right edge.
 
-KEY_STEP, METHOD, AXIS_DAMPING = 0, 3, 5
+RESOLUTION, KEY_STEP, METHOD, AXIS_DAMPING = 0, 1, 4, 6
 METHODS = ["symplectic-euler", "explicit-euler", "verlet", "rk4", "implicit-euler"]
 
 
@@ -437,7 +438,7 @@ def case_panel(studio, clothsim):
     """The lab sets keyStep by a typed value, the method from its list, a damping to 0 by its
     slider, and keyStep back to the scene's value by its button: each is recorded as [NAME=VALUE]
     where it was made, and clothsim replays the saved script to the saved state."""
-    lab = Lab(studio, parameters=11)  # tablecloth has no windStrength
+    lab = Lab(studio, parameters=12)  # tablecloth has no windStrength
     lab.type_into(KEY_STEP, "0.005")
     studio.holds_still("after the key step was typed in")
     before = studio.picture()
@@ -459,6 +460,25 @@ def case_panel(studio, clothsim):
     print(f"clothsim tablecloth --keys {script!r} gives the saved state")
 
 
+def case_resolution(studio, clothsim):
+    """The resolution's slider slid to its left end starts the scene over where it is let go, with
+    a cloth of 2 x 2 particles: the recording starts with [resolution=2], and clothsim replays the
+    saved script to the saved state."""
+    lab = Lab(studio, parameters=12)
+    lab.slide_to_left_end(RESOLUTION)
+    studio.holds_still("after the resolution was slid to 2")
+    studio.keys("s", "s", "s")
+    studio.holds_still("after three steps")
+    script, state = studio.save("tablecloth-001")
+    if script != "[resolution=2]3s":
+        raise Failure(f"the lab recorded {script!r}, expected '[resolution=2]3s'")
+    if len(state.splitlines()) != 1 + 2 * 2:
+        raise Failure(f"the saved state has {len(state.splitlines()) - 1} particles, expected 4")
+    if clothsim("tablecloth", script) != state:
+        raise Failure(f"clothsim tablecloth --keys {script!r} does not give the saved state")
+    print(f"clothsim tablecloth --keys {script!r} gives the saved state")
+
+
 def case_stability(studio, clothsim):
     """The stability lines in the status panel: on tablecloth the key step of 0.01 s is within
     symplectic Euler's limit of 0.0129 s and the move step of 0.1 s far past it, in the warning
@@ -472,7 +492,7 @@ def case_stability(studio, clothsim):
     if len(move_line) != 1:
         raise Failure(f"{len(move_line)} lines in the warning colour at the start, expected the "
                       "move step's alone")
-    lab = Lab(studio, parameters=11)
+    lab = Lab(studio, parameters=12)
     lab.type_into(KEY_STEP, "0.02")
     warned = studio.changed(picture, "the key step to be set")
     lines = bands({y for _, y in matches(warned, WARNING, box=box)})

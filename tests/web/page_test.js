@@ -244,7 +244,8 @@ const cases = {
   // stability line warns as soon as the step is over the limit, before any step; the energy graph
   // draws its curves once the cloth has moved; the recording holds every setting, and clothsim
   // replays it to the very state saved with it. Another scene brings its own rows; its wind slider
-  // goes to 0 at its left end, and a typed value out of range is refused with the range.
+  // goes to 0 at its left end, a typed value out of range is refused with the range, and its
+  // resolution's slider starts it over where it is let go.
   async lab(session) {
     const page = session.page;
     await session.open('index.html?size=320x240#tablecloth');
@@ -315,6 +316,24 @@ const cases = {
     await session.nextFrame();
     check(/1e-06 to 1/.test(await page.textContent('#lab-fault')), `a key step of 2: "${await page.textContent('#lab-fault')}"`);
     check(await session.script() === '[windStrength=0]', `the flag's lab recorded "${await session.script()}"`);
+    // The resolution's slider sets where it is let go: moving it sets nothing; letting go at its
+    // left end starts the flag over at 2 x 2 with the settings in effect, as clothsim replays it.
+    const resolution = '.lab-row:has(#lab-resolution) input[type=range]';
+    const slide = (event) => page.$eval(resolution, (slider, name) => {
+      slider.value = '0';
+      slider.dispatchEvent(new Event(name));
+    }, event);
+    await slide('input');
+    await session.nextFrame();
+    check(await session.script() === '[windStrength=0]', `moving the resolution's slider set "${await session.script()}"`);
+    await slide('change');
+    await session.nextFrame();
+    check(await page.inputValue('#lab-resolution') === '2', 'the resolution slider let go at its left end is not 2');
+    await session.type('sss');
+    const restarted = await session.script();
+    check(restarted === '[resolution=2][windStrength=0]3s', `the new resolution recorded "${restarted}"`);
+    check(await session.state() === runClothsim(['flag', '--keys', restarted, '--state', '-']).toString(),
+          'clothsim does not replay the flag at its new resolution');
   },
 
   async links(session) {

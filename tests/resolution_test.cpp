@@ -1,0 +1,279 @@
+// A scene at another resolution: the grid's numbers, the cloth they build, starting over at a new
+// grid, and the sag of the tablecloth converging as the grid is refined.
+#include "resolution.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core_test_helpers.hpp"
+#include "parameters.hpp"
+#include "random.hpp"
+
+namespace clothsim {
+namespace {
+
+using test::at;
+using test::sameBytes;
+using test::snapshot;
+
+SceneState fresh(std::string_view scene) {
+    restartRandomSequence();
+    return SceneState(*findScene(scene));
+}
+
+void press(SceneState& state, const std::string& keys) {
+    for (const char key : keys) applyKey(state, static_cast<unsigned char>(key));
+}
+
+double totalMass(const Cloth& cloth) {
+    double sum = 0.0;
+    for (const auto& row : cloth.particles) {
+        for (const Particle& p : row) sum += p.mass;
+    }
+    return sum;
+}
+
+struct GridCase {
+    const char* name;
+    const char* scene;
+    int n;
+    double extent;  // the cloth's side: 10 units, or 7 for 70 x 70
+    int lo;         // the pinned square's first and last row and column
+    int hi;
+    double weightSum;  // 6 (n^2 - n - 1), worked out by hand
+    int springCount;   // (n - 1) (4n - 2)
+};
+
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.name; }
+
+class GridRule : public ::testing::TestWithParam<GridCase> {};
+
+// Spacing, pins, mass factor and spring count at n; everything else is the scene's.
+TEST_P(GridRule, ScalesTheGridAndKeepsTheRest) {
+    const GridCase& c = GetParam();
+    const Scene& scene = *findScene(c.scene);
+    const double ownWeightSum = scene.rows == 11 ? 654.0 : 28974.0;
+    const Scene grid = atResolution(scene, c.n);
+    EXPECT_EQ(grid.rows, c.n);
+    EXPECT_EQ(grid.columns, c.n);
+    EXPECT_EQ(grid.springCount, c.springCount);
+    EXPECT_EQ(grid.springCount, springCountFor(c.n, c.n));
+    // The 70 x 70 record's spacing is 7/69 to float precision, so its extent is 7 within half an
+    // ulp of the spacing.
+    EXPECT_FLOAT_EQ(grid.parameters.setup.spacing, static_cast<float>(c.extent / (c.n - 1)));
+    EXPECT_EQ(grid.parameters.setup.pin.kind, PinRule::Kind::square);
+    EXPECT_EQ(grid.parameters.setup.pin.lo, c.lo);
+    EXPECT_EQ(grid.parameters.setup.pin.hi, c.hi);
+    EXPECT_EQ(grid.parameters.setup.massFactor,
+              static_cast<float>(scene.parameters.setup.massFactor * ownWeightSum / c.weightSum));
+    EXPECT_EQ(grid.name, scene.name);
+    EXPECT_EQ(grid.width, scene.width);
+    EXPECT_EQ(grid.depth, scene.depth);
+    EXPECT_EQ(grid.height, scene.height);
+    EXPECT_EQ(grid.keyStep, scene.keyStep);
+    EXPECT_EQ(grid.moveStep, scene.moveStep);
+    EXPECT_VEC_EQ(grid.eyeStart, scene.eyeStart);
+    EXPECT_EQ(grid.lookAtDivisor, scene.lookAtDivisor);
+    EXPECT_EQ(grid.parameters.setup.wind, scene.parameters.setup.wind);
+    const SpringConstants& springs = grid.parameters.springs;
+    EXPECT_EQ(springs.axisStiffness, scene.parameters.springs.axisStiffness);
+    EXPECT_EQ(springs.axisDamping, scene.parameters.springs.axisDamping);
+    EXPECT_EQ(springs.diagonalStiffness, scene.parameters.springs.diagonalStiffness);
+    EXPECT_EQ(springs.diagonalDamping, scene.parameters.springs.diagonalDamping);
+    EXPECT_EQ(grid.parameters.extraForce.kind, scene.parameters.extraForce.kind);
+    EXPECT_EQ(grid.parameters.extraForce.constant, scene.parameters.extraForce.constant);
+    if (c.n == scene.rows) {
+        // The record itself, to the bit.
+        EXPECT_EQ(grid.parameters.setup.spacing, scene.parameters.setup.spacing);
+        EXPECT_EQ(grid.parameters.setup.massFactor, scene.parameters.setup.massFactor);
+        EXPECT_EQ(grid.springCount, scene.springCount);
+    }
+}
+
+// The small table covers rows 2 to 8 of 0 to 10; the large one 11 to 58 of 0 to 69.
+INSTANTIATE_TEST_SUITE_P(
+    Tablecloths, GridRule,
+    ::testing::Values(GridCase{"small_2", "tablecloth", 2, 10, 0, 1, 6, 6},
+                      GridCase{"small_11", "tablecloth", 11, 10, 2, 8, 654, 420},
+                      GridCase{"small_41", "tablecloth", 41, 10, 8, 32, 9834, 6480},
+                      GridCase{"small_70", "tablecloth", 70, 10, 14, 55, 28974, 19182},
+                      GridCase{"small_161", "tablecloth", 161, 10, 32, 128, 154554, 102720},
+                      GridCase{"small_1000", "tablecloth", 1000, 10, 200, 799, 5993994, 3994002},
+                      GridCase{"large_2", "tablecloth_air_hires", 2, 7, 0, 1, 6, 6},
+                      GridCase{"large_11", "tablecloth_air_hires", 11, 7, 2, 8, 654, 420},
+                      GridCase{"large_41", "tablecloth_air_hires", 41, 7, 6, 34, 9834, 6480},
+                      GridCase{"large_70", "tablecloth_air_hires", 70, 7, 11, 58, 28974, 19182},
+                      GridCase{"large_161", "tablecloth_air_hires", 161, 7, 26, 134, 154554, 102720},
+                      GridCase{"large_1000", "tablecloth_air_hires", 1000, 7, 159, 840, 5993994, 3994002}),
+    test::CaseName{});
+
+struct BuiltCase {
+    const char* name;
+    const char* scene;
+    int n;
+};
+
+void PrintTo(const BuiltCase& c, std::ostream* os) { *os << c.name; }
+
+class BuiltCloth : public ::testing::TestWithParam<BuiltCase> {};
+
+// The cloth built at n weighs what the scene's does (within float rounding), spans the same
+// square, and is held where its pin rule says: the square's share, the pole, the far corner.
+TEST_P(BuiltCloth, KeepsMassExtentAndPins) {
+    const Scene& scene = *findScene(GetParam().scene);
+    const int n = GetParam().n;
+    restartRandomSequence();
+    const Cloth own = scene.makeCloth();
+    const Scene grid = atResolution(scene, n);
+    const Cloth cloth = grid.makeCloth();
+    ASSERT_EQ(cloth.rows, n);
+    ASSERT_EQ(cloth.columns, n);
+    EXPECT_NEAR(totalMass(cloth), totalMass(own), 1e-6 * totalMass(own));
+    const Vector3 far = at(own, own.rows - 1, own.columns - 1).position;
+    EXPECT_VEC_NEAR(at(cloth, n - 1, n - 1).position, far, 1e-6 * far.x);
+    const PinRule& pin = grid.parameters.setup.pin;
+    int pinned = 0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const bool held = at(cloth, i, j).pinned;
+            pinned += held ? 1 : 0;
+            switch (pin.kind) {
+                case PinRule::Kind::lastCorner: EXPECT_EQ(held, i == n - 1 && j == n - 1); break;
+                case PinRule::Kind::firstColumn: EXPECT_EQ(held, j == 0); break;
+                case PinRule::Kind::square: break;
+            }
+        }
+    }
+    if (pin.kind == PinRule::Kind::square) {
+        const int side = pin.hi - pin.lo + 1;
+        EXPECT_EQ(pinned, side * side);
+        EXPECT_EQ(pin.lo + pin.hi, n - 1);  // centred
+        // The share of the side the square covers, to within a row at each end.
+        const double share =
+            static_cast<double>(scene.parameters.setup.pin.hi - scene.parameters.setup.pin.lo) /
+            (scene.rows - 1);
+        EXPECT_NEAR(static_cast<double>(pin.hi - pin.lo) / (n - 1), share, 2.0 / (n - 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, BuiltCloth,
+                         ::testing::Values(BuiltCase{"falling_cloth_2", "falling_cloth", 2},
+                                           BuiltCase{"falling_cloth_air_41", "falling_cloth_air", 41},
+                                           BuiltCase{"tablecloth_21", "tablecloth", 21},
+                                           BuiltCase{"tablecloth_161", "tablecloth", 161},
+                                           BuiltCase{"tablecloth_air_hires_11", "tablecloth_air_hires", 11},
+                                           BuiltCase{"tablecloth_air_hires_2", "tablecloth_air_hires", 2},
+                                           BuiltCase{"flag_70", "flag", 70},
+                                           BuiltCase{"flag_hires_161", "flag_hires", 161}),
+                         test::CaseName{});
+
+class StartOver : public ::testing::TestWithParam<const char*> {};
+
+// Away to another grid and back to the scene's own is the scene's fresh start, to the bit, and
+// the run from there is the fresh run's (the random wind included, Verlet's history forgotten);
+// a run at a new grid does not depend on what came before the change.
+TEST_P(StartOver, AsTheSceneStarts) {
+    const std::string name = GetParam();
+    const int own = findScene(name)->rows;
+    SceneState plain = fresh(name);
+    const auto start = snapshot(plain.cloth());
+    plain.stepping.method = Method::verlet;
+    press(plain, "30s");
+
+    SceneState state = fresh(name);
+    state.stepping.method = Method::verlet;
+    press(state, "20s2h");
+    changeResolution(state, 41);
+    press(state, "15s");
+    changeResolution(state, own);
+    EXPECT_TRUE(sameBytes(snapshot(state.cloth()), start));
+    press(state, "30s");
+    EXPECT_TRUE(sameBytes(snapshot(state.cloth()), snapshot(plain.cloth())));
+
+    SceneState direct = fresh(name);
+    changeResolution(direct, 41);
+    press(direct, "20s");
+    SceneState detour = fresh(name);
+    press(detour, "37s");
+    changeResolution(detour, 161);
+    changeResolution(detour, 41);
+    press(detour, "20s");
+    EXPECT_TRUE(sameBytes(snapshot(detour.cloth()), snapshot(direct.cloth())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, StartOver,
+                         ::testing::Values("falling_cloth", "tablecloth_air_hires", "flag"));
+
+// The lab's other settings stay in effect at the new grid. The scene's own mass factor follows
+// the grid; one the lab set is kept as the factor of every particle.
+TEST(StartOver, KeepsTheSettingsInEffect) {
+    SceneState state = fresh("flag");
+    for (const char* setting :
+         {"keyStep=0.005", "substeps=3", "method=rk4", "axisStiffness=30", "diagonalDamping=0.5",
+          "dragCoefficient=0.02", "windStrength=7", "gravity=1.62"}) {
+        const std::string text(setting);
+        const size_t equals = text.find('=');
+        setParameter(state, text.substr(0, equals), text.substr(equals + 1));
+    }
+    press(state, "5s");
+    std::vector<double> before;
+    for (const Parameter& p : parameters()) before.push_back(valueOf(state, p));
+    const Parameter& resolution = *findParameter("resolution");
+    const Parameter& massFactor = *findParameter("massFactor");
+    setParameter(state, "resolution", "41");
+    EXPECT_EQ(state.cloth().rows, 41);
+    EXPECT_EQ(valueOf(state, resolution), 41.0);
+    EXPECT_EQ(sceneValueOf(state, resolution), 11.0);
+    for (size_t k = 0; k < parameters().size(); ++k) {
+        const Parameter& p = parameters()[k];
+        if (&p != &resolution && &p != &massFactor) {
+            EXPECT_EQ(valueOf(state, p), before[k]) << p.name;
+        }
+    }
+    const float scaled = atResolution(*state.scene, 41).parameters.setup.massFactor;
+    EXPECT_EQ(valueOf(state, massFactor), scaled);
+    EXPECT_EQ(sceneValueOf(state, massFactor), scaled);
+    for (const auto& row : state.cloth().particles) {
+        for (const Particle& p : row) EXPECT_VEC_EQ(p.velocity, Vector3());
+    }
+
+    setParameter(state, "massFactor", "0.2");
+    setParameter(state, "resolution", "21");
+    EXPECT_EQ(valueOf(state, massFactor), 0.2f);
+    EXPECT_EQ(sceneValueOf(state, massFactor), atResolution(*state.scene, 21).parameters.setup.massFactor);
+    EXPECT_EQ(state.cloth().particles[1][1].mass, static_cast<float>(6.0 * 0.2f * 0.33333334f));
+}
+
+// The height of the cloth's centre of mass below the table, at rest.
+double sagAtRest(int n) {
+    SceneState state = fresh("tablecloth");
+    changeResolution(state, n);
+    state.stepping.method = Method::implicitEuler;
+    state.stepping.keyStep = 0.5f;
+    for (int k = 0; k < 40; ++k) applyKey(state, 's');
+    double weighted = 0.0;
+    for (const auto& row : state.cloth().particles) {
+        for (const Particle& p : row) weighted += double{p.mass} * p.position.y;
+    }
+    return state.cloth().height - weighted / totalMass(state.cloth());
+}
+
+// Refining the grid converges: the tablecloth at rest (implicit Euler in steps of 0.5 s, 20 s in
+// all) sags by less from one doubling of the grid to the next.
+TEST(Refinement, ConvergesTheSagAtRest) {
+    std::vector<double> sag;
+    for (const int n : {11, 21, 41, 81}) sag.push_back(sagAtRest(n));
+    for (size_t k = 0; k < sag.size(); ++k) {
+        EXPECT_GT(sag[k], 0.0) << "the cloth hangs below the table";
+        if (k + 2 < sag.size()) {
+            EXPECT_GT(std::fabs(sag[k + 1] - sag[k]), std::fabs(sag[k + 2] - sag[k + 1]))
+                << "at doubling " << k;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace clothsim
