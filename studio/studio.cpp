@@ -39,8 +39,10 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-Studio::Studio(const Scene& scene, std::string directory)
-    : directory_(std::move(directory)), watch_(state_.cloth(), stats_) {
+Studio::Studio(const Scene& scene, std::string directory, int threads)
+    : directory_(std::move(directory)),
+      pool_(threads > 1 ? std::make_unique<WorkerPool>(threads) : nullptr),
+      watch_(state_.cloth(), stats_) {
     start(scene);
 }
 
@@ -54,12 +56,13 @@ void Studio::reset() { begin(*state_.scene); }
 void Studio::begin(const Scene& scene) {
     restartRandomSequence();
     state_ = SceneState(scene);
+    state_.useFastPath(pool_.get());
     recorded_.clear();
     for (const Setting& setting : settings_) {
         setParameter(state_, setting.name, setting.value);
         recorded_.emplace_back(setting);
     }
-    stats_ = measure(state_.cloth());
+    stats_ = measure(state_);
     watch_ = BlowUpWatch(state_.cloth(), stats_);
     energy_.start(stats_);
     reanalyse(StabilityStart::cold);
@@ -149,7 +152,7 @@ bool Studio::press(unsigned char key) {
         holdParticle();
         ++steps_;
         time_ += result.step;
-        stats_ = measure(state_.cloth());
+        stats_ = measure(state_);
         energy_.record(stats_);
         if (state_.stepping.method == Method::implicitEuler) {
             lastSolve_ = state_.lastStep();
@@ -182,7 +185,7 @@ void Studio::placeHand(Vector3 at) {
 }
 
 void Studio::remeasure() {
-    stats_ = measure(state_.cloth());
+    stats_ = measure(state_);
     // The hand or a setting, not the step, changed the energy (and a mass factor the watch's
     // floor): growth is measured from here on.
     watch_ = BlowUpWatch(state_.cloth(), stats_);

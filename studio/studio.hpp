@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "stability.hpp"
 #include "stats.hpp"
 #include "view.hpp"
+#include "worker_pool.hpp"
 
 namespace clothsim {
 
@@ -37,8 +39,9 @@ public:
         bool quit = false;
     };
 
-    // Starts on `scene`, paused; recordings are saved into `directory`.
-    explicit Studio(const Scene& scene, std::string directory = ".");
+    // Starts on `scene`, paused; recordings are saved into `directory`. The cloth steps by the fast
+    // path, on this many threads.
+    explicit Studio(const Scene& scene, std::string directory = ".", int threads = 1);
 
     // A key as GLUT delivers it: "1" to "7" switch scene, space plays and pauses, "r" resets,
     // "?" shows and hides the help, "c" switches the cell colours, "k" saves the recording,
@@ -123,6 +126,7 @@ private:
     void holdParticle();
 
     std::string directory_;
+    std::unique_ptr<WorkerPool> pool_;  // none for one thread
     SceneState state_;
     ClothStats stats_;   // of the cloth as it is now
     BlowUpWatch watch_;  // declared after what it starts from

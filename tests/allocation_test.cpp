@@ -57,17 +57,31 @@ TEST(NoAllocation, InAStabilityAnalysisOfACloth) {
     }
 }
 
-// Every method, with sub-steps, on its workspace sized when the scene started.
+// Every method, with sub-steps, on its workspace sized when the scene started: by the reference
+// and by the fast path on two threads, the rows split into bands even on the small grids.
 class NoAllocationWithMethod : public ::testing::TestWithParam<std::tuple<std::string, MethodName>> {};
 
 TEST_P(NoAllocationWithMethod, InAnyKey) {
-    SceneState state(*findScene(std::get<0>(GetParam())));
-    state.stepping.method = std::get<1>(GetParam()).method;
-    state.stepping.substeps = 2;
-    for (const unsigned char key : std::string("shHuUnNs")) {
-        const std::size_t beforeKey = allocationCount();
-        applyKey(state, key);
-        EXPECT_EQ(allocationCount(), beforeKey) << "key " << key << " allocated";
+    WorkerPool pool(2);
+    for (const bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast path" : "reference");
+        SceneState state(*findScene(std::get<0>(GetParam())));
+        if (fast) {
+            state.useFastPath(&pool);
+            state.fastWorkspace().particlesPerThread = 1;
+        }
+        state.stepping.method = std::get<1>(GetParam()).method;
+        state.stepping.substeps = 2;
+        for (const unsigned char key : std::string("shHuUnNs")) {
+            const std::size_t beforeKey = allocationCount();
+            applyKey(state, key);
+            EXPECT_EQ(allocationCount(), beforeKey) << "key " << key << " allocated";
+        }
+        // A setting hands the cloth out for a change: the next step takes it in without allocating.
+        setParameter(state, "axisStiffness", "20");
+        const std::size_t beforeStep = allocationCount();
+        applyKey(state, 's');
+        EXPECT_EQ(allocationCount(), beforeStep) << "the step after a setting allocated";
     }
 }
 
@@ -87,13 +101,18 @@ TEST_P(NoAllocationAtResolution, InAnyKey) {
 }
 
 TEST(NoAllocationAtResolution, OfAMillionParticles) {
-    SceneState state(*findScene("flag_hires"));
-    setParameter(state, "resolution", "1000");
-    ASSERT_EQ(state.cloth().particles.size(), 1000U);
-    ASSERT_EQ(state.cloth().springs.size(), static_cast<std::size_t>(springCountFor(1000, 1000)));
-    const std::size_t before = allocationCount();
-    applyKey(state, 's');
-    EXPECT_EQ(allocationCount(), before);
+    WorkerPool pool(2);
+    for (const bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast path" : "reference");
+        SceneState state(*findScene("flag_hires"));
+        if (fast) state.useFastPath(&pool);
+        setParameter(state, "resolution", "1000");
+        ASSERT_EQ(state.cloth().particles.size(), 1000U);
+        ASSERT_EQ(state.cloth().springs.size(), static_cast<std::size_t>(springCountFor(1000, 1000)));
+        const std::size_t before = allocationCount();
+        applyKey(state, 's');
+        EXPECT_EQ(allocationCount(), before);
+    }
 }
 
 TEST(AllocationCounter, SeesAnAllocation) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gl_state.hpp"
@@ -226,7 +227,7 @@ int runStudio(int argc, char** argv) {
         }
         glutArgs.erase(glutArgs.begin() + 1);
     }
-    app.studio.emplace(*scene);
+    app.studio.emplace(*scene, ".", static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
     int glutArgc = static_cast<int>(glutArgs.size());
     glutArgs.push_back(nullptr);
     openWindow(studioTitle(*scene), windowWidth, windowHeight, windowX, windowY, glutArgc, glutArgs.data());
