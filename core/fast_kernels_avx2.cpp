@@ -1,6 +1,5 @@
 // The fast step's row kernels for AVX2: eight floats a vector.
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,5 @@
 // The fast step's row kernels for AVX-512: sixteen floats a vector.
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,6 @@
 // The fast step's row kernels for any machine: vector code where the compiler's target has it
 // (WebAssembly SIMD for the page), plain code elsewhere.
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,5 @@
 // The fast step's row kernels for SSE2, which every x86-64 has: four floats a vector.
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
