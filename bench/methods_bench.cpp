@@ -1,10 +1,15 @@
-// Time per key step of the lab's methods on the 70 x 70 cloths, against the programs' own.
+// Time per key step of the lab's methods on the 70 x 70 cloths, against the programs' own: by the
+// reference functions (method/NAME/SCENE) and by the fast path on every core (fast/NAME/SCENE).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 
+#include "fast_step.hpp"
 #include "integrators.hpp"
 #include "scene.hpp"
+#include "worker_pool.hpp"
 
 namespace clothsim {
 namespace {
@@ -32,12 +37,41 @@ void stepWithMethod(benchmark::State& state, MethodOnScene c) {
     }
 }
 
+WorkerPool& everyCore() {
+    static WorkerPool pool(static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
+    return pool;
+}
+
+void fastStepWithMethod(benchmark::State& state, MethodOnScene c) {
+    const Cloth cloth = c.scene->makeCloth();
+    FastCloth fast;
+    fast.load(cloth);
+    FastWorkspace workspace;
+    workspace.pool = &everyCore();
+    workspace.prepare(fast);
+    double iterations = 0.0;
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is the idiom
+        fastAdvance(fast, c.scene->keyStep, c.method, 1, workspace);
+        iterations += workspace.report.solverIterations;
+        benchmark::DoNotOptimize(fast.position.x.data());
+    }
+    state.counters["springs/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * cloth.springCount, benchmark::Counter::kIsRate);
+    if (c.method == Method::implicitEuler) {
+        state.counters["CG iterations"] = benchmark::Counter(iterations, benchmark::Counter::kAvgIterations);
+    }
+}
+
 const bool registered = [] {
     for (const char* name : {"tablecloth_air_hires", "flag_hires"}) {
         const Scene* scene = findScene(name);
         for (const Method method : {Method::symplecticEuler, Method::rk4, Method::implicitEuler}) {
-            benchmark::RegisterBenchmark(("method/" + std::string(nameOf(method)) + "/" + name).c_str(),
-                                         stepWithMethod, MethodOnScene{scene, method});
+            const std::string what = std::string(nameOf(method)) + "/" + name;
+            benchmark::RegisterBenchmark(("method/" + what).c_str(), stepWithMethod,
+                                         MethodOnScene{scene, method});
+            benchmark::RegisterBenchmark(("fast/" + what).c_str(), fastStepWithMethod,
+                                         MethodOnScene{scene, method})
+                ->UseRealTime();
         }
     }
     return true;

@@ -11,6 +11,7 @@
 
 #include "cloth.hpp"
 #include "fast_step.hpp"
+#include "resolution.hpp"
 #include "scene.hpp"
 #include "worker_pool.hpp"
 
@@ -75,14 +76,14 @@ void kernelStep(benchmark::State& state, const FastKernels* kernels) {
 // and drag direction written (each write also reads its cache line first).
 constexpr double bytesPerParticle = 4.0 * (3 + 3 + 1 + 1 + 4) + 2 * 4.0 * (3 * 6);
 
-// The hires tablecloth (a 7 x 7 cloth on its table, air drag) at N x N particles.
+// The hires tablecloth (a 7 x 7 cloth on its table, air drag) at N x N particles, at a key step
+// of a tenth of a millisecond, which holds it up to the largest grid.
 void gridStep(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
-    const Scene& scene = *findScene("tablecloth_air_hires");
-    ClothParameters parameters = scene.parameters;
-    parameters.setup.spacing = static_cast<float>(7.0 / (n - 1));
-    const Cloth cloth(scene.width, scene.depth, n, n, springCountFor(n, n), scene.height, parameters);
-    fastStep(state, cloth, scene.keyStep);
+    const Scene scene = atResolution(*findScene("tablecloth_air_hires"), n);
+    const Cloth cloth = scene.makeCloth();
+    fastStep(state, cloth, 1e-4f);
+    state.counters["bytes/step"] = bytesPerParticle * n * n;
     state.counters["bytes/s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * bytesPerParticle * n * n, benchmark::Counter::kIsRate);
 }
@@ -121,8 +122,11 @@ void buildLargeCloth(benchmark::State& state) {
 
 const bool registered = [] {
     for (const Scene& scene : allScenes()) {
-        benchmark::RegisterBenchmark(("reference/" + std::string(scene.name)).c_str(), referenceStep, &scene);
-        benchmark::RegisterBenchmark(("step/" + std::string(scene.name)).c_str(), fastSceneStep, &scene);
+        // Real time: the fast path's second thread does not show in the main thread's CPU time.
+        benchmark::RegisterBenchmark(("reference/" + std::string(scene.name)).c_str(), referenceStep, &scene)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("step/" + std::string(scene.name)).c_str(), fastSceneStep, &scene)
+            ->UseRealTime();
     }
     for (const FastKernels* kernels : availableKernels()) {
         benchmark::RegisterBenchmark(("step/kernels/" + std::string(kernels->name)).c_str(), kernelStep,
