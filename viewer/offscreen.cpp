@@ -183,6 +183,8 @@ RgbImage OffscreenRenderer::render(const Cloth& cloth, float eyeX, float eyeY, f
     return image;
 }
 
+void OffscreenRenderer::makeCurrent() { context_->makeCurrent(); }
+
 RgbImage OffscreenRenderer::render(const SceneState& state) {
     return render(state.cloth, state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor,
                   state.wireframe);

@@ -50,6 +50,9 @@ public:
                     bool wireframe);
     // The state as its scene's program shows it: its eye point, its look-at divisor, its drawing mode.
     RgbImage render(const SceneState& state);
+    // Makes the renderer's context current, for drawing of one's own into its picture (a
+    // benchmark of the drawing, say); throws OffscreenError.
+    void makeCurrent();
 
 private:
     struct Context;
