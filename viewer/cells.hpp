@@ -24,7 +24,8 @@ CellColour gridColour(const Cloth& cloth, int i, int j);
 void gridColours(const Cloth& cloth, std::vector<CellColour>& colours);
 
 // Every particle's position as x, y, z in grid order: particle (i, j) starts at float
-// 3 (i * columns + j). What the windows draw from, whatever the simulation keeps its particles in.
+// 3 (i * columns + j): what the studio and the offscreen renderer draw from (see GridMesh), whatever
+// the simulation keeps its particles in.
 struct GridPositions {
     static constexpr int floatsPerParticle = 3;
     int rows = 0;

@@ -3,7 +3,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <cassert>
 #include <vector>
 
 #include "camera.hpp"
@@ -18,8 +17,9 @@ void startFrame(float eyeX, float eyeY, float eyeZ, const Vector3& centre) {
     gluLookAt(eyeX, eyeY, eyeZ, centre.x, centre.y, centre.z, 0.0, 1.0, 0.0);
 }
 
-template <typename ColourOf>
-void drawCells(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor, ColourOf colourOf) {
+}  // namespace
+
+void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor) {
     startFrame(eyeX, eyeY, eyeZ, lookAtCentre(cloth, lookAtDivisor));
     const auto vertex = [&cloth](int row, int column) {
         const Vector3& p = cloth.particles[row][column].position;
@@ -27,7 +27,7 @@ void drawCells(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookA
     };
     for (int i = 0; i < cloth.rows - 1; ++i) {
         for (int j = 0; j < cloth.columns - 1; ++j) {
-            const CellColour colour = colourOf(i, j);
+            const CellColour colour = gridColour(cloth, i, j);
             glColor3f(colour.red, colour.green, colour.blue);
             glBegin(GL_POLYGON);
             vertex(i, j);
@@ -37,22 +37,6 @@ void drawCells(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookA
             glEnd();
         }
     }
-}
-
-}  // namespace
-
-void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor) {
-    drawCells(cloth, eyeX, eyeY, eyeZ, lookAtDivisor,
-              [&cloth](int i, int j) { return gridColour(cloth, i, j); });
-}
-
-void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
-               std::span<const CellColour> colours) {
-    const size_t cellColumns = cloth.columns > 1 ? static_cast<size_t>(cloth.columns - 1) : 0;
-    assert(colours.size() >= (cloth.rows > 1 ? static_cast<size_t>(cloth.rows - 1) : 0) * cellColumns);
-    drawCells(cloth, eyeX, eyeY, eyeZ, lookAtDivisor, [&](int i, int j) {
-        return colours[static_cast<size_t>(i) * cellColumns + static_cast<size_t>(j)];
-    });
 }
 
 void drawGrid(const GridMesh& mesh, float eyeX, float eyeY, float eyeZ, const Vector3& centre) {

@@ -15,11 +15,6 @@ namespace clothsim {
 // polygon mode and the buffer swap are the caller's.
 void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor);
 
-// The same with the colour of cell (i, j) taken from colours[i * (columns - 1) + j] instead;
-// `colours` holds one colour for each of the (rows - 1) x (columns - 1) cells.
-void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
-               std::span<const CellColour> colours);
-
 // Draws one frame from the mesh's arrays, as drawCloth does but looking at `centre`: the cells it
 // holds as flat-shaded triangles, or as lines shaded as the programs shade them (both ends of a
 // line have its colour). The polygon mode must be OpenGL's default, filled. Leaves the shading

@@ -28,7 +28,7 @@ struct OffscreenError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Draws the cloth exactly as a program's window does, into an image in memory instead. It uses
+// Draws the cloth as a program's window does, into an image in memory instead. It uses
 // Mesa's software renderer through EGL (a software device, no display and no GPU), so the same
 // scene gives the same pixels on every run. The context is made once and keeps the window's fixed
 // state (setFixedGlState with the image's size as viewport); every render draws one frame from
