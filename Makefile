@@ -61,6 +61,7 @@ run: deps
 
 bench: build
 	$(BUILD_DIR)/bench/clothsim_bench
+	$(BUILD_DIR)/bench/clothsim_draw_bench
 
 # Steps per second of the 70 x 70 scenes in the page under headless Chromium beside clothsim's.
 bench-web: build web

@@ -89,6 +89,24 @@ TEST(CellVertices, LeaveOutTheCellsOfACornerThatIsNoLongerANumber) {
     EXPECT_EQ(vertices, expected);
 }
 
+TEST(GatherPositions, PutParticleIJAtThreeTimesItsPlaceInGridOrder) {
+    const Fixture f;
+    GridPositions positions;
+    positions.xyz.assign(1000, -1.0f);  // what the array held before is replaced
+    gatherPositions(f.cloth, positions);
+    EXPECT_EQ(positions.rows, 3);
+    EXPECT_EQ(positions.columns, 4);
+    std::vector<float> expected;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            const float ci = static_cast<float>(i);
+            const float cj = static_cast<float>(j);
+            expected.insert(expected.end(), {cj, 10.0f * ci, 100.0f + ci + cj});
+        }
+    }
+    EXPECT_EQ(positions.xyz, expected);
+}
+
 // Red is the column over the number of columns, green the row over the number of rows.
 TEST(GridColours, RunFromBlueishAtTheFirstCellTowardsYellowAtTheLast) {
     const Cloth cloth = test::makeGrid(11, 11, ClothParameters{});

@@ -23,6 +23,19 @@ CellColour gridColour(const Cloth& cloth, int i, int j);
 // The grid colours of every cell, row by row: cell (i, j) at i * (columns - 1) + j.
 void gridColours(const Cloth& cloth, std::vector<CellColour>& colours);
 
+// Every particle's position as x, y, z in grid order: particle (i, j) starts at float
+// 3 (i * columns + j): what the studio and the offscreen renderer draw from (see GridMesh), whatever
+// the simulation keeps its particles in.
+struct GridPositions {
+    static constexpr int floatsPerParticle = 3;
+    int rows = 0;
+    int columns = 0;
+    std::vector<float> xyz;
+};
+
+// Copies the cloth's positions; allocates only when the grid grows.
+void gatherPositions(const Cloth& cloth, GridPositions& positions);
+
 // How the cells are drawn: flat polygons, or their outlines (the key "w").
 enum class CellShape { filled, outlines };
 
@@ -38,6 +51,9 @@ constexpr int floatsPerVertex = 6;
 // can spend many seconds on its outlines). Replaces what `vertices` held; allocates only when it
 // grows.
 void cellVertices(const Cloth& cloth, std::span<const CellColour> colours, CellShape shape,
+                  std::vector<float>& vertices);
+// The same from the positions alone.
+void cellVertices(const GridPositions& positions, std::span<const CellColour> colours, CellShape shape,
                   std::vector<float>& vertices);
 
 }  // namespace clothsim

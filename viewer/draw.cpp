@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <cassert>
+#include <vector>
 
 #include "camera.hpp"
 
@@ -11,19 +11,23 @@ namespace clothsim {
 
 namespace {
 
-template <typename ColourOf>
-void drawCells(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor, ColourOf colourOf) {
+void startFrame(float eyeX, float eyeY, float eyeZ, const Vector3& centre) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
-    const Vector3 centre = lookAtCentre(cloth, lookAtDivisor);
     gluLookAt(eyeX, eyeY, eyeZ, centre.x, centre.y, centre.z, 0.0, 1.0, 0.0);
+}
+
+}  // namespace
+
+void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor) {
+    startFrame(eyeX, eyeY, eyeZ, lookAtCentre(cloth, lookAtDivisor));
     const auto vertex = [&cloth](int row, int column) {
         const Vector3& p = cloth.particles[row][column].position;
         glVertex3f(p.x, p.y, p.z);
     };
     for (int i = 0; i < cloth.rows - 1; ++i) {
         for (int j = 0; j < cloth.columns - 1; ++j) {
-            const CellColour colour = colourOf(i, j);
+            const CellColour colour = gridColour(cloth, i, j);
             glColor3f(colour.red, colour.green, colour.blue);
             glBegin(GL_POLYGON);
             vertex(i, j);
@@ -35,20 +39,38 @@ void drawCells(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookA
     }
 }
 
-}  // namespace
-
-void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor) {
-    drawCells(cloth, eyeX, eyeY, eyeZ, lookAtDivisor,
-              [&cloth](int i, int j) { return gridColour(cloth, i, j); });
+void drawGrid(const GridMesh& mesh, float eyeX, float eyeY, float eyeZ, const Vector3& centre) {
+    startFrame(eyeX, eyeY, eyeZ, centre);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    if (mesh.shape() == CellShape::filled) {
+        glShadeModel(GL_FLAT);
+        const std::vector<float>& xyz = mesh.positions.xyz;
+        const std::vector<VertexIndex>& triangles = mesh.triangles();
+        glVertexPointer(GridPositions::floatsPerParticle, GL_FLOAT, 0, xyz.data());
+        glColorPointer(3, GL_FLOAT, 0, mesh.colours().data());
+        if (!triangles.empty()) {
+            const auto last = static_cast<GLuint>(xyz.size() / GridPositions::floatsPerParticle - 1);
+            glDrawRangeElements(GL_TRIANGLES, 0, last, static_cast<GLsizei>(triangles.size()),
+                                GL_UNSIGNED_INT, triangles.data());
+        }
+    } else {
+        const std::vector<float>& vertices = mesh.lineVertices();
+        constexpr GLsizei stride = floatsPerVertex * sizeof(float);
+        glVertexPointer(3, GL_FLOAT, stride, vertices.data());
+        glColorPointer(3, GL_FLOAT, stride, vertices.data() + 3);
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(vertices.size() / floatsPerVertex));
+    }
+    glShadeModel(GL_SMOOTH);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
-               std::span<const CellColour> colours) {
-    const size_t cellColumns = cloth.columns > 1 ? static_cast<size_t>(cloth.columns - 1) : 0;
-    assert(colours.size() >= (cloth.rows > 1 ? static_cast<size_t>(cloth.rows - 1) : 0) * cellColumns);
-    drawCells(cloth, eyeX, eyeY, eyeZ, lookAtDivisor, [&](int i, int j) {
-        return colours[static_cast<size_t>(i) * cellColumns + static_cast<size_t>(j)];
-    });
+void drawClothArrays(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
+                     std::span<const CellColour> colours, CellShape shape, GridMesh& mesh) {
+    gatherPositions(cloth, mesh.positions);
+    mesh.update(colours, shape);
+    drawGrid(mesh, eyeX, eyeY, eyeZ, lookAtCentre(cloth, lookAtDivisor));
 }
 
 }  // namespace clothsim

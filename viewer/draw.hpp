@@ -4,6 +4,8 @@
 
 #include "cells.hpp"
 #include "cloth.hpp"
+#include "grid_mesh.hpp"
+#include "vector3.hpp"
 
 namespace clothsim {
 
@@ -13,9 +15,15 @@ namespace clothsim {
 // polygon mode and the buffer swap are the caller's.
 void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor);
 
-// The same with the colour of cell (i, j) taken from colours[i * (columns - 1) + j] instead;
-// `colours` holds one colour for each of the (rows - 1) x (columns - 1) cells.
-void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
-               std::span<const CellColour> colours);
+// Draws one frame from the mesh's arrays, as drawCloth does but looking at `centre`: the cells it
+// holds as flat-shaded triangles, or as lines shaded as the programs shade them (both ends of a
+// line have its colour). The polygon mode must be OpenGL's default, filled. Leaves the shading
+// smooth and the client arrays off, as OpenGL starts.
+void drawGrid(const GridMesh& mesh, float eyeX, float eyeY, float eyeZ, const Vector3& centre);
+
+// The cloth's positions gathered into `mesh`, the mesh brought up to date with the colours of the
+// cells (one per cell, row by row) and drawn: drawCloth's picture, from vertex arrays.
+void drawClothArrays(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
+                     std::span<const CellColour> colours, CellShape shape, GridMesh& mesh);
 
 }  // namespace clothsim

@@ -74,6 +74,8 @@ struct OffscreenRenderer::Context {
     EGLContext context = EGL_NO_CONTEXT;
     GLuint framebuffer = 0;
     GLuint renderbuffers[2] = {0, 0};  // colour, depth
+    std::vector<CellColour> colours;
+    GridMesh mesh;
 
     ~Context() {
         if (context != EGL_NO_CONTEXT) {
@@ -154,9 +156,11 @@ OffscreenRenderer::~OffscreenRenderer() = default;
 
 RgbImage OffscreenRenderer::render(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
                                    bool wireframe) {
-    context_->makeCurrent();
-    glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
-    drawCloth(cloth, eyeX, eyeY, eyeZ, lookAtDivisor);
+    Context& c = *context_;
+    c.makeCurrent();
+    gridColours(cloth, c.colours);
+    drawClothArrays(cloth, eyeX, eyeY, eyeZ, lookAtDivisor, c.colours,
+                    wireframe ? CellShape::outlines : CellShape::filled, c.mesh);
     glFinish();
 
     RgbImage image;
@@ -178,6 +182,8 @@ RgbImage OffscreenRenderer::render(const Cloth& cloth, float eyeX, float eyeY, f
     }
     return image;
 }
+
+void OffscreenRenderer::makeCurrent() { context_->makeCurrent(); }
 
 RgbImage OffscreenRenderer::render(const SceneState& state) {
     return render(state.cloth(), state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor,

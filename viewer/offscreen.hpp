@@ -28,11 +28,12 @@ struct OffscreenError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Draws the cloth exactly as a program's window does, into an image in memory instead. It uses
+// Draws the cloth as a program's window does, into an image in memory instead. It uses
 // Mesa's software renderer through EGL (a software device, no display and no GPU), so the same
 // scene gives the same pixels on every run. The context is made once and keeps the window's fixed
-// state (setFixedGlState with the image's size as viewport); every render sets the polygon mode,
-// draws one frame with drawCloth and reads it back.
+// state (setFixedGlState with the image's size as viewport); every render draws one frame from
+// vertex arrays (drawClothArrays, the cells as filled triangles or their outlines as lines) and
+// reads it back.
 class OffscreenRenderer {
 public:
     static constexpr int maxSide = 8192;
@@ -49,6 +50,9 @@ public:
                     bool wireframe);
     // The state as its scene's program shows it: its eye point, its look-at divisor, its drawing mode.
     RgbImage render(const SceneState& state);
+    // Makes the renderer's context current, for drawing of one's own into its picture (a
+    // benchmark of the drawing, say); throws OffscreenError.
+    void makeCurrent();
 
 private:
     struct Context;

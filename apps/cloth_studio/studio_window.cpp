@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "draw.hpp"
 #include "gl_state.hpp"
 #include "gui.hpp"
 #include "lab_panel.hpp"
@@ -50,6 +51,7 @@ struct App {
     double fps = 0.0;
     std::vector<float> strains;
     std::vector<CellColour> colours;
+    GridMesh mesh;
 };
 
 App app;
@@ -61,13 +63,13 @@ void setTitle() { glutSetWindowTitle(windowTitle(studioTitle(*app.studio->state(
 void display() {
     Studio& studio = *app.studio;
     const SceneState& state = studio.state();
-    glPolygonMode(GL_FRONT_AND_BACK, state.wireframe ? GL_LINE : GL_FILL);
     if (studio.strainColours()) {
         strainColours(state.cloth(), app.strains, app.colours);
-        drawCloth(state.cloth(), state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor, app.colours);
     } else {
-        drawCloth(state.cloth(), state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor);
+        gridColours(state.cloth(), app.colours);
     }
+    drawClothArrays(state.cloth(), state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor, app.colours,
+                    state.wireframe ? CellShape::outlines : CellShape::filled, app.mesh);
     bool changed = false;
     app.gui->draw(
         [&studio, &changed] { changed = drawPanels(*app.gui, studio, app.lab, app.fps) || changed; });
