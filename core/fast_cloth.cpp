@@ -16,6 +16,9 @@ SpringDirection directionOf(int i, int j, int i2, int j2) {
 
 void FastCloth::load(const Cloth& cloth) {
     const bool resized = cloth.rows != rows || cloth.columns != columns || mass.empty();
+    width = cloth.width;
+    depth = cloth.depth;
+    height = cloth.height;
     rows = cloth.rows;
     columns = cloth.columns;
     forces = cloth.forces;

@@ -41,6 +41,9 @@ inline constexpr int springDirections = 4;
 // makes them. load() copies a cloth in, store() writes back what steps change; between the two,
 // the fast step computes exactly the floats the reference step computes on the cloth.
 struct FastCloth {
+    int width = 0;  // the cloth's grid arguments, as the cloth has them
+    int depth = 0;
+    float height = 0.0f;
     int rows = 0;
     int columns = 0;
     Forces forces;

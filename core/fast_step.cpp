@@ -196,7 +196,8 @@ int FastWorkspace::threadsFor(const FastCloth& cloth) const {
     const auto particles = static_cast<long long>(cloth.size());
     const long long wanted = std::max(1LL, particles / particlesPerThread);
     // Every band needs two rows of its own, so that its edge rows are not another band's.
-    const long long most = std::min(static_cast<long long>(pool->threads()), static_cast<long long>(cloth.rows / 2));
+    const long long most =
+        std::min(static_cast<long long>(pool->threads()), static_cast<long long>(cloth.rows / 2));
     return static_cast<int>(std::max(1LL, std::min(wanted, most)));
 }
 

@@ -94,8 +94,7 @@ void SceneState::moveCorner(Vector3 by) {
 }
 
 ClothStats measure(const SceneState& state) {
-    const FastCloth* fast = state.fastCloth();
-    return fast != nullptr ? measure(*fast) : measure(state.cloth());
+    return state.read([](const auto& cloth) { return measure(cloth); });
 }
 
 KeyResult applyKey(SceneState& state, unsigned char key) {

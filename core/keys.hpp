@@ -67,6 +67,14 @@ public:
     // The fast copy while it holds the newest state, else null: front ends read their numbers and
     // pictures from it without writing it back into the cloth.
     const FastCloth* fastCloth() const { return fast_ && !copyBehind_ ? &fastCloth_ : nullptr; }
+    // read(cloth) with the newest form of the cloth: the fast copy when it holds the newest state,
+    // else the cloth; what a front end draws or measures once a frame, without waiting for the
+    // copy to be written back.
+    template <typename Read>
+    decltype(auto) read(Read&& read) const {
+        if (const FastCloth* fast = fastCloth()) return read(*fast);
+        return read(cloth());
+    }
     // What the last step reported.
     const StepReport& lastStep() const { return fast_ ? fastWorkspace_.report : workspace_.report; }
 

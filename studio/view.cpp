@@ -35,7 +35,8 @@ void storeEye(SceneState& state, Triple eye) {
 Triple eyeOf(const SceneState& state) { return {state.eyeX, state.eyeY, state.eyeZ}; }
 
 Triple centreOf(const SceneState& state) {
-    return triple(lookAtCentre(state.cloth(), state.scene->lookAtDivisor));
+    return triple(
+        state.read([&](const auto& cloth) { return lookAtCentre(cloth, state.scene->lookAtDivisor); }));
 }
 
 }  // namespace
@@ -55,8 +56,10 @@ View::View(Vector3 eye, Vector3 centre, int width, int height)
 }
 
 View View::of(const SceneState& state, int width, int height) {
-    return View(Vector3(state.eyeX, state.eyeY, state.eyeZ),
-                lookAtCentre(state.cloth(), state.scene->lookAtDivisor), width, height);
+    return View(Vector3(state.eyeX, state.eyeY, state.eyeZ), state.read([&](const auto& cloth) {
+        return lookAtCentre(cloth, state.scene->lookAtDivisor);
+    }),
+                width, height);
 }
 
 std::optional<WindowPoint> View::project(Vector3 point) const {

@@ -157,14 +157,19 @@ struct RandomCloth {
 
     explicit RandomCloth(unsigned seed_) : seed(seed_) {
         std::mt19937 random(seed);
-        const auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-        const auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+        const auto between = [&](int lo, int hi) {
+            return std::uniform_int_distribution<int>(lo, hi)(random);
+        };
+        const auto real = [&](float lo, float hi) {
+            return std::uniform_real_distribution<float>(lo, hi)(random);
+        };
         rows = between(1, 40);
         columns = between(1, 40);
         const int lo = between(0, 10);
-        const PinRule pins[] = {
-            {PinRule::Kind::lastCorner, 0, 0}, {PinRule::Kind::square, lo, lo + between(0, 10)},
-            {PinRule::Kind::firstColumn, 0, 0}, test::noPins};
+        const PinRule pins[] = {{PinRule::Kind::lastCorner, 0, 0},
+                                {PinRule::Kind::square, lo, lo + between(0, 10)},
+                                {PinRule::Kind::firstColumn, 0, 0},
+                                test::noPins};
         parameters.setup = {real(0.05f, 1.0f), real(0.01f, 0.5f), pins[between(0, 3)],
                             between(0, 1) == 0 ? WindRule::constant : WindRule::random};
         parameters.springs = {real(1.0f, 500.0f), real(0.0f, 3.0f), real(1.0f, 500.0f), real(0.0f, 3.0f)};

@@ -47,16 +47,16 @@ void appendCellVertices(int rows, int columns, PositionOf position, std::span<co
 
 }  // namespace
 
-CellColour gridColour(const Cloth& cloth, int i, int j) {
-    return {static_cast<float>(j) / static_cast<float>(cloth.columns),
-            static_cast<float>(i) / static_cast<float>(cloth.rows), 0.5f};
+CellColour gridColour(int rows, int columns, int i, int j) {
+    return {static_cast<float>(j) / static_cast<float>(columns),
+            static_cast<float>(i) / static_cast<float>(rows), 0.5f};
 }
 
-void gridColours(const Cloth& cloth, std::vector<CellColour>& colours) {
+void gridColours(int rows, int columns, std::vector<CellColour>& colours) {
     colours.clear();
-    colours.reserve(cellCount(cloth.rows, cloth.columns));
-    for (int i = 0; i < cloth.rows - 1; ++i) {
-        for (int j = 0; j < cloth.columns - 1; ++j) colours.push_back(gridColour(cloth, i, j));
+    colours.reserve(cellCount(rows, columns));
+    for (int i = 0; i < rows - 1; ++i) {
+        for (int j = 0; j < columns - 1; ++j) colours.push_back(gridColour(rows, columns, i, j));
     }
 }
 
@@ -72,6 +72,18 @@ void gatherPositions(const Cloth& cloth, GridPositions& positions) {
             *out++ = particle.position.y;
             *out++ = particle.position.z;
         }
+    }
+}
+
+void gatherPositions(const FastCloth& cloth, GridPositions& positions) {
+    positions.rows = cloth.rows;
+    positions.columns = cloth.columns;
+    positions.xyz.resize(cloth.size() * GridPositions::floatsPerParticle);
+    float* out = positions.xyz.data();
+    for (std::size_t k = 0; k < cloth.size(); ++k) {
+        *out++ = cloth.position.x[k];
+        *out++ = cloth.position.y[k];
+        *out++ = cloth.position.z[k];
     }
 }
 

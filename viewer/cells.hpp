@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cloth.hpp"
+#include "fast_cloth.hpp"
 
 namespace clothsim {
 
@@ -18,10 +19,17 @@ constexpr CellColour backgroundColour{0.8f, 0.8f, 0.9f};
 
 // The colour of cell (i, j) when nothing else colours it: red grows with the column, green with the
 // row, (j / columns, i / rows, 0.5).
-CellColour gridColour(const Cloth& cloth, int i, int j);
+CellColour gridColour(int rows, int columns, int i, int j);
+inline CellColour gridColour(const Cloth& cloth, int i, int j) {
+    return gridColour(cloth.rows, cloth.columns, i, j);
+}
 
 // The grid colours of every cell, row by row: cell (i, j) at i * (columns - 1) + j.
-void gridColours(const Cloth& cloth, std::vector<CellColour>& colours);
+void gridColours(int rows, int columns, std::vector<CellColour>& colours);
+template <typename AnyCloth>
+void gridColours(const AnyCloth& cloth, std::vector<CellColour>& colours) {
+    gridColours(cloth.rows, cloth.columns, colours);
+}
 
 // Every particle's position as x, y, z in grid order: particle (i, j) starts at float
 // 3 (i * columns + j): what the studio and the offscreen renderer draw from (see GridMesh), whatever
@@ -35,6 +43,7 @@ struct GridPositions {
 
 // Copies the cloth's positions; allocates only when the grid grows.
 void gatherPositions(const Cloth& cloth, GridPositions& positions);
+void gatherPositions(const FastCloth& cloth, GridPositions& positions);
 
 // How the cells are drawn: flat polygons, or their outlines (the key "w").
 enum class CellShape { filled, outlines };

@@ -66,11 +66,26 @@ void drawGrid(const GridMesh& mesh, float eyeX, float eyeY, float eyeZ, const Ve
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void drawClothArrays(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
-                     std::span<const CellColour> colours, CellShape shape, GridMesh& mesh) {
+namespace {
+
+template <typename AnyCloth>
+void drawArrays(const AnyCloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
+                std::span<const CellColour> colours, CellShape shape, GridMesh& mesh) {
     gatherPositions(cloth, mesh.positions);
     mesh.update(colours, shape);
     drawGrid(mesh, eyeX, eyeY, eyeZ, lookAtCentre(cloth, lookAtDivisor));
+}
+
+}  // namespace
+
+void drawClothArrays(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
+                     std::span<const CellColour> colours, CellShape shape, GridMesh& mesh) {
+    drawArrays(cloth, eyeX, eyeY, eyeZ, lookAtDivisor, colours, shape, mesh);
+}
+
+void drawClothArrays(const FastCloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
+                     std::span<const CellColour> colours, CellShape shape, GridMesh& mesh) {
+    drawArrays(cloth, eyeX, eyeY, eyeZ, lookAtDivisor, colours, shape, mesh);
 }
 
 }  // namespace clothsim

@@ -25,5 +25,7 @@ void drawGrid(const GridMesh& mesh, float eyeX, float eyeY, float eyeZ, const Ve
 // cells (one per cell, row by row) and drawn: drawCloth's picture, from vertex arrays.
 void drawClothArrays(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
                      std::span<const CellColour> colours, CellShape shape, GridMesh& mesh);
+void drawClothArrays(const FastCloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
+                     std::span<const CellColour> colours, CellShape shape, GridMesh& mesh);
 
 }  // namespace clothsim

@@ -25,10 +25,23 @@ CellColour strainColour(float strain) {
     return t < 0.5f ? mix(relaxed, halfway, t * 2.0f) : mix(halfway, stretched, t * 2.0f - 1.0f);
 }
 
-void strainColours(const Cloth& cloth, std::vector<float>& strains, std::vector<CellColour>& colours) {
+namespace {
+
+template <typename AnyCloth>
+void strainColoursOf(const AnyCloth& cloth, std::vector<float>& strains, std::vector<CellColour>& colours) {
     measureCellStrains(cloth, strains);
     colours.resize(strains.size());
     for (size_t k = 0; k < strains.size(); ++k) colours[k] = strainColour(strains[k]);
+}
+
+}  // namespace
+
+void strainColours(const Cloth& cloth, std::vector<float>& strains, std::vector<CellColour>& colours) {
+    strainColoursOf(cloth, strains, colours);
+}
+
+void strainColours(const FastCloth& cloth, std::vector<float>& strains, std::vector<CellColour>& colours) {
+    strainColoursOf(cloth, strains, colours);
 }
 
 }  // namespace clothsim

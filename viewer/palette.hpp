@@ -15,5 +15,6 @@ CellColour strainColour(float strain);
 // The strain colour of every cell of the cloth, row by row, into buffers the caller keeps (so a
 // frame allocates nothing once they have grown to the grid).
 void strainColours(const Cloth& cloth, std::vector<float>& strains, std::vector<CellColour>& colours);
+void strainColours(const FastCloth& cloth, std::vector<float>& strains, std::vector<CellColour>& colours);
 
 }  // namespace clothsim

@@ -42,6 +42,7 @@ struct Page {
     std::string text;  // the last string handed out
     std::vector<float> strains;
     std::vector<CellColour> colours;
+    GridPositions positions;
     std::vector<float> vertices;
     std::array<float, 16> matrix{};
     std::array<float, 3> colour{};
@@ -215,12 +216,16 @@ EXPORTED void clothsim_wheel(int closer) { StudioMouse::wheel(page().studio, clo
 EXPORTED int clothsim_build_picture(int width, int height) {
     Page& p = page();
     const SceneState& state = p.studio.state();
-    if (p.studio.strainColours()) {
-        strainColours(state.cloth(), p.strains, p.colours);
-    } else {
-        gridColours(state.cloth(), p.colours);
-    }
-    cellVertices(state.cloth(), p.colours, state.wireframe ? CellShape::outlines : CellShape::filled,
+    // Colours and positions straight from the fast copy while it holds the newest state.
+    state.read([&](const auto& cloth) {
+        if (p.studio.strainColours()) {
+            strainColours(cloth, p.strains, p.colours);
+        } else {
+            gridColours(cloth, p.colours);
+        }
+        gatherPositions(cloth, p.positions);
+    });
+    cellVertices(p.positions, p.colours, state.wireframe ? CellShape::outlines : CellShape::filled,
                  p.vertices);
     p.matrix = View::of(state, width, height).clipMatrix();
     return static_cast<int>(p.vertices.size() / floatsPerVertex);

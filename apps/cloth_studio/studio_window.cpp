@@ -63,13 +63,16 @@ void setTitle() { glutSetWindowTitle(windowTitle(studioTitle(*app.studio->state(
 void display() {
     Studio& studio = *app.studio;
     const SceneState& state = studio.state();
-    if (studio.strainColours()) {
-        strainColours(state.cloth(), app.strains, app.colours);
-    } else {
-        gridColours(state.cloth(), app.colours);
-    }
-    drawClothArrays(state.cloth(), state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor, app.colours,
-                    state.wireframe ? CellShape::outlines : CellShape::filled, app.mesh);
+    // Colours and positions straight from the fast copy while it holds the newest state.
+    state.read([&](const auto& cloth) {
+        if (studio.strainColours()) {
+            strainColours(cloth, app.strains, app.colours);
+        } else {
+            gridColours(cloth, app.colours);
+        }
+        drawClothArrays(cloth, state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor, app.colours,
+                        state.wireframe ? CellShape::outlines : CellShape::filled, app.mesh);
+    });
     bool changed = false;
     app.gui->draw(
         [&studio, &changed] { changed = drawPanels(*app.gui, studio, app.lab, app.fps) || changed; });
