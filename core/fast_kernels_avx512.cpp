@@ -1,4 +1,6 @@
-// The fast step's row kernels for AVX-512: sixteen floats a vector.
+// The fast step's row kernels for AVX-512, eight floats a vector: its masks and compares on 256-bit
+// registers. On 512-bit ones the divisions and square roots, which bound the step, go no faster,
+// and a row's tail is longer.
 
 #include <cmath>
 #include <cstddef>
@@ -9,7 +11,7 @@
 
 #define CLOTHSIM_KERNEL_SET avx512
 #define CLOTHSIM_KERNEL_NAME "avx512"
-#define CLOTHSIM_KERNEL_WIDTH 16
+#define CLOTHSIM_KERNEL_WIDTH 8
 // Only the kernels below are compiled for the wider set: the headers above keep the baseline, so
 // no inline function that another file shares is ever built with instructions a machine may lack.
 #if defined(__clang__)
@@ -17,7 +19,7 @@
                              apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx512vl,avx512dq,avx512bw,prefer-vector-width=512")
+#pragma GCC target("avx512f,avx512vl,avx512dq,avx512bw,prefer-vector-width=256")
 #endif
 #include "fast_kernels.inc"
 #if defined(__clang__)

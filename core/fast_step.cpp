@@ -162,7 +162,9 @@ std::span<const FastKernels* const> availableKernels() {
 void SpringRow::prepare(int columns) {
     const auto n = static_cast<std::size_t>(columns) + 2;
     for (auto* side : {&onFirst, &onSecond}) {
-        for (Field3& f : *side) f.assign(n);
+        for (Field3& f : *side) {
+            for (std::vector<float>* v : {&f.x, &f.y, &f.z}) v->assign(n, -0.0f);
+        }
     }
 }
 
