@@ -163,7 +163,10 @@ bool Studio::press(unsigned char key) {
             halt_ = Halt{*why, time_, result.step};
             playing_ = false;
         }
-        if (++stepsSinceAnalysis_ >= stabilityRefreshSteps || !playing_) reanalyse(StabilityStart::warm);
+        const int springs =
+            state_.read([](const auto& cloth) { return springCountFor(cloth.rows, cloth.columns); });
+        if (++stepsSinceAnalysis_ >= stabilityRefreshStepsFor(springs) || !playing_)
+            reanalyse(StabilityStart::warm);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,9 +49,15 @@ public:
     // Escape quits; every other key goes to the scene as in its program.
     KeyOutcome key(unsigned char key);
 
-    // Steps of play between two analyses of the cloth's stability. A warm-started analysis of a
-    // 70 x 70 cloth takes about 4 ms, an eighth of a frame at 30 frames a second.
+    // Steps of play between two analyses of the cloth's stability: this many, or on a finer cloth
+    // one per springsPerRefreshStep springs. A warm-started analysis takes about 0.2 microseconds a
+    // spring (4 ms on a 70 x 70 cloth, an eighth of a frame at 30 frames a second), so spread over
+    // the steps it costs every frame under half a millisecond at any resolution.
     static constexpr int stabilityRefreshSteps = 10;
+    static constexpr int springsPerRefreshStep = 2000;
+    static int stabilityRefreshStepsFor(int springCount) {
+        return std::max(stabilityRefreshSteps, springCount / springsPerRefreshStep);
+    }
 
     // The scene fresh, exactly as its program starts it (the random sequence rewound too), paused,
     // with its own values: what the keys "1" to "7" do.
@@ -92,7 +99,7 @@ public:
     const ClothStats& stats() const { return stats_; }
     // The stability of the cloth (core/stability.hpp) as last analysed: from the fixed start
     // vector when a scene starts or is reset, then warm-started, at once after a setting, after
-    // every step taken while paused and after every stabilityRefreshSteps-th step of play. Draws
+    // every step taken while paused and every stabilityRefreshStepsFor(springs) steps of play. Draws
     // no random numbers and changes nothing of the scene.
     const Stability& stability() const { return stability_; }
     // Implicit Euler's solve in the last step, when implicit Euler took it.
