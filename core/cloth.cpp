@@ -46,6 +46,16 @@ Forces Forces::of(const ExtraForce& extra) {
     return forces;
 }
 
+Vector3 drawWind(const Forces& forces, Vector3& wind) {
+    if (forces.wind == Forces::Wind::redrawn) {
+        const int wy = randomInt(0, 1);
+        const int wx = randomInt(0, 5);
+        wind = Vector3(static_cast<float>(wx), static_cast<float>(wy), 0.0f);
+    }
+    const int factor = randomInt(0, forces.windStrength);
+    return wind * static_cast<float>(factor);
+}
+
 bool PinRule::holds(int i, int j, int rows, int columns) const {
     switch (kind) {
         case Kind::lastCorner: return i == rows - 1 && j == columns - 1;
@@ -180,15 +190,7 @@ void Cloth::drawWind() {
     if (forces.wind == Forces::Wind::none) return;
     size_t k = 0;
     for (auto& row : particles) {
-        for (Particle& p : row) {
-            if (forces.wind == Forces::Wind::redrawn) {
-                const int wy = randomInt(0, 1);
-                const int wx = randomInt(0, 5);
-                p.wind = Vector3(static_cast<float>(wx), static_cast<float>(wy), 0.0f);
-            }
-            const int factor = randomInt(0, forces.windStrength);
-            windForces[k++] = p.getWind() * static_cast<float>(factor);
-        }
+        for (Particle& p : row) windForces[k++] = clothsim::drawWind(forces, p.wind);
     }
 }
 

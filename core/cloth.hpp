@@ -69,6 +69,10 @@ struct Forces {
     static Forces of(const ExtraForce& extra);
 };
 
+// One particle's share of a step's random wind: for redrawn wind a new wind vector (0..5, 0..1, 0)
+// into `wind`, the y draw first, then the factor 0..windStrength. Returns wind * factor.
+Vector3 drawWind(const Forces& forces, Vector3& wind);
+
 // Everything that shapes a cloth beyond its six grid arguments.
 struct ClothParameters {
     ParticleSetup setup;

@@ -4,16 +4,6 @@
 
 namespace clothsim {
 
-namespace {
-
-SpringDirection directionOf(int i, int j, int i2, int j2) {
-    if (i2 == i) return right;
-    if (j2 == j) return down;
-    return j2 > j ? diagonal : antidiagonal;
-}
-
-}  // namespace
-
 void FastCloth::load(const Cloth& cloth) {
     const bool resized = cloth.rows != rows || cloth.columns != columns || mass.empty();
     width = cloth.width;
@@ -25,13 +15,13 @@ void FastCloth::load(const Cloth& cloth) {
     springs = cloth.springConstants;
     const std::size_t n = size();
     if (resized) {
-        mass.assign(n, 0.0f);
-        pinned.assign(n, 0);
+        mass = std::vector<float>(n);
+        pinned = std::vector<std::int32_t>(n);
         for (Field3* f :
              {&position, &velocity, &acceleration, &force, &delta, &dragDirection, &wind, &windForce}) {
             f->assign(n);
         }
-        for (auto& r : restLength) r.assign(n, 0.0f);
+        for (auto& r : restLength) r = std::vector<float>(n);
     }
     std::size_t k = 0;
     for (const auto& row : cloth.particles) {
@@ -77,13 +67,9 @@ void FastCloth::store(Cloth& cloth) const {
 void FastCloth::drawWind() {
     if (forces.wind == Forces::Wind::none) return;
     for (std::size_t k = 0; k < size(); ++k) {
-        if (forces.wind == Forces::Wind::redrawn) {
-            const int wy = randomInt(0, 1);
-            const int wx = randomInt(0, 5);
-            wind.set(k, Vector3(static_cast<float>(wx), static_cast<float>(wy), 0.0f));
-        }
-        const int factor = randomInt(0, forces.windStrength);
-        windForce.set(k, wind.at(k) * static_cast<float>(factor));
+        Vector3 particleWind = wind.at(k);
+        windForce.set(k, clothsim::drawWind(forces, particleWind));
+        wind.set(k, particleWind);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "fast_cloth.hpp"
 #include "implicit.hpp"
+#include "integrators.hpp"
 
 namespace clothsim {
 
@@ -39,12 +40,6 @@ struct FastRk4Stages {
     Field3 velocitySum;
 };
 
-// One Runge-Kutta stage: sums += weight * (v, a), then the particles move to start + offset (v, a).
-struct Rk4Stage {
-    float weight;
-    float offset;
-};
-
 // Implicit Euler's linear system (see ImplicitSystem) in structure-of-arrays: the linearisation of
 // every particle and spring, and the conjugate-gradient vectors.
 struct FastImplicit {
@@ -65,7 +60,7 @@ struct FastImplicit {
 };
 
 // The row kernels of the fast step, compiled once for each instruction set; every one computes,
-// bit for bit, the floats of the reference step for the rows it is given.
+// bit for bit (NaN aside), the floats of the reference step for the rows it is given.
 struct FastKernels {
     std::string_view name;  // "avx512", "avx2", "sse2" or "generic"
     int width;              // floats per vector register

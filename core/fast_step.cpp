@@ -163,7 +163,7 @@ void SpringRow::prepare(int columns) {
     const auto n = static_cast<std::size_t>(columns) + 2;
     for (auto* side : {&onFirst, &onSecond}) {
         for (Field3& f : *side) {
-            for (std::vector<float>* v : {&f.x, &f.y, &f.z}) v->assign(n, -0.0f);
+            for (std::vector<float>* v : {&f.x, &f.y, &f.z}) *v = std::vector<float>(n, -0.0f);
         }
     }
 }
@@ -186,10 +186,10 @@ void FastWorkspace::prepare(const FastCloth& cloth) {
           &implicit.dv, &implicit.residual, &implicit.direction, &implicit.product}) {
         f->assign(n);
     }
-    implicit.drag.assign(n, 0.0f);
+    implicit.drag = std::vector<float>(n);
     for (Field3& f : implicit.springDirection) f.assign(n);
-    for (auto& g : implicit.geometric) g.assign(n, 0.0f);
-    implicit.blockSums.assign((n + reductionBlock - 1) / reductionBlock, 0.0);
+    for (auto& g : implicit.geometric) g = std::vector<float>(n);
+    implicit.blockSums = std::vector<double>((n + reductionBlock - 1) / reductionBlock);
     verlet.step = 0.0f;
 }
 
@@ -219,9 +219,8 @@ void fastVerletStep(FastCloth& cloth, float h, FastWorkspace& w) {
 
 void fastRk4Step(FastCloth& cloth, float h, FastWorkspace& w) {
     const FastKernels& k = *w.kernels;
-    const std::array<Rk4Stage, 4> stages{{{1.0f, 0.5f * h}, {2.0f, 0.5f * h}, {2.0f, h}, {1.0f, 0.0f}}};
     eachRow(cloth, w, [&](int i) { k.rk4StartRow(cloth, i, w.rk4); });
-    for (const Rk4Stage& stage : stages) {
+    for (const Rk4Stage& stage : rk4Stages(h)) {
         forcesThen(cloth, w, [&](int i) { k.rk4StageRow(cloth, i, w.rk4, stage); });
     }
     eachRow(cloth, w, [&](int i) { k.rk4EndRow(cloth, i, w.rk4, h); });
@@ -242,11 +241,7 @@ void fastImplicitEulerStep(FastCloth& cloth, float h, FastWorkspace& w) {
         },
         nothing);
     // Conjugate gradients from dv = 0, as ImplicitSystem::solve takes them.
-    for (Field3* f : {&s.dv}) {
-        std::fill(f->x.begin(), f->x.end(), 0.0f);
-        std::fill(f->y.begin(), f->y.end(), 0.0f);
-        std::fill(f->z.begin(), f->z.end(), 0.0f);
-    }
+    for (std::vector<float>* dv : {&s.dv.x, &s.dv.y, &s.dv.z}) std::fill(dv->begin(), dv->end(), 0.0f);
     s.residual = s.rhs;
     s.direction = s.rhs;
     const double bb = fastDot(cloth, s.rhs, s.rhs, w);

@@ -37,7 +37,7 @@ private:
 };
 
 // The methods' steps of h seconds over the fast cloth: each computes the floats of its reference
-// (symplecticEulerStep, ...) bit for bit, on every thread count and instruction set.
+// (symplecticEulerStep, ...) bit for bit (NaN aside), on every thread count and instruction set.
 void fastSymplecticEulerStep(FastCloth& cloth, float h, FastWorkspace& workspace);
 void fastExplicitEulerStep(FastCloth& cloth, float h, FastWorkspace& workspace);
 void fastVerletStep(FastCloth& cloth, float h, FastWorkspace& workspace);

@@ -82,23 +82,15 @@ void verletStep(Cloth& cloth, float h, VerletHistory& history) {
 }
 
 void rk4Step(Cloth& cloth, float h, Rk4Stages& s) {
-    // For y = (x, v) and y' = f(y) = (v, F(x, v)/m):
-    //   k1 = f(y), k2 = f(y + h/2 k1), k3 = f(y + h/2 k2), k4 = f(y + h k3),
-    //   y += h/6 (k1 + 2 k2 + 2 k3 + k4).
     // Each stage evaluates f where the particles stand, adds its k to the sums with its weight
-    // and moves the particles to y + offset k, where the next stage evaluates.
-    struct Stage {
-        float weight;
-        float offset;
-    };
-    const std::array<Stage, 4> stages{{{1.0f, 0.5f * h}, {2.0f, 0.5f * h}, {2.0f, h}, {1.0f, 0.0f}}};
+    // and moves the particles to y + offset k, where the next stage evaluates (see rk4Stages).
     forEachFreeParticle(cloth, [&](Particle& p, std::size_t k) {
         s.startPosition[k] = p.position;
         s.startVelocity[k] = p.velocity;
         s.positionSum[k] = Vector3();
         s.velocitySum[k] = Vector3();
     });
-    for (const Stage& stage : stages) {
+    for (const Rk4Stage& stage : rk4Stages(h)) {
         cloth.computeForces();
         forEachFreeParticle(cloth, [&](Particle& p, std::size_t k) {
             p.acceleration = p.force / p.mass;

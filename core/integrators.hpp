@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "cloth.hpp"
@@ -23,6 +24,18 @@ struct Rk4Stages {
     std::vector<Vector3> positionSum;  // k1 + 2 k2 + 2 k3 + k4 of the position
     std::vector<Vector3> velocitySum;  // and of the velocity
 };
+
+// One Runge-Kutta stage: the sums gain weight * (v, a), then the particles move to
+// start + offset * (v, a), where the next stage evaluates.
+struct Rk4Stage {
+    float weight;
+    float offset;
+};
+// For y = (x, v) and y' = f(y) = (v, F(x, v)/m): k1 = f(y), k2 = f(y + h/2 k1), k3 = f(y + h/2 k2),
+// k4 = f(y + h k3), y += h/6 (k1 + 2 k2 + 2 k3 + k4).
+constexpr std::array<Rk4Stage, 4> rk4Stages(float h) {
+    return {{{1.0f, 0.5f * h}, {2.0f, 0.5f * h}, {2.0f, h}, {1.0f, 0.0f}}};
+}
 
 // What one key step of a method reports.
 struct StepReport {

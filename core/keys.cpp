@@ -43,6 +43,16 @@ Cloth& SceneState::editCloth() {
 void SceneState::replaceCloth(Cloth cloth) {
     cloth_ = std::move(cloth);
     clothBehind_ = false;
+    // The memory of the old grid is given back: the methods' workspaces start anew.
+    workspace_ = Workspace();
+    if (fast_) {
+        FastWorkspace fresh;
+        fresh.kernels = fastWorkspace_.kernels;
+        fresh.pool = fastWorkspace_.pool;
+        fresh.particlesPerThread = fastWorkspace_.particlesPerThread;
+        fastWorkspace_ = std::move(fresh);
+        fastCloth_ = FastCloth();
+    }
     prepare();
 }
 

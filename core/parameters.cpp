@@ -183,8 +183,6 @@ std::string valuesText(const Parameter& parameter) {
 
 void apply(SceneState& state, const Parameter& parameter, double value) {
     Stepping& stepping = state.stepping;
-    Cloth& cloth = state.editCloth();
-    SpringConstants springs = cloth.springConstants;
     const auto f = static_cast<float>(value);
     switch (slotOf(parameter)) {
         case Slot::resolution: changeResolution(state, static_cast<int>(value)); return;
@@ -192,6 +190,23 @@ void apply(SceneState& state, const Parameter& parameter, double value) {
         case Slot::moveStep: stepping.moveStep = f; return;
         case Slot::substeps: stepping.substeps = static_cast<int>(value); return;
         case Slot::method: stepping.method = methodNames[static_cast<size_t>(value)].method; return;
+        case Slot::axisStiffness:
+        case Slot::axisDamping:
+        case Slot::diagonalStiffness:
+        case Slot::diagonalDamping:
+        case Slot::massFactor:
+        case Slot::dragCoefficient:
+        case Slot::windStrength:
+        case Slot::gravity: break;  // numbers of the cloth itself, below
+    }
+    Cloth& cloth = state.editCloth();
+    SpringConstants springs = cloth.springConstants;
+    switch (slotOf(parameter)) {
+        case Slot::resolution:
+        case Slot::keyStep:
+        case Slot::moveStep:
+        case Slot::substeps:
+        case Slot::method: return;
         case Slot::axisStiffness: springs.axisStiffness = f; break;
         case Slot::axisDamping: springs.axisDamping = f; break;
         case Slot::diagonalStiffness: springs.diagonalStiffness = f; break;

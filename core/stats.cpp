@@ -45,11 +45,8 @@ float massOf(const FastCloth& cloth, int i, int j) { return cloth.mass[placeOf(c
 Vector3 velocityOf(const FastCloth& cloth, int i, int j) { return cloth.velocity.at(placeOf(cloth, i, j)); }
 Vector3 positionOf(const FastCloth& cloth, int i, int j) { return cloth.position.at(placeOf(cloth, i, j)); }
 SpringLook springOf(const FastCloth& cloth, std::size_t, int i, int j, int i2, int j2) {
-    const bool diagonal = i2 != i && j2 != j;
-    const SpringDirection d = i2 == i     ? right
-                              : !diagonal ? down
-                              : j2 > j    ? SpringDirection::diagonal
-                                          : antidiagonal;
+    const SpringDirection d = directionOf(i, j, i2, j2);
+    const bool diagonal = d == SpringDirection::diagonal || d == antidiagonal;
     return {positionOf(cloth, i, j), positionOf(cloth, i2, j2), cloth.restLength[d][placeOf(cloth, i, j)],
             diagonal ? cloth.springs.diagonalStiffness : cloth.springs.axisStiffness};
 }

@@ -4,9 +4,11 @@ namespace clothsim {
 
 namespace {
 
-// How long a thread waits for the next job by spinning before it sleeps: about the time of one
-// step of a large grid, so that a run of steps never pays for waking a thread.
-constexpr int spins = 20000;
+// How long a thread waits for the next job by spinning before it sleeps: a few hundred
+// microseconds, longer than the gaps between the passes of a step and between the steps of a run,
+// so those never pay for waking a thread; short enough that a thread with nothing to do leaves the
+// core to others soon when there are more threads than cores.
+constexpr int spins = 2000;
 
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)

@@ -56,7 +56,8 @@ bool same(Vector3 a, Vector3 b) { return same(a.x, b.x) && same(a.y, b.y) && sam
     return ::testing::AssertionSuccess();
 }
 
-// How the fast path may run: on which kernels, on one thread or split into bands of rows.
+// How the fast path may run: on which kernels, on one thread or split into bands of rows (with
+// three, the middle band has neighbours on both sides).
 struct Way {
     const FastKernels* kernels;
     int threads;
@@ -65,7 +66,7 @@ struct Way {
 std::vector<Way> everyWay() {
     std::vector<Way> ways;
     for (const FastKernels* k : availableKernels()) {
-        for (int threads : {1, 2}) ways.push_back({k, threads});
+        for (int threads : {1, 2, 3}) ways.push_back({k, threads});
     }
     return ways;
 }
@@ -74,14 +75,15 @@ std::string describe(const Way& way) {
     return std::string(way.kernels->name) + " on " + std::to_string(way.threads) + " thread(s)";
 }
 
-WorkerPool& twoThreads() {
-    static WorkerPool pool(2);
-    return pool;
+WorkerPool* poolOf(int threads) {
+    static WorkerPool two(2);
+    static WorkerPool three(3);
+    return threads == 3 ? &three : threads == 2 ? &two : nullptr;
 }
 
 // The fast path runs the way given; small grids are split too, so that every band edge is met.
 void runFast(SceneState& state, const Way& way) {
-    state.useFastPath(way.threads > 1 ? &twoThreads() : nullptr, way.kernels);
+    state.useFastPath(poolOf(way.threads), way.kernels);
     state.fastWorkspace().particlesPerThread = 1;
 }
 
@@ -121,6 +123,55 @@ TEST_P(FastPathOnScenes, MatchesTheReferenceBitForBitAfterEveryKey) {
             ASSERT_EQ(fast.lastStep().solverIterations, reference.lastStep().solverIterations)
                 << "press " << n;
             ASSERT_EQ(fast.lastStep().solverConverged, reference.lastStep().solverConverged) << "press " << n;
+        }
+    }
+}
+
+// Settings and moves between the steps: each hands the cloth out for a change, which the fast copy
+// takes in again before the next step.
+TEST(FastPathOnScenes, MatchesTheReferenceThroughSettingsBetweenSteps) {
+    const std::vector<std::pair<std::string, std::string>> actions = {
+        {"s", ""},
+        {"massFactor", "0.5"},
+        {"s", ""},
+        {"axisStiffness", "300"},
+        {"h", ""},
+        {"gravity", "0"},
+        {"ss", ""},
+        {"dragCoefficient", "0.05"},
+        {"us", ""},
+        {"method", "verlet"},
+        {"s", ""},
+        {"method", "implicit-euler"},
+        {"s", ""},
+        {"resolution", "23"},
+        {"sn", ""},
+        {"method", "rk4"},
+        {"substeps", "3"},
+        {"s", ""},
+        {"resolution", "70"},
+        {"ss", ""},
+    };
+    for (const char* name : {"tablecloth_air_hires", "flag_hires"}) {
+        for (const Way& way : everyWay()) {
+            SCOPED_TRACE(std::string(name) + ", " + describe(way));
+            restartRandomSequence();
+            SceneState reference(*findScene(name));
+            restartRandomSequence();
+            SceneState fast(*findScene(name));
+            runFast(fast, way);
+            for (const auto& [what, value] : actions) {
+                SCOPED_TRACE(what + " " + value);
+                for (SceneState* s : {&reference, &fast}) {
+                    std::srand(3);
+                    if (value.empty()) {
+                        for (const char key : what) applyKey(*s, static_cast<unsigned char>(key));
+                    } else {
+                        setParameter(*s, what, value);
+                    }
+                }
+                ASSERT_TRUE(sameCloth(fast.cloth(), reference.cloth()));
+            }
         }
     }
 }
@@ -219,7 +270,7 @@ TEST_P(FastPathOnRandomCloths, MatchesTheReferenceBitForBit) {
             fast.load(cloth);
             FastWorkspace fastWorkspace;
             fastWorkspace.kernels = way.kernels;
-            fastWorkspace.pool = way.threads > 1 ? &twoThreads() : nullptr;
+            fastWorkspace.pool = poolOf(way.threads);
             fastWorkspace.particlesPerThread = 1;
             std::srand(seed);
             for (int step = 0; step < 5; ++step) fastAdvance(fast, 0.002f, method, 2, fastWorkspace);

@@ -13,6 +13,7 @@
 namespace clothsim {
 
 SceneState theScene;
+// The seven programs step by the reference, on the cloth itself: theCloth is always its newest state.
 const Cloth& theCloth = theScene.cloth();
 float& eyeX = theScene.eyeX;
 float& eyeY = theScene.eyeY;
