@@ -63,7 +63,6 @@ struct FastImplicit {
 // bit for bit (NaN aside), the floats of the reference step for the rows it is given.
 struct FastKernels {
     std::string_view name;  // "avx512", "avx2", "sse2" or "generic"
-    int width;              // floats per vector register
 
     // The springs from row r into `out`; the deltas of row r too when writeDelta is set.
     void (*springRow)(FastCloth& cloth, int r, SpringRow& out, bool writeDelta);

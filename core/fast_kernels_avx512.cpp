@@ -11,7 +11,6 @@
 
 #define CLOTHSIM_KERNEL_SET avx512
 #define CLOTHSIM_KERNEL_NAME "avx512"
-#define CLOTHSIM_KERNEL_WIDTH 8
 // Only the kernels below are compiled for the wider set: the headers above keep the baseline, so
 // no inline function that another file shares is ever built with instructions a machine may lack.
 #if defined(__clang__)

@@ -10,5 +10,4 @@
 
 #define CLOTHSIM_KERNEL_SET generic
 #define CLOTHSIM_KERNEL_NAME "generic"
-#define CLOTHSIM_KERNEL_WIDTH 4
 #include "fast_kernels.inc"

@@ -9,5 +9,4 @@
 
 #define CLOTHSIM_KERNEL_SET sse2
 #define CLOTHSIM_KERNEL_NAME "sse2"
-#define CLOTHSIM_KERNEL_WIDTH 4
 #include "fast_kernels.inc"

@@ -56,7 +56,6 @@ public:
     // From now on the steps go through the fast path, on the pool's threads (null: the caller's
     // thread only), with the given kernels (null: the widest the machine runs).
     void useFastPath(WorkerPool* pool, const FastKernels* kernels = nullptr);
-    bool fastPath() const { return fast_; }
     // How the fast path runs: its kernels, its threads.
     FastWorkspace& fastWorkspace() { return fastWorkspace_; }
 
