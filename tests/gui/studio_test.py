@@ -108,6 +108,15 @@ class Studio:
             raise Failure(f"the picture changed {what}")
         return picture
 
+    def after(self, action, what):
+        """Does `action`, which changes the picture of the paused studio, and returns the new
+        picture once it holds still. Waiting for the change first keeps a slow studio's old
+        picture from passing for the new one."""
+        before = self.picture()
+        action()
+        self.changed(before, f"the picture to change {what}")
+        return self.holds_still(what)
+
     def halted(self):
         """The picture once the alarm of a blow-up shows and the studio has paused. (Two reads
         alike need not mean a pause: a slow machine can show one frame of play twice.)"""
@@ -391,13 +400,15 @@ class Lab:
                           "click", "1")
 
     def type_into(self, row, text):
-        """Clicks into the row's text field, types `text` and presses Enter."""
+        """Clicks into the row's text field, types `text`, presses Enter and returns the picture
+        once it has changed and holds still."""
         left, right = self.rows[row]["controls"][1]
         before = self.studio.picture()
         self.click((left + right) // 2, self.middle(row))
-        self.studio.changed(before, f"the text field of row {row} to take the keys")
+        clicked = self.studio.changed(before, f"the text field of row {row} to take the keys")
         self.studio.x.run("xdotool", "type", "--delay", "20", text)
         self.studio.keys("Return")
+        return self.studio.changed(clicked, f"{text!r} to show in row {row}")
 
     def choose_method(self, name):
         left, right = self.rows[METHOD]["controls"][0]
@@ -439,17 +450,13 @@ def case_panel(studio, clothsim):
     slider, and keyStep back to the scene's value by its button: each is recorded as [NAME=VALUE]
     where it was made, and clothsim replays the saved script to the saved state."""
     lab = Lab(studio, parameters=12)  # tablecloth has no windStrength
-    lab.type_into(KEY_STEP, "0.005")
-    studio.holds_still("after the key step was typed in")
+    studio.after(lambda: lab.type_into(KEY_STEP, "0.005"), "after the key step was typed in")
     before = studio.picture()
     lab.choose_method("rk4")
     studio.changed(before, "the list of methods to close")
-    lab.slide_to_left_end(AXIS_DAMPING)
-    studio.holds_still("after the damping was slid to 0")
-    studio.keys("s", "s", "s")
-    studio.holds_still("after three steps")
-    lab.scene_value(KEY_STEP)
-    studio.holds_still("after keyStep went back to the scene's value")
+    studio.after(lambda: lab.slide_to_left_end(AXIS_DAMPING), "after the damping was slid to 0")
+    studio.after(lambda: studio.keys("s", "s", "s"), "after three steps")
+    studio.after(lambda: lab.scene_value(KEY_STEP), "after keyStep went back to the scene's value")
     studio.keys("s")
     script, state = studio.save("tablecloth-001")
     want = "[keyStep=0.005][method=rk4][axisDamping=0]3s[keyStep=0.01]s"
@@ -465,10 +472,8 @@ def case_resolution(studio, clothsim):
     a cloth of 2 x 2 particles: the recording starts with [resolution=2], and clothsim replays the
     saved script to the saved state."""
     lab = Lab(studio, parameters=12)
-    lab.slide_to_left_end(RESOLUTION)
-    studio.holds_still("after the resolution was slid to 2")
-    studio.keys("s", "s", "s")
-    studio.holds_still("after three steps")
+    studio.after(lambda: lab.slide_to_left_end(RESOLUTION), "after the resolution was slid to 2")
+    studio.after(lambda: studio.keys("s", "s", "s"), "after three steps")
     script, state = studio.save("tablecloth-001")
     if script != "[resolution=2]3s":
         raise Failure(f"the lab recorded {script!r}, expected '[resolution=2]3s'")

@@ -23,6 +23,18 @@ def _die_with_parent():
     libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
+def _threads_sleep(pid):
+    """Whether every thread of process `pid` is asleep (state S in /proc)."""
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/stat") as stat:
+                if stat.read().rsplit(")", 1)[1].split()[0] != "S":
+                    return False
+    except FileNotFoundError:  # a thread or the process ended while we looked
+        return False
+    return True
+
+
 def missing_tools():
     """What the tests need and this machine lacks, as a message; empty when nothing is missing."""
     missing = [tool for tool in ("Xvfb", "xdotool", "xwininfo", "xprop", "xwd")
@@ -131,6 +143,13 @@ class XSession:
         with open(self.stderr_path, "rb") as said:
             return said.read().decode(errors="replace")
 
+    def asleep(self):
+        """Whether the program and the X server both wait for something to do: every thread of
+        both sleeps. A program that is still handling what it was sent, or is waiting for its
+        turn on a busy machine, has a thread that runs or is ready to; so has a server that has
+        input to pass on."""
+        return all(_threads_sleep(process.pid) for process in (self.server, self.program))
+
     def program_alive(self):
         if self.program.poll() is not None:
             server = ("running" if self.server.poll() is None
@@ -190,16 +209,19 @@ def decode_title(kind, raw):
     raise Failure(f"title stored as {kind}, which the test cannot read")
 
 
-def settled(x, window, picture):
-    """The window's picture once two reads in a row agree, starting from `picture`."""
-    previous = [picture]
+def settled(x, window, picture, quiet=0.3):
+    """The window's picture once it has not changed for `quiet` seconds, starting from `picture`,
+    with the program and the server asleep at every look. (Pictures alike are not enough: a
+    program on a busy machine can take longer than a few reads to draw what it was sent.)"""
+    previous, since = [picture], [time.monotonic()]
 
     def still():
+        asleep = x.asleep()
         current = x.picture(window)
-        if current == previous[0]:
-            return current
-        previous[0] = current
-        return None
+        if current != previous[0] or not asleep:
+            previous[0], since[0] = current, time.monotonic()
+            return None
+        return current if time.monotonic() - since[0] >= quiet else None
 
     return poll(still, "the picture to hold still")
 
