@@ -216,7 +216,7 @@ def settled(x, window, picture, quiet=0.3):
     previous, since = [picture], [time.monotonic()]
 
     def still():
-        asleep = x.asleep()
+        asleep = x.program_alive() and x.asleep()
         current = x.picture(window)
         if current != previous[0] or not asleep:
             previous[0], since[0] = current, time.monotonic()
