@@ -450,7 +450,8 @@ def case_panel(studio, clothsim):
     slider, and keyStep back to the scene's value by its button: each is recorded as [NAME=VALUE]
     where it was made, and clothsim replays the saved script to the saved state."""
     lab = Lab(studio, parameters=12)  # tablecloth has no windStrength
-    studio.after(lambda: lab.type_into(KEY_STEP, "0.005"), "after the key step was typed in")
+    lab.type_into(KEY_STEP, "0.005")
+    studio.holds_still("after the key step was typed in")
     before = studio.picture()
     lab.choose_method("rk4")
     studio.changed(before, "the list of methods to close")
