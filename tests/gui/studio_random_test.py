@@ -7,6 +7,9 @@ studio runs in a folder of its own, where each "k" saves a script and a state. I
 sanitizers say nothing, every "k" left its two files there and nothing else, and Escape still
 ends the studio with status 0.
 
+A click on one of the lab's text fields gives it every key until Enter or a click elsewhere, so a
+"k" typed then saves nothing. Each "k" therefore comes right after a Return, which leaves any field.
+
 Leaks are reported for the studio's own code only: tests/gui/lsan.supp names the system's GL,
 GLUT and X libraries. Mesa's driver is loaded with dlopen and unloaded before the leak check,
 which would leave its blocks without a library name to suppress them by; the driver is preloaded
@@ -45,6 +48,7 @@ OTHER = ("Return Tab BackSpace Delete eacute udiaeresis ssharp sterling yen F1 F
          "F7 F8 F9 F10 F11 F12 Up Down Left Right Home End Prior Next Insert".split())
 KEYS = PRINTABLE + CONTROL + OTHER
 QUITS = {"Escape", "ctrl+bracketleft", "ctrl+3"}
+SAVE = ("Return", "k")  # a save that no text field takes
 assert not QUITS & set(KEYS)
 
 EVENTS_PER_CALL = 25  # events sent by one run of xdotool
@@ -70,7 +74,9 @@ class Events:
 
     def key(self):
         name = self.rng.choice(KEYS)
-        self.saves += name == "k"
+        if name == "k":
+            self.saves += 1
+            return ["key", "--delay", "1", *SAVE]
         return ["key", "--delay", "1", name]
 
     def drag(self):
@@ -163,7 +169,7 @@ def run(args, seed):
                 raise
         # One more "k": once its files are there, the studio has handled every event before it.
         x.focus(window)
-        x.keys("k")
+        x.keys(*SAVE)
         events.saves += 1
         poll(lambda: x.program_alive() and scripts_in(folder) == events.saves,
              "the studio to handle every event and save once more", timeout=180)
