@@ -1,3 +1,3 @@
-#include "window.hpp"
+#include "viewer/window.hpp"
 
 int main(int argc, char** argv) { return clothsim::runScene("flag", argc, argv); }

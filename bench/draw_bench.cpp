@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "draw.hpp"
-#include "gl_state.hpp"
-#include "offscreen.hpp"
-#include "scene.hpp"
+#include "model/scene.hpp"
+#include "viewer/draw.hpp"
+#include "viewer/gl_state.hpp"
+#include "viewer/offscreen.hpp"
 
 namespace clothsim {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <thread>
 
-#include "fast_step.hpp"
-#include "integrators.hpp"
-#include "scene.hpp"
-#include "worker_pool.hpp"
+#include "fast/fast_step.hpp"
+#include "fast/worker_pool.hpp"
+#include "methods/integrators.hpp"
+#include "model/scene.hpp"
 
 namespace clothsim {
 namespace {

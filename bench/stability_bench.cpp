@@ -2,9 +2,9 @@
 // steps on each operator) and as a live display might every few frames (warm, 10 steps).
 #include <benchmark/benchmark.h>
 
-#include "keys.hpp"
-#include "scene.hpp"
-#include "stability.hpp"
+#include "analysis/stability.hpp"
+#include "model/scene.hpp"
+#include "session/keys.hpp"
 
 namespace clothsim {
 namespace {

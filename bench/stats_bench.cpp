@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "scene.hpp"
-#include "stats.hpp"
+#include "analysis/stats.hpp"
+#include "model/scene.hpp"
 
 namespace clothsim {
 namespace {

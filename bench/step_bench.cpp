@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "cloth.hpp"
-#include "fast_step.hpp"
-#include "resolution.hpp"
-#include "scene.hpp"
-#include "worker_pool.hpp"
+#include "fast/fast_step.hpp"
+#include "fast/worker_pool.hpp"
+#include "model/cloth.hpp"
+#include "model/scene.hpp"
+#include "session/resolution.hpp"
 
 namespace clothsim {
 namespace {

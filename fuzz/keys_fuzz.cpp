@@ -8,8 +8,8 @@
 
 #include <sanitizer/allocator_interface.h>
 
-#include "keys.hpp"
-#include "scene.hpp"
+#include "model/scene.hpp"
+#include "session/keys.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "options.hpp"
-#include "parameters.hpp"
+#include "session/parameters.hpp"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "cloth.hpp"
-#include "keys.hpp"
-#include "stability.hpp"
-#include "stats.hpp"
+#include "analysis/stability.hpp"
+#include "analysis/stats.hpp"
+#include "model/cloth.hpp"
+#include "session/scene_state.hpp"
 
 namespace clothsim {
 

@@ -1,6 +1,6 @@
-#include "output_file.hpp"
+#include "io/output_file.hpp"
 
-#include "printable.hpp"
+#include "io/printable.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

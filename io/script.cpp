@@ -1,4 +1,4 @@
-#include "script.hpp"
+#include "io/script.hpp"
 
 #include <string>
 #include <utility>

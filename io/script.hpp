@@ -23,7 +23,7 @@ struct KeyRun {
 };
 
 // NAME=VALUE, as written: what the names and values mean is the parameters' business
-// (core/parameters.hpp). Neither is empty; the name holds no "=", the value no "=" nor "]".
+// (session/parameters.hpp). Neither is empty; the name holds no "=", the value no "=" nor "]".
 struct Setting {
     std::string name;
     std::string value;

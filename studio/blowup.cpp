@@ -1,4 +1,4 @@
-#include "blowup.hpp"
+#include "studio/blowup.hpp"
 
 #include <algorithm>
 

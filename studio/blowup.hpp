@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 
-#include "cloth.hpp"
-#include "stats.hpp"
+#include "analysis/stats.hpp"
+#include "model/cloth.hpp"
 
 namespace clothsim {
 

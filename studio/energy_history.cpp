@@ -1,4 +1,4 @@
-#include "energy_history.hpp"
+#include "studio/energy_history.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "stats.hpp"
+#include "analysis/stats.hpp"
 
 namespace clothsim {
 

@@ -1,6 +1,6 @@
-#include "help.hpp"
+#include "studio/help.hpp"
 
-#include "scene.hpp"
+#include "model/scene.hpp"
 
 namespace clothsim {
 

@@ -1,4 +1,4 @@
-#include "mouse.hpp"
+#include "studio/mouse.hpp"
 
 namespace clothsim {
 

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "studio.hpp"
-#include "vector3.hpp"
-#include "view.hpp"
+#include "model/vector3.hpp"
+#include "studio/studio.hpp"
+#include "studio/view.hpp"
 
 namespace clothsim {
 

@@ -1,4 +1,4 @@
-#include "slider_scale.hpp"
+#include "studio/slider_scale.hpp"
 
 #include <algorithm>
 #include <cmath>

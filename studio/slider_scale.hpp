@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parameters.hpp"
+#include "session/parameters.hpp"
 
 namespace clothsim {
 

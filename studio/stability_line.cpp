@@ -1,4 +1,4 @@
-#include "stability_line.hpp"
+#include "studio/stability_line.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "keys.hpp"
-#include "stability.hpp"
+#include "analysis/stability.hpp"
+#include "session/scene_state.hpp"
 
 namespace clothsim {
 

@@ -1,4 +1,4 @@
-#include "studio.hpp"
+#include "studio/studio.hpp"
 
 #include <sys/stat.h>
 
@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <utility>
 
-#include "csv.hpp"
-#include "output_file.hpp"
-#include "printable.hpp"
-#include "random.hpp"
+#include "io/csv.hpp"
+#include "io/output_file.hpp"
+#include "io/printable.hpp"
+#include "model/random.hpp"
 
 namespace clothsim {
 

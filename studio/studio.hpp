@@ -8,16 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "blowup.hpp"
-#include "energy_history.hpp"
-#include "keys.hpp"
-#include "parameters.hpp"
-#include "scene.hpp"
-#include "script.hpp"
-#include "stability.hpp"
-#include "stats.hpp"
-#include "view.hpp"
-#include "worker_pool.hpp"
+#include "analysis/stability.hpp"
+#include "fast/worker_pool.hpp"
+#include "io/script.hpp"
+#include "model/scene.hpp"
+#include "session/keys.hpp"
+#include "session/measure.hpp"
+#include "session/parameters.hpp"
+#include "studio/blowup.hpp"
+#include "studio/energy_history.hpp"
+#include "studio/view.hpp"
 
 namespace clothsim {
 
@@ -76,7 +76,7 @@ public:
     void release();
     const std::optional<GridIndex>& held() const { return held_; }
 
-    // Sets a parameter of the scene (core/parameters.hpp) from its text, effective at the next step:
+    // Sets a parameter of the scene (session/parameters.hpp) from its text, effective at the next step:
     // recorded as [NAME=VALUE] and kept in effect through resets until it is the scene's own value
     // again. A new resolution (a parameter that restarts the scene) resets the scene as "r" does,
     // with the new value among the settings in effect. A setting the scene cannot take changes
@@ -97,7 +97,7 @@ public:
     std::int64_t steps() const { return steps_; }      // time steps taken since the start
     double time() const { return time_; }              // simulated seconds since the start
     const ClothStats& stats() const { return stats_; }
-    // The stability of the cloth (core/stability.hpp) as last analysed: from the fixed start
+    // The stability of the cloth (analysis/stability.hpp) as last analysed: from the fixed start
     // vector when a scene starts or is reset, then warm-started, at once after a setting, after
     // every step taken while paused and every stabilityRefreshStepsFor(springs) steps of play. Draws
     // no random numbers and changes nothing of the scene.

@@ -1,10 +1,10 @@
-#include "view.hpp"
+#include "studio/view.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "camera.hpp"
+#include "picture/camera.hpp"
 
 namespace clothsim {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 
-#include "keys.hpp"
-#include "vector3.hpp"
+#include "model/vector3.hpp"
+#include "session/scene_state.hpp"
 
 namespace clothsim {
 

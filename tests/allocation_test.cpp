@@ -6,11 +6,11 @@
 #include <tuple>
 #include <vector>
 
-#include "energy_history.hpp"
-#include "keys.hpp"
-#include "parameters.hpp"
-#include "scene.hpp"
-#include "stability.hpp"
+#include "analysis/stability.hpp"
+#include "model/scene.hpp"
+#include "session/keys.hpp"
+#include "session/parameters.hpp"
+#include "studio/energy_history.hpp"
 #include "support/allocation_counter.hpp"
 
 namespace clothsim {

@@ -1,14 +1,14 @@
 // The blow-up watch: a hundredfold growth of kinetic plus elastic energy within a few steps, above
 // the energy of lifting the cloth by its width, or a coordinate that is not finite.
-#include "blowup.hpp"
+#include "studio/blowup.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "scene.hpp"
-#include "stats.hpp"
+#include "analysis/stats.hpp"
+#include "model/scene.hpp"
 
 namespace clothsim {
 namespace {

@@ -1,6 +1,6 @@
 // The cells as vertices for a graphics card: the corners, the order and the colours the programs
 // draw, and the grid gradient.
-#include "cells.hpp"
+#include "picture/cells.hpp"
 
 #include <gtest/gtest.h>
 

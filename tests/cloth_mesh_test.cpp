@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "cloth.hpp"
 #include "core_test_helpers.hpp"
+#include "model/cloth.hpp"
 
 namespace clothsim {
 namespace {

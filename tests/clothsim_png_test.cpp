@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "scene.hpp"
+#include "model/scene.hpp"
 #include "support/subprocess.hpp"
 
 namespace clothsim {

@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "keys.hpp"
-#include "scene.hpp"
-#include "stability.hpp"
+#include "analysis/stability.hpp"
+#include "model/scene.hpp"
+#include "session/keys.hpp"
 #include "support/subprocess.hpp"
 
 namespace clothsim {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cloth.hpp"
-#include "vector3.hpp"
+#include "model/cloth.hpp"
+#include "model/vector3.hpp"
 
 namespace clothsim {
 

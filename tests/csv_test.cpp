@@ -1,5 +1,5 @@
 // The stability CSV as written, in memory.
-#include "csv.hpp"
+#include "io/csv.hpp"
 
 #include <gtest/gtest.h>
 

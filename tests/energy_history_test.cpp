@@ -1,6 +1,6 @@
 // The energies of the studio's graph: a ring of the last steps relative to the start, and the
 // axis that turns to a symmetric log scale when they span decades.
-#include "energy_history.hpp"
+#include "studio/energy_history.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core_test_helpers.hpp"
-#include "keys.hpp"
-#include "scene.hpp"
+#include "model/scene.hpp"
+#include "session/keys.hpp"
 
 namespace clothsim {
 namespace {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cloth.hpp"
 #include "core_test_helpers.hpp"
-#include "scene.hpp"
+#include "model/cloth.hpp"
+#include "model/scene.hpp"
 
 namespace clothsim {
 namespace {

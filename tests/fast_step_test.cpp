@@ -1,4 +1,4 @@
-#include "fast_step.hpp"
+#include "fast/fast_step.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core_test_helpers.hpp"
-#include "keys.hpp"
-#include "parameters.hpp"
-#include "random.hpp"
-#include "scene.hpp"
+#include "model/random.hpp"
+#include "model/scene.hpp"
+#include "session/keys.hpp"
+#include "session/parameters.hpp"
 
 namespace clothsim {
 namespace {

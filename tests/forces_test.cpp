@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "cloth.hpp"
 #include "core_test_helpers.hpp"
-#include "scene.hpp"
+#include "model/cloth.hpp"
+#include "model/scene.hpp"
 
 namespace clothsim {
 namespace {

@@ -1,7 +1,7 @@
 // GlibcRandom against the C library's own rand() of this (GNU) system: the same numbers, draw for
 // draw, from the unseeded start and after every reseeding.
 
-#include "glibc_random.hpp"
+#include "model/glibc_random.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The arrays a frame is drawn from: shared positions with a colour per particle and the triangles'
 // vertex list, which drawn flat must give the very triangles and colours of cellVertices; the
 // outlines; when the vertex list is made again; no allocation in a frame.
-#include "grid_mesh.hpp"
+#include "picture/grid_mesh.hpp"
 
 #include <gtest/gtest.h>
 

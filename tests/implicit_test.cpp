@@ -2,7 +2,7 @@
 // numerically, its symmetry and definiteness, the conjugate gradients against a direct solve, and
 // the fixed order of the solver's sums.
 
-#include "implicit.hpp"
+#include "methods/implicit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core_test_helpers.hpp"
-#include "scene.hpp"
+#include "model/scene.hpp"
 
 namespace clothsim {
 namespace {

@@ -1,7 +1,7 @@
 // The lab's integration methods: their amplification per step on one spring, their order of
 // accuracy, what Verlet keeps across steps, the random wind they share, and the programs' step.
 
-#include "integrators.hpp"
+#include "methods/integrators.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/stats.hpp"
 #include "core_test_helpers.hpp"
-#include "keys.hpp"
-#include "scene.hpp"
-#include "stats.hpp"
+#include "model/scene.hpp"
+#include "session/keys.hpp"
 
 namespace clothsim {
 

@@ -1,6 +1,7 @@
 // Key presses: corner moves, time steps, drawing mode and camera.
 
-#include "keys.hpp"
+#include "session/keys.hpp"
+#include "session/measure.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@
 #include <tuple>
 
 #include "core_test_helpers.hpp"
-#include "random.hpp"
-#include "scene.hpp"
+#include "model/random.hpp"
+#include "model/scene.hpp"
 
 namespace clothsim {
 namespace {

@@ -1,5 +1,5 @@
 // Critical steps of one mode, x'' + g x' + w^2 x = 0, under each method.
-#include "mode_stability.hpp"
+#include "analysis/mode_stability.hpp"
 
 #include <gtest/gtest.h>
 

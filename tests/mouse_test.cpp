@@ -1,11 +1,11 @@
 // The mouse over a studio session: the hand drags the particle under the cursor in the plane that
 // faces the camera, a right drag orbits, the wheel zooms.
-#include "mouse.hpp"
+#include "studio/mouse.hpp"
 
 #include <gtest/gtest.h>
 
-#include "camera.hpp"
 #include "core_test_helpers.hpp"
+#include "picture/camera.hpp"
 
 namespace clothsim {
 namespace {

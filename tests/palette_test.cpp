@@ -1,5 +1,5 @@
 // The strain colours: relaxed blue, through yellow, to fully stretched red.
-#include "palette.hpp"
+#include "picture/palette.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The lab's parameters: the table, reading and writing values, where each one lands in the scene,
 // and the README's table of them.
-#include "parameters.hpp"
+#include "session/parameters.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "core_test_helpers.hpp"
-#include "random.hpp"
+#include "model/random.hpp"
+#include "session/keys.hpp"
 
 namespace clothsim {
 namespace {

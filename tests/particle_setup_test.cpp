@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cloth.hpp"
 #include "core_test_helpers.hpp"
+#include "model/cloth.hpp"
 
 namespace clothsim {
 namespace {

@@ -3,7 +3,7 @@
 // std::srand(1) puts rand() back into the state it has before any seeding, so every test starts
 // from the sequence a program sees at start-up and can replay it with rand() itself.
 
-#include "random.hpp"
+#include "model/random.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cloth.hpp"
 #include "core_test_helpers.hpp"
-#include "scene.hpp"
+#include "model/cloth.hpp"
+#include "model/scene.hpp"
 
 namespace clothsim {
 namespace {

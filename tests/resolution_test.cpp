@@ -1,6 +1,6 @@
 // A scene at another resolution: the grid's numbers, the cloth they build, starting over at a new
 // grid, and the sag of the tablecloth converging as the grid is refined.
-#include "resolution.hpp"
+#include "session/resolution.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "core_test_helpers.hpp"
-#include "parameters.hpp"
-#include "random.hpp"
+#include "model/random.hpp"
+#include "session/keys.hpp"
+#include "session/parameters.hpp"
 
 namespace clothsim {
 namespace {

@@ -1,6 +1,6 @@
 // The seven scenes: every per-program constant, and the cloth each one builds.
 
-#include "scene.hpp"
+#include "model/scene.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "camera.hpp"
 #include "core_test_helpers.hpp"
+#include "picture/camera.hpp"
 
 namespace clothsim {
 namespace {

@@ -1,13 +1,13 @@
 // The studio's sliders: decades evenly spaced where a parameter spans them, 0 at the left end
 // where it is allowed, values a hand can read and the scene can take.
-#include "slider_scale.hpp"
+#include "studio/slider_scale.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "scene.hpp"
+#include "model/scene.hpp"
 
 namespace clothsim {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "keys.hpp"
-#include "scene.hpp"
+#include "model/scene.hpp"
+#include "session/keys.hpp"
 #include "support/allocation_counter.hpp"
 
 namespace clothsim {

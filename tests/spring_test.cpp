@@ -1,4 +1,4 @@
-#include "spring.hpp"
+#include "model/spring.hpp"
 
 #include <gtest/gtest.h>
 

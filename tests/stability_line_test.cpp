@@ -1,6 +1,6 @@
 // The studio's stability lines: what clothsim --stability writes, for the steps in effect, and
 // which of them are over the limit.
-#include "stability_line.hpp"
+#include "studio/stability_line.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The cloth linearised: its fastest frequency, strongest damping, buckling, and each method's
 // critical step.
-#include "stability.hpp"
+#include "analysis/stability.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "core_test_helpers.hpp"
-#include "keys.hpp"
-#include "scene.hpp"
+#include "model/scene.hpp"
+#include "session/keys.hpp"
 
 namespace clothsim {
 namespace {

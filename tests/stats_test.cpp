@@ -1,6 +1,6 @@
 // Energies, strain and the count of broken particles of a cloth.
 
-#include "stats.hpp"
+#include "analysis/stats.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "core_test_helpers.hpp"
-#include "scene.hpp"
+#include "model/scene.hpp"
+#include "session/measure.hpp"
 
 namespace clothsim {
 namespace {

@@ -1,6 +1,6 @@
 // The studio's session without a window: the programs' keys, play, scenes, reset, the hand, the
 // blow-up halt and the recording that clothsim replays.
-#include "studio.hpp"
+#include "studio/studio.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core_test_helpers.hpp"
-#include "random.hpp"
-#include "stability_line.hpp"
+#include "model/random.hpp"
+#include "studio/stability_line.hpp"
 #include "support/subprocess.hpp"
 
 namespace clothsim {

@@ -1,5 +1,5 @@
 // Eigenvalues and eigenvectors of symmetric tridiagonal matrices.
-#include "tridiagonal.hpp"
+#include "analysis/tridiagonal.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The studio's camera maths: where the window shows a point, which particle the cursor picks, the
 // plane the hand moves in, and orbit and zoom around the scene's centre.
-#include "view.hpp"
+#include "studio/view.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "camera.hpp"
 #include "core_test_helpers.hpp"
+#include "picture/camera.hpp"
 
 namespace clothsim {
 namespace {

@@ -1,11 +1,11 @@
-#include "draw.hpp"
+#include "viewer/draw.hpp"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <vector>
 
-#include "camera.hpp"
+#include "picture/camera.hpp"
 
 namespace clothsim {
 

@@ -2,10 +2,10 @@
 
 #include <span>
 
-#include "cells.hpp"
-#include "cloth.hpp"
-#include "grid_mesh.hpp"
-#include "vector3.hpp"
+#include "model/cloth.hpp"
+#include "model/vector3.hpp"
+#include "picture/cells.hpp"
+#include "picture/grid_mesh.hpp"
 
 namespace clothsim {
 

@@ -1,10 +1,10 @@
-#include "gl_state.hpp"
+#include "viewer/gl_state.hpp"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "camera.hpp"
-#include "cells.hpp"
+#include "picture/camera.hpp"
+#include "picture/cells.hpp"
 
 namespace clothsim {
 

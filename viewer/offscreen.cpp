@@ -1,4 +1,4 @@
-#include "offscreen.hpp"
+#include "viewer/offscreen.hpp"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <EGL/egl.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "draw.hpp"
-#include "gl_state.hpp"
+#include "viewer/draw.hpp"
+#include "viewer/gl_state.hpp"
 
 namespace clothsim {
 

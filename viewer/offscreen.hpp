@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cloth.hpp"
-#include "keys.hpp"
+#include "model/cloth.hpp"
+#include "session/scene_state.hpp"
 
 namespace clothsim {
 

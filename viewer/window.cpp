@@ -1,4 +1,4 @@
-#include "window.hpp"
+#include "viewer/window.hpp"
 
 #include <GL/glut.h>
 
@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "draw.hpp"
-#include "gl_state.hpp"
-#include "title.hpp"
+#include "picture/title.hpp"
+#include "viewer/draw.hpp"
+#include "viewer/gl_state.hpp"
 
 namespace clothsim {
 

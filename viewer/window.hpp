@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "keys.hpp"
-#include "scene.hpp"
+#include "model/scene.hpp"
+#include "session/keys.hpp"
 
 namespace clothsim {
 

@@ -1,4 +1,4 @@
-#include "bindings.hpp"
+#include "web/bindings.hpp"
 
 #include <sys/stat.h>
 
@@ -11,17 +11,17 @@
 #include <variant>
 #include <vector>
 
-#include "cells.hpp"
-#include "csv.hpp"
-#include "help.hpp"
-#include "mouse.hpp"
-#include "palette.hpp"
-#include "parameters.hpp"
-#include "script.hpp"
-#include "slider_scale.hpp"
-#include "stability_line.hpp"
-#include "stats.hpp"
-#include "studio.hpp"
+#include "analysis/stats.hpp"
+#include "io/csv.hpp"
+#include "io/script.hpp"
+#include "picture/cells.hpp"
+#include "picture/palette.hpp"
+#include "session/parameters.hpp"
+#include "studio/help.hpp"
+#include "studio/mouse.hpp"
+#include "studio/slider_scale.hpp"
+#include "studio/stability_line.hpp"
+#include "studio/studio.hpp"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>

@@ -63,7 +63,7 @@ const float* clothsim_background_colour();
 float clothsim_full_strain();
 const float* clothsim_strain_colour(float strain);
 
-// The lab: the parameters of core/parameters.hpp, in the table's order. Values are texts as a
+// The lab: the parameters of session/parameters.hpp, in the table's order. Values are texts as a
 // recording writes them; a slider goes from position 0 to 1 as the studio's do.
 int clothsim_parameter_count();
 const char* clothsim_parameter_name(int index);

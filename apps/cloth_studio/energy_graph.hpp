@@ -1,7 +1,7 @@
 #pragma once
 
-#include "energy_history.hpp"
 #include "gui.hpp"
+#include "studio/energy_history.hpp"
 
 namespace clothsim {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "draw.hpp"
+#include "viewer/draw.hpp"
 
 namespace clothsim {
 

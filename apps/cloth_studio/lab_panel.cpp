@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "slider_scale.hpp"
+#include "studio/slider_scale.hpp"
 
 namespace clothsim {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "gui.hpp"
-#include "studio.hpp"
+#include "studio/studio.hpp"
 
 namespace clothsim {
 
-// The lab: the scene's numbers (core/parameters.hpp) under a header that folds them away, one
+// The lab: the scene's numbers (session/parameters.hpp) under a header that folds them away, one
 // row for each number the scene has, in the table's order: its name, a slider (by decades where
 // the values span them, with 0 at the left end where it is allowed), a field to type the value
 // into, applied on Enter, and a button back to the scene's own value; the method as a list of

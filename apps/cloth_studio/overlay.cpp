@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "energy_graph.hpp"
-#include "help.hpp"
-#include "palette.hpp"
-#include "stability_line.hpp"
+#include "picture/palette.hpp"
+#include "studio/help.hpp"
+#include "studio/stability_line.hpp"
 
 namespace clothsim {
 

@@ -2,7 +2,7 @@
 
 #include "gui.hpp"
 #include "lab_panel.hpp"
-#include "studio.hpp"
+#include "studio/studio.hpp"
 
 namespace clothsim {
 

@@ -11,16 +11,16 @@
 #include <thread>
 #include <vector>
 
-#include "draw.hpp"
-#include "gl_state.hpp"
 #include "gui.hpp"
 #include "lab_panel.hpp"
-#include "mouse.hpp"
 #include "overlay.hpp"
-#include "palette.hpp"
-#include "studio.hpp"
-#include "title.hpp"
-#include "window.hpp"
+#include "picture/palette.hpp"
+#include "picture/title.hpp"
+#include "studio/mouse.hpp"
+#include "studio/studio.hpp"
+#include "viewer/draw.hpp"
+#include "viewer/gl_state.hpp"
+#include "viewer/window.hpp"
 
 namespace clothsim {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "io/output_file.hpp"
 #include "options.hpp"
-#include "output_file.hpp"
-#include "parameters.hpp"
 #include "run.hpp"
+#include "session/parameters.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <utility>
 
-#include "parameters.hpp"
+#include "session/parameters.hpp"
 
 namespace clothsim {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "printable.hpp"
-#include "scene.hpp"
-#include "script.hpp"
+#include "io/printable.hpp"
+#include "io/script.hpp"
+#include "model/scene.hpp"
 
 namespace clothsim {
 

@@ -4,8 +4,8 @@
 
 #include <csetjmp>
 
-#include "output_file.hpp"
-#include "printable.hpp"
+#include "io/output_file.hpp"
+#include "io/printable.hpp"
 
 namespace clothsim {
 

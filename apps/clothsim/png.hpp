@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "offscreen.hpp"
+#include "viewer/offscreen.hpp"
 
 namespace clothsim {
 

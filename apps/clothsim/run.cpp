@@ -11,15 +11,16 @@
 #include <string>
 #include <thread>
 
-#include "csv.hpp"
-#include "keys.hpp"
-#include "offscreen.hpp"
-#include "output_file.hpp"
-#include "parameters.hpp"
+#include "analysis/stability.hpp"
+#include "fast/worker_pool.hpp"
+#include "io/csv.hpp"
+#include "io/output_file.hpp"
+#include "io/printable.hpp"
 #include "png.hpp"
-#include "printable.hpp"
-#include "stability.hpp"
-#include "worker_pool.hpp"
+#include "session/keys.hpp"
+#include "session/measure.hpp"
+#include "session/parameters.hpp"
+#include "viewer/offscreen.hpp"
 
 namespace clothsim {
 

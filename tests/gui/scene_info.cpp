@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "camera.hpp"
-#include "scene.hpp"
+#include "model/scene.hpp"
+#include "picture/camera.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

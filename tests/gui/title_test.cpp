@@ -1,10 +1,10 @@
-#include "title.hpp"
+#include "picture/title.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "scene.hpp"
+#include "model/scene.hpp"
 
 namespace clothsim {
 namespace {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "fast/fast_cloth.hpp"
+#include "fast/fast_kernels.hpp"
+#include "fast/worker_pool.hpp"
+#include "methods/integrators.hpp"
+#include "methods/method.hpp"
+
+namespace clothsim {
+
+// The memory of the fast step besides the cloth, sized once for its grid so that no step
+// allocates, and how it runs: which kernels and on how many threads.
+struct FastWorkspace {
+    const FastKernels* kernels = availableKernels().front();  // the widest this machine runs
+    WorkerPool* pool = nullptr;                               // none: the caller's thread only
+    // Below this many particles a thread's share, a step takes a few tens of microseconds: less
+    // than waking another thread and sharing the rows' caches would save.
+    int particlesPerThread = 2048;
+    std::vector<std::array<SpringRow, 2>> springRows;  // two rows per thread
+    FastVerletHistory verlet;
+    FastRk4Stages rk4;
+    FastImplicit implicit;
+    StepReport report;  // of the last key step
+
+    // Sizes everything for the cloth; allocates (and forgets Verlet's history) only when the
+    // cloth's size changed.
+    void prepare(const FastCloth& cloth);
+    // Threads a step of this cloth runs on: one for a grid too small to gain from more.
+    int threadsFor(const FastCloth& cloth) const;
+
+private:
+    int rows_ = 0;
+    int columns_ = 0;
+};
+
+// The methods' steps of h seconds over the fast cloth: each computes the floats of its reference
+// (symplecticEulerStep, ...) bit for bit (NaN aside), on every thread count and instruction set.
+void fastSymplecticEulerStep(FastCloth& cloth, float h, FastWorkspace& workspace);
+void fastExplicitEulerStep(FastCloth& cloth, float h, FastWorkspace& workspace);
+void fastVerletStep(FastCloth& cloth, float h, FastWorkspace& workspace);
+void fastRk4Step(FastCloth& cloth, float h, FastWorkspace& workspace);
+void fastImplicitEulerStep(FastCloth& cloth, float h, FastWorkspace& workspace);
+
+// One key step as advance() takes it: the wind drawn once, then `substeps` steps of the method.
+void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWorkspace& workspace);
+
+}  // namespace clothsim

@@ -1,0 +1,250 @@
+#include "model/cloth.hpp"
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "model/random.hpp"
+
+namespace clothsim {
+
+namespace {
+
+constexpr float oneThird = 0.33333334f;
+
+// Corners weigh 1 or 2, the inner particles of the first and last row 3, all others 6.
+int massWeight(int i, int j, int rows, int columns) {
+    const bool firstRow = i == 0;
+    const bool lastRow = i == rows - 1;
+    const bool firstColumn = j == 0;
+    const bool lastColumn = j == columns - 1;
+    if (firstRow && firstColumn) return 1;
+    if (lastRow && firstColumn) return 2;
+    if (firstRow && lastColumn) return 2;
+    if (lastRow && lastColumn) return 1;
+    if (firstRow || lastRow) return 3;
+    return 6;
+}
+
+}  // namespace
+
+Forces Forces::of(const ExtraForce& extra) {
+    Forces forces;
+    switch (extra.kind) {
+        case ExtraForce::Kind::none: break;
+        case ExtraForce::Kind::airDrag: forces.dragCoefficient = extra.constant; break;
+        case ExtraForce::Kind::windRedrawn:
+            forces.wind = Wind::redrawn;
+            forces.windStrength = static_cast<int>(extra.constant);
+            break;
+        case ExtraForce::Kind::windFixed:
+            forces.wind = Wind::fixed;
+            forces.windStrength = static_cast<int>(extra.constant);
+            break;
+    }
+    return forces;
+}
+
+Vector3 drawWind(const Forces& forces, Vector3& wind) {
+    if (forces.wind == Forces::Wind::redrawn) {
+        const int wy = randomInt(0, 1);
+        const int wx = randomInt(0, 5);
+        wind = Vector3(static_cast<float>(wx), static_cast<float>(wy), 0.0f);
+    }
+    const int factor = randomInt(0, forces.windStrength);
+    return wind * static_cast<float>(factor);
+}
+
+bool PinRule::holds(int i, int j, int rows, int columns) const {
+    switch (kind) {
+        case Kind::lastCorner: return i == rows - 1 && j == columns - 1;
+        case Kind::square: return lo <= i && i <= hi && lo <= j && j <= hi;
+        case Kind::firstColumn: return j == 0;
+    }
+    return false;
+}
+
+Cloth::Cloth(int width_, int depth_, int rows_, int columns_, int springCount_, float height_,
+             const ClothParameters& parameters)
+    : width(width_),
+      depth(depth_),
+      rows(rows_),
+      columns(columns_),
+      springCount(springCount_),
+      height(height_),
+      forces(Forces::of(parameters.extraForce)) {
+    if (rows < 1 || columns < 1) {
+        throw std::invalid_argument("a cloth needs at least one row and one column, not " +
+                                    std::to_string(rows) + " x " + std::to_string(columns));
+    }
+    const int expected = springCountFor(rows, columns);
+    if (springCount != expected) {
+        throw std::invalid_argument("springCount " + std::to_string(springCount) + " does not match the " +
+                                    std::to_string(rows) + " x " + std::to_string(columns) +
+                                    " grid, which has " + std::to_string(expected) + " springs");
+    }
+    particles.reserve(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i) particles.emplace_back(static_cast<size_t>(columns));
+    // The springs take their rest lengths from the start pose, so the set-up comes first.
+    initParticles(parameters.setup);
+    buildSprings(parameters.springs);
+    windForces.assign(static_cast<size_t>(rows) * static_cast<size_t>(columns), Vector3());
+}
+
+Cloth::Cloth(Cloth&& other) noexcept
+    : width(std::exchange(other.width, 0)),
+      depth(std::exchange(other.depth, 0)),
+      rows(std::exchange(other.rows, 0)),
+      columns(std::exchange(other.columns, 0)),
+      springCount(std::exchange(other.springCount, 0)),
+      height(std::exchange(other.height, 0.0f)),
+      particles(std::move(other.particles)),
+      springs(std::move(other.springs)),
+      forces(std::exchange(other.forces, Forces{})),
+      windForces(std::move(other.windForces)),
+      springConstants(std::exchange(other.springConstants, SpringConstants{})),
+      massFactor(std::exchange(other.massFactor, 0.0f)) {
+    other.particles.clear();
+    other.springs.clear();
+    other.windForces.clear();
+}
+
+Cloth& Cloth::operator=(Cloth&& other) noexcept {
+    if (this != &other) {
+        Cloth moved(std::move(other));
+        width = moved.width;
+        depth = moved.depth;
+        rows = moved.rows;
+        columns = moved.columns;
+        springCount = moved.springCount;
+        height = moved.height;
+        // Swapping vectors hands over their buffers: no particle moves, no spring dangles.
+        particles.swap(moved.particles);
+        springs.swap(moved.springs);
+        forces = moved.forces;
+        windForces.swap(moved.windForces);
+        springConstants = moved.springConstants;
+        massFactor = moved.massFactor;
+    }
+    return *this;
+}
+
+void Cloth::initParticles(const ParticleSetup& setup) {
+    setMassFactor(setup.massFactor);
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j) {
+            Particle& p = particles[i][j];
+            p.position =
+                Vector3(static_cast<float>(j) * setup.spacing, height, static_cast<float>(i) * setup.spacing);
+            p.velocity = Vector3();
+            p.acceleration = Vector3();
+            p.force = Vector3();
+            p.delta = Vector3();
+            p.dragDirection = Vector3();
+            if (setup.wind == WindRule::constant) {
+                p.wind = Vector3(5.0f, 1.0f, 0.0f);
+            } else {
+                const int wy = randomInt(0, 5);
+                const int wx = randomInt(0, 10);
+                p.wind = Vector3(static_cast<float>(wx), static_cast<float>(wy), 0.0f);
+            }
+            p.pinned = setup.pin.holds(i, j, rows, columns);
+        }
+    }
+}
+
+void Cloth::setMassFactor(float factor) {
+    massFactor = factor;
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j) {
+            Particle& p = particles[i][j];
+            // weight * massFactor * 1/3 is exact in double and rounded once to float.
+            const double weight = massWeight(i, j, rows, columns);
+            p.mass = static_cast<float>(weight * factor * oneThird);
+            p.inverseMass = 1.0f / p.mass;
+        }
+    }
+}
+
+void Cloth::buildSprings(const SpringConstants& constants) {
+    springs.assign(static_cast<size_t>(springCount), Spring());
+    size_t k = 0;
+    forEachLink(rows, columns, [&](int i, int j, int i2, int j2, bool /*diagonal*/) {
+        springs[k++] = Spring(&particles[i][j], &particles[i2][j2], 0.0f, 0.0f);
+    });
+    setSpringConstants(constants);
+}
+
+void Cloth::setSpringConstants(const SpringConstants& constants) {
+    springConstants = constants;
+    size_t k = 0;
+    forEachLink(rows, columns, [&](int /*i*/, int /*j*/, int /*i2*/, int /*j2*/, bool diagonal) {
+        Spring& s = springs[k++];
+        s.stiffness = diagonal ? constants.diagonalStiffness : constants.axisStiffness;
+        s.damping = diagonal ? constants.diagonalDamping : constants.axisDamping;
+    });
+}
+
+void Cloth::drawWind() {
+    if (forces.wind == Forces::Wind::none) return;
+    size_t k = 0;
+    for (auto& row : particles) {
+        for (Particle& p : row) windForces[k++] = clothsim::drawWind(forces, p.wind);
+    }
+}
+
+void Cloth::addOuterForces(Particle& p, const Vector3& windForce) const {
+    p.force = Vector3(0.0f, static_cast<float>(-forces.gravity * p.mass), 0.0f);
+    if (forces.wind != Forces::Wind::none) p.force += windForce;
+    if (forces.dragCoefficient > 0.0f) {
+        // Air drag grows with the square of the speed and points against the motion.
+        Vector3 direction = -p.velocity;
+        direction.normalize();
+        p.dragDirection = direction;
+        const float speed = p.velocity.length();
+        const float speedSquared = speed * speed;
+        p.force += (p.getDragDirection() * speedSquared) * forces.dragCoefficient;
+    }
+}
+
+void Cloth::computeForces() {
+    size_t k = 0;
+    for (auto& row : particles) {
+        for (Particle& p : row) addOuterForces(p, windForces[k++]);
+    }
+    for (Spring& s : springs) {
+        Particle& a = *s.first;
+        Particle& b = *s.second;
+        const Vector3 d = a.position - b.position;
+        a.delta = d;
+        const Vector3 v = a.velocity - b.velocity;
+        const float length = d.length();
+        // Two ends on the same point have no direction: that spring gives no force this step,
+        // instead of 0/0 filling the cloth with NaN.
+        if (length == 0.0f) continue;
+        // Hooke's law plus damping of the speed at which the ends part along the spring.
+        const float f = -(s.stiffness * (length - s.restLength) + s.damping * v.dot(d) / length);
+        const Vector3 force = (d / length) * f;
+        if (!a.pinned) a.force += force;
+        if (!b.pinned) b.force += -force;
+    }
+}
+
+void Cloth::step(float dt) {
+    drawWind();
+    symplecticEulerStep(*this, dt);
+}
+
+void symplecticEulerStep(Cloth& cloth, float h) {
+    cloth.computeForces();
+    for (auto& row : cloth.particles) {
+        for (Particle& p : row) {
+            if (p.pinned) continue;
+            p.acceleration = p.force / p.mass;
+            p.velocity = p.velocity + p.acceleration * h;
+            p.position = p.position + p.velocity * h;
+        }
+    }
+}
+
+}  // namespace clothsim

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "methods/method.hpp"
+#include "model/scene.hpp"
+#include "session/scene_state.hpp"
+
+namespace clothsim {
+
+// A NAME=VALUE the lab cannot take: an unknown name, a malformed or out-of-range value, or a
+// parameter the scene lacks. The message names the valid names, the range or the methods; it never
+// repeats the text it was given, so front ends quote that themselves, made printable.
+struct ParameterError : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+
+// One number of a scene that the lab can change, for one run of clothsim or live in the studio.
+// Every front end (clothsim --set, script tokens [NAME=VALUE], the studio's panel, the web page)
+// reads this table; none lists the names again.
+struct Parameter {
+    std::string_view name;         // "keyStep"
+    std::string_view unit;         // "s", "N/m", ... ; empty for pure numbers
+    std::string_view description;  // one line for help texts and panels
+    double lowest;                 // the range, both ends included
+    double highest;
+    bool logarithmic;  // spans decades: sliders go by powers of ten (0 still reachable when lowest is 0)
+    bool integer;      // whole numbers only
+    bool isMethod;     // the value is a method's name, not a number
+    bool restarts;     // a change starts the scene over (session/resolution.hpp), so a slider sets it
+                       // where the hand lets go, not on the way there
+};
+
+// The table, in the order help texts list it.
+std::span<const Parameter> parameters();
+// The parameter of that name, or nullptr.
+const Parameter* findParameter(std::string_view name);
+
+// Whether the scene has this parameter (windStrength: the flags only; every other one: all).
+bool hasParameter(const Scene& scene, const Parameter& parameter);
+bool hasParameter(const SceneState& state, const Parameter& parameter);
+
+// The parameter's value in the running scene, and the scene's own value (for a method: its index
+// in methodNames; for the mass factor: the scene's at the resolution in effect, see atResolution).
+// `parameter` is one of parameters().
+double valueOf(const SceneState& state, const Parameter& parameter);
+double sceneValueOf(const SceneState& state, const Parameter& parameter);
+
+// NAME and VALUE (text as typed: "0.001", "rk4") read and checked against `scene`, changing
+// nothing: what clothsim checks before a run starts. Throws ParameterError.
+struct ParameterValue {
+    const Parameter* parameter;
+    double value;  // exactly what the scene will hold: a float's value for the float parameters
+};
+ParameterValue readSetting(const Scene& scene, std::string_view name, std::string_view value);
+
+// Sets NAME to VALUE in the running scene; it takes effect at the next step, or for a parameter
+// that restarts the scene (the resolution) starts it over. Throws ParameterError. Setting the
+// value in effect changes nothing at all, so neither do a fresh scene's own values.
+void setParameter(SceneState& state, std::string_view name, std::string_view value);
+
+// The shortest text that reads back to the same value ("0.001" for the float nearest to it,
+// 17 digits at most for gravity's double, "rk4" for a method), and "NAME=VALUE" as a recording
+// writes it.
+std::string formatValue(const Parameter& parameter, double value);
+std::string formatSetting(const Parameter& parameter, double value);
+
+// The values a parameter takes, as help texts and messages show them: "1e-06 to 1", "1 to 1000",
+// or the methods' names joined by ", ".
+std::string rangeOf(const Parameter& parameter);
+
+}  // namespace clothsim

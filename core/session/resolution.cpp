@@ -1,0 +1,59 @@
+#include "session/resolution.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "model/random.hpp"
+
+namespace clothsim {
+
+namespace {
+
+// Sum of the mass weights of an n x n grid: the four corners 1 + 2 + 2 + 1, the 2 (n - 2) inner
+// particles of the first and last row 3 each, the n (n - 2) particles of the other rows 6 each.
+double massWeightSum(int n) { return 6.0 * (static_cast<double>(n) * n - n - 1); }
+
+// lo (n - 1) / (n0 - 1) rounded to the nearest whole number, halves up.
+int scaled(int lo, int n, int n0) { return (2 * lo * (n - 1) + (n0 - 1)) / (2 * (n0 - 1)); }
+
+}  // namespace
+
+Scene atResolution(const Scene& scene, int n) {
+    const int n0 = scene.rows;
+    if (n == n0) return scene;
+    Scene grid = scene;
+    ParticleSetup& setup = grid.parameters.setup;
+    grid.rows = n;
+    grid.columns = n;
+    grid.springCount = springCountFor(n, n);
+    const double extent = static_cast<double>(scene.parameters.setup.spacing) * (n0 - 1);
+    setup.spacing = static_cast<float>(extent / (n - 1));
+    setup.massFactor =
+        static_cast<float>(scene.parameters.setup.massFactor * massWeightSum(n0) / massWeightSum(n));
+    if (setup.pin.kind == PinRule::Kind::square) {
+        setup.pin.lo = scaled(scene.parameters.setup.pin.lo, n, n0);
+        setup.pin.hi = (n - 1) - setup.pin.lo;
+    }
+    return grid;
+}
+
+void changeResolution(SceneState& state, int n) {
+    const Cloth& cloth = state.cloth();
+    if (n == cloth.rows) return;
+    const Scene& scene = *state.scene;
+    const Forces forces = cloth.forces;
+    const SpringConstants springs = cloth.springConstants;
+    const float ownMass = atResolution(scene, cloth.rows).parameters.setup.massFactor;
+    const std::optional<float> setMass =
+        cloth.massFactor == ownMass ? std::nullopt : std::optional<float>(cloth.massFactor);
+    // The old grid's memory is given back before the new one is built.
+    state.replaceCloth(Cloth());
+    restartRandomSequence();
+    Cloth fresh = atResolution(scene, n).makeCloth();
+    fresh.forces = forces;
+    fresh.setSpringConstants(springs);
+    if (setMass) fresh.setMassFactor(*setMass);
+    state.replaceCloth(std::move(fresh));
+}
+
+}  // namespace clothsim

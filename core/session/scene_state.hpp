@@ -1,0 +1,92 @@
+#pragma once
+
+#include "fast/fast_step.hpp"
+#include "methods/integrators.hpp"
+#include "methods/method.hpp"
+#include "model/cloth.hpp"
+#include "model/scene.hpp"
+
+namespace clothsim {
+
+// How the keys advance the cloth: the programs' own steps and method unless the lab changes them.
+struct Stepping {
+    float keyStep = 0.0f;   // seconds, of the key "s"
+    float moveStep = 0.0f;  // seconds, after a corner move
+    int substeps = 1;       // each step taken as this many equal steps
+    Method method = Method::symplecticEuler;
+};
+
+// What a program shows: its cloth, the camera's eye point and the drawing mode, and how its keys
+// step the cloth, with the memory of its methods.
+//
+// The cloth steps by the reference methods (advance), or, once a front end asks for it, by the
+// fast path (fastAdvance) over a structure-of-arrays copy that computes the same floats. The copy
+// then holds the newest state during a run of steps; cloth() writes it back the first time
+// someone looks, and editCloth() hands the cloth out for a change that the copy takes in again
+// before the next step.
+class SceneState {
+public:
+    const Scene* scene = nullptr;  // the record; the grid in effect is the cloth's (session/resolution.hpp)
+    Stepping stepping;
+    float eyeX = 0.0f;
+    float eyeY = 0.0f;
+    float eyeZ = 0.0f;
+    bool wireframe = false;
+
+    SceneState() = default;
+    // The start of a program: the scene's cloth at rest, the eye at its start, cells filled.
+    explicit SceneState(const Scene& s)
+        : scene(&s),
+          stepping{s.keyStep, s.moveStep},
+          eyeX(s.eyeStart.x),
+          eyeY(s.eyeStart.y),
+          eyeZ(s.eyeStart.z),
+          cloth_(s.makeCloth()),
+          workspace_(cloth_) {}
+
+    // The cloth as it is now.
+    const Cloth& cloth() const;
+    // The cloth, to be changed between steps.
+    Cloth& editCloth();
+    // A cloth built anew (another grid, the start pose); the fast copy and the methods' memory are
+    // sized for it here, so that no step allocates.
+    void replaceCloth(Cloth cloth);
+
+    // From now on the steps go through the fast path, on the pool's threads (null: the caller's
+    // thread only), with the given kernels (null: the widest the machine runs).
+    void useFastPath(WorkerPool* pool, const FastKernels* kernels = nullptr);
+    // How the fast path runs: its kernels, its threads.
+    FastWorkspace& fastWorkspace() { return fastWorkspace_; }
+
+    // One step of dt seconds: the wind drawn, then the stepping's sub-steps of its method.
+    void advance(float dt);
+    // Moves particle (0, 0), pinned or not, by `by`.
+    void moveCorner(Vector3 by);
+    // The fast copy while it holds the newest state, else null: front ends read their numbers and
+    // pictures from it without writing it back into the cloth.
+    const FastCloth* fastCloth() const { return fast_ && !copyBehind_ ? &fastCloth_ : nullptr; }
+    // read(cloth) with the newest form of the cloth: the fast copy when it holds the newest state,
+    // else the cloth; what a front end draws or measures once a frame, without waiting for the
+    // copy to be written back.
+    template <typename Read>
+    decltype(auto) read(Read&& read) const {
+        if (const FastCloth* fast = fastCloth()) return read(*fast);
+        return read(cloth());
+    }
+    // What the last step reported.
+    const StepReport& lastStep() const { return fast_ ? fastWorkspace_.report : workspace_.report; }
+
+private:
+    // Sizes the memory of the way the cloth steps for it, and gives the fast copy the cloth.
+    void prepare();
+
+    mutable Cloth cloth_;
+    Workspace workspace_;  // sized for the cloth
+    bool fast_ = false;
+    mutable FastCloth fastCloth_;
+    FastWorkspace fastWorkspace_;
+    mutable bool clothBehind_ = false;  // the fast copy holds newer floats than the cloth
+    bool copyBehind_ = true;            // the cloth changed since the fast copy took it
+};
+
+}  // namespace clothsim
