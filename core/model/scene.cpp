@@ -1,6 +1,7 @@
 #include "model/scene.hpp"
 
 #include <array>
+#include <cstddef>
 
 namespace clothsim {
 
@@ -24,7 +25,8 @@ constexpr ExtraForce drag(float coefficient) { return {ExtraForce::Kind::airDrag
 
 constexpr Scene small(std::string_view name, std::string_view title, PinRule pin, ExtraForce extra,
                       int divisor) {
-    return Scene{name,
+    return Scene{Scene::Kind::program,
+                 name,
                  title,
                  10,
                  10,
@@ -44,7 +46,8 @@ constexpr Scene small(std::string_view name, std::string_view title, PinRule pin
 }
 
 constexpr Scene large(std::string_view name, std::string_view title, PinRule pin, ExtraForce extra) {
-    return Scene{name,
+    return Scene{Scene::Kind::program,
+                 name,
                  title,
                  7,
                  7,
@@ -74,9 +77,27 @@ constexpr std::array<Scene, 7> scenes{
     large("flag_hires", "Fahne    **hohe Auflösung**", pole, {ExtraForce::Kind::windFixed, 4.0f}),
 };
 
+constexpr bool programsFirst() {
+    bool lab = false;
+    for (const Scene& scene : scenes) {
+        if (scene.kind == Scene::Kind::program && lab) return false;
+        lab = lab || scene.kind == Scene::Kind::lab;
+    }
+    return true;
+}
+static_assert(programsFirst(), "the programs' scenes come first, in their programs' order");
+
+constexpr std::size_t programCount() {
+    std::size_t count = 0;
+    for (const Scene& scene : scenes) count += scene.kind == Scene::Kind::program ? 1 : 0;
+    return count;
+}
+
 }  // namespace
 
 std::span<const Scene> allScenes() { return scenes; }
+
+std::span<const Scene> programScenes() { return std::span<const Scene>(scenes).first(programCount()); }
 
 const Scene* findScene(std::string_view name) {
     for (const Scene& scene : scenes) {

@@ -10,6 +10,11 @@ namespace clothsim {
 // Every number in which one program differs from another, in one place. Programs, the driver,
 // tests and benchmarks all read the scenes from here.
 struct Scene {
+    // The seven scenes are the seven programs'; the lab may have scenes of its own, which no
+    // program shows and which the programs' rules (their bytes, their windows) do not bind.
+    enum class Kind { program, lab };
+
+    Kind kind;
     std::string_view name;   // the program's name, e.g. "tablecloth"
     std::string_view title;  // window title, UTF-8
     // The six grid arguments of the cloth.
@@ -34,8 +39,11 @@ struct Scene {
     Cloth makeCloth() const { return Cloth(width, depth, rows, columns, springCount, height, parameters); }
 };
 
-// The seven scenes, in the order of their program numbers 1 to 7.
+// Every scene: the seven programs' first, in the order of their program numbers 1 to 7, then the
+// lab's own.
 std::span<const Scene> allScenes();
+// The seven programs' scenes alone, in the same order.
+std::span<const Scene> programScenes();
 // The scene of that name, or nullptr.
 const Scene* findScene(std::string_view name);
 
