@@ -30,6 +30,10 @@ std::vector<std::string> helpLines(std::string_view escape) {
                                   "  left drag    grab the nearest particle and move it",
                                   "  right drag   orbit the camera",
                                   "  wheel        zoom",
+                                  "The lab",
+                                  "  slider       change a number, by decades where it spans them",
+                                  "  text field   type a number; Enter sets it",
+                                  "  scene        back to the scene's own value",
                               });
     return lines;
 }

@@ -23,6 +23,13 @@ double twoDigits(double value) {
 
 }  // namespace
 
+std::string sliderText(const Parameter& parameter, double value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.3g %.*s", value, static_cast<int>(parameter.unit.size()),
+                  parameter.unit.data());
+    return text;
+}
+
 double sliderPosition(const Parameter& parameter, double value) {
     if (!parameter.logarithmic) return (value - parameter.lowest) / (parameter.highest - parameter.lowest);
     const double low = bottom(parameter);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "session/parameters.hpp"
 
 namespace clothsim {
@@ -17,5 +19,9 @@ double sliderPosition(const Parameter& parameter, double value);
 // The value at `position`, as a hand sets it: with two significant digits, whole for the integer
 // parameters, and within the range.
 double sliderValue(const Parameter& parameter, double position);
+
+// What a slider shows over itself: the value to three significant digits, with its unit
+// ("0.01 s").
+std::string sliderText(const Parameter& parameter, double value);
 
 }  // namespace clothsim

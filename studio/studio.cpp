@@ -144,6 +144,20 @@ void Studio::frame() {
     if (playing_) press('s');
 }
 
+bool Studio::frame(double now) {
+    if (!pacing_.due(now, playing_)) return false;
+    frame();
+    return true;
+}
+
+void Studio::deferAnalysis(bool deferred) {
+    analysisDeferred_ = deferred;
+    if (deferred || !pendingAnalysis_) return;
+    const StabilityStart start = *pendingAnalysis_;
+    pendingAnalysis_.reset();
+    reanalyse(start);
+}
+
 bool Studio::press(unsigned char key) {
     const KeyResult result = applyKey(state_, key);
     if (!result.redraw) return false;
@@ -195,6 +209,11 @@ void Studio::remeasure() {
 }
 
 void Studio::reanalyse(StabilityStart start) {
+    if (analysisDeferred_) {
+        // A cold start asked for on the way (a scene started) stays cold.
+        if (pendingAnalysis_ != StabilityStart::cold) pendingAnalysis_ = start;
+        return;
+    }
     stabilityWorkspace_.iterations =
         start == StabilityStart::cold ? StabilityWorkspace::defaultIterations : warmStabilityIterations;
     stability_ = stabilityWorkspace_.analyse(state_.cloth(), start);
@@ -260,7 +279,7 @@ std::vector<std::string> describe(const Studio::Halt& halt) {
     return lines;
 }
 
-std::vector<std::string> statusLines(const Studio& studio, double framesPerSecond) {
+std::vector<std::string> statusLines(const Studio& studio) {
     const Scene& scene = *studio.state().scene;
     const auto scenes = allScenes();
     const ClothStats& stats = studio.stats();
@@ -268,9 +287,9 @@ std::vector<std::string> statusLines(const Studio& studio, double framesPerSecon
     lines.push_back("scene " + std::to_string(&scene - scenes.data() + 1) + " of " +
                     std::to_string(scenes.size()) + ": " + std::string(scene.name) + " · " +
                     std::string(scene.title));
-    lines.push_back(studio.playing()
-                        ? "playing · " + formatted("%.0f", framesPerSecond) + " frames per second"
-                        : "paused");
+    lines.push_back(studio.playing() ? "playing · " + formatted("%.0f", studio.pacing().framesPerSecond()) +
+                                           " frames per second"
+                                     : "paused");
     lines.push_back("presses " + std::to_string(studio.presses()) + "   steps " +
                     std::to_string(studio.steps()) + "   t = " + formatted("%.2f", studio.time()) + " s");
     lines.push_back("kinetic " + energy(stats.kinetic) + "   gravity " + energy(stats.gravity) +

@@ -17,6 +17,7 @@
 #include "session/parameters.hpp"
 #include "studio/blowup.hpp"
 #include "studio/energy_history.hpp"
+#include "studio/frame_pacing.hpp"
 #include "studio/view.hpp"
 
 namespace clothsim {
@@ -68,6 +69,17 @@ public:
     void setPlaying(bool playing);
     // One frame of continuous play: a press of "s".
     void frame();
+    // A front end's frame at `now` (seconds of a steady clock): a frame of play when FramePacing
+    // says a step is due. True when it stepped.
+    bool frame(double now);
+    // The frame that shows the last step of play is on screen.
+    void shown(double now) { pacing_.shown(now); }
+    const FramePacing& pacing() const { return pacing_; }
+
+    // While deferred (a script replayed in one go), steps and settings leave the stability
+    // analysis as it is; ending the deferral analyses the cloth once, as the last of them would
+    // have: from the fixed start vector if a scene started since, else warm-started.
+    void deferAnalysis(bool deferred);
 
     // The hand: holds a particle (pinned ones too) still where the cursor puts it, in every step,
     // until it lets go; the cloth then goes on from rest.
@@ -141,6 +153,9 @@ private:
     StabilityWorkspace stabilityWorkspace_;
     Stability stability_;
     int stepsSinceAnalysis_ = 0;
+    bool analysisDeferred_ = false;
+    std::optional<StabilityStart> pendingAnalysis_;  // asked for while deferred
+    FramePacing pacing_;
     std::optional<StepReport> lastSolve_;
     bool playing_ = false;
     std::int64_t presses_ = 0;
@@ -162,6 +177,6 @@ std::vector<std::string> describe(const Studio::Halt& halt);
 
 // What the studio shows of the scene and its numbers, one line after the other; the frames per
 // second only while playing, implicit Euler's conjugate-gradient iterations while it is the method.
-std::vector<std::string> statusLines(const Studio& studio, double framesPerSecond);
+std::vector<std::string> statusLines(const Studio& studio);
 
 }  // namespace clothsim

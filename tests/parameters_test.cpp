@@ -75,6 +75,13 @@ TEST(ParameterTable, HoldsEveryScenesOwnValues) {
 
 // What a value becomes as text, and that the text sets exactly that value: the ends of every range,
 // a value between them, and the shortest forms where they are the point.
+// What a panel tells of a parameter: the description, then the values with the unit.
+TEST(ParameterTable, TellsWhatEachParameterIsAndTakes) {
+    EXPECT_EQ(aboutParameter(*findParameter("keyStep")), "time step of the key \"s\"\n1e-06 to 1 s");
+    EXPECT_EQ(aboutParameter(*findParameter("method")),
+              "how a step advances the cloth\nsymplectic-euler, explicit-euler, verlet, rk4, implicit-euler");
+}
+
 TEST(ParameterValues, RoundTripThroughTheirText) {
     for (const Parameter& p : parameters()) {
         // Between the ends: in the middle of the decades, or a third of the way.

@@ -88,5 +88,12 @@ TEST(SliderScale, GivesOnlyValuesTheScenesTake) {
     }
 }
 
+// The text over a slider: three significant digits and the unit.
+TEST(SliderScale, ShowsTheValueWithItsUnit) {
+    EXPECT_EQ(sliderText(named("keyStep"), 0.0123456), "0.0123 s");
+    EXPECT_EQ(sliderText(named("axisStiffness"), 4e5), "4e+05 N/m");
+    EXPECT_EQ(sliderText(named("substeps"), 12.0), "12 ");
+}
+
 }  // namespace
 }  // namespace clothsim

@@ -184,18 +184,36 @@ TEST(StudioStatus, NamesTheSceneAndCountsPressesStepsAndTime) {
     type(studio, "hs ");
     studio.frame();
     studio.grab({69, 69});
-    const std::vector<std::string> lines = statusLines(studio, 59.6);
+    const std::vector<std::string> lines = statusLines(studio);
     ASSERT_EQ(lines.size(), 6U) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0], "scene 7 of 7: flag_hires · Fahne    **hohe Auflösung**");
-    EXPECT_EQ(lines[1], "playing · 60 frames per second");
+    EXPECT_EQ(lines[1], "playing · 0 frames per second");     // no second of play counted yet
     EXPECT_EQ(lines[2], "presses 2   steps 3   t = 0.04 s");  // 0.01 + 0.016 + 0.016
     EXPECT_EQ(lines[3].rfind("kinetic ", 0), 0U) << lines[3];
     EXPECT_EQ(lines[4].rfind("largest strain ", 0), 0U) << lines[4];
     EXPECT_EQ(lines[5], "holding particle (69, 69)");
     studio.key(' ');
     studio.release();
-    EXPECT_EQ(statusLines(studio, 59.6)[1], "paused");
-    EXPECT_EQ(statusLines(studio, 59.6).size(), 5U);
+    EXPECT_EQ(statusLines(studio)[1], "paused");
+    EXPECT_EQ(statusLines(studio).size(), 5U);
+}
+
+// The frames per second of play are those the front end showed, as the session paced them.
+TEST(StudioStatus, CountsTheFramesOfPlayThatWereShown) {
+    Studio studio(*findScene("tablecloth"));
+    studio.key(' ');
+    // Frames come at 120 a second and each is shown at once: play steps at every other one.
+    int steps = 0;
+    for (int n = 0; n <= 240; ++n) {
+        const double now = 10.0 + n / 120.0;
+        if (studio.frame(now)) {
+            ++steps;
+            studio.shown(now);
+        }
+    }
+    EXPECT_EQ(steps, 121);
+    EXPECT_EQ(studio.steps(), 121);
+    EXPECT_EQ(statusLines(studio)[1], "playing · 60 frames per second");
 }
 
 // Implicit Euler's solver on screen: its iterations in the last step, and when it fell short.
@@ -203,21 +221,21 @@ TEST(StudioStatus, CountsTheConjugateGradientIterationsOfImplicitEuler) {
     Studio studio(*findScene("tablecloth_air_hires"));
     type(studio, "s");
     ASSERT_TRUE(studio.set("method", "implicit-euler"));
-    EXPECT_EQ(statusLines(studio, 0.0).back(), "conjugate gradients: no implicit step yet");
+    EXPECT_EQ(statusLines(studio).back(), "conjugate gradients: no implicit step yet");
     type(studio, "s");
     const int iterations = studio.state().lastStep().solverIterations;
     EXPECT_GT(iterations, 0);
-    EXPECT_EQ(statusLines(studio, 0.0).back(),
+    EXPECT_EQ(statusLines(studio).back(),
               "conjugate gradients: " + std::to_string(iterations) + " iterations in the last step");
     // A second-long step of springs a thousand times stiffer is too much for 200 iterations.
     ASSERT_TRUE(studio.set("keyStep", "1"));
     ASSERT_TRUE(studio.set("axisStiffness", "1e6"));
     type(studio, "ss");
     ASSERT_FALSE(studio.state().lastStep().solverConverged);
-    EXPECT_EQ(statusLines(studio, 0.0).back(),
+    EXPECT_EQ(statusLines(studio).back(),
               "conjugate gradients: 200 iterations in the last step, did not converge");
     ASSERT_TRUE(studio.set("method", "rk4"));
-    EXPECT_EQ(statusLines(studio, 0.0).back().rfind("set ", 0), 0U) << statusLines(studio, 0.0).back();
+    EXPECT_EQ(statusLines(studio).back().rfind("set ", 0), 0U) << statusLines(studio).back();
 }
 
 // The graph's history gains a sample for each step, keys and play alike, and starts over with
@@ -510,7 +528,7 @@ TEST(StudioSettings, KeepWhatDiffersFromTheSceneUntilAnotherSceneStarts) {
     ASSERT_TRUE(studio.set("gravity", "3.5"));
     EXPECT_EQ(studio.settings(), (std::vector<Setting>{{"keyStep", "0.02"}, {"gravity", "3.5"}}));
     EXPECT_EQ(studio.state().stepping.keyStep, 0.02f);
-    EXPECT_EQ(statusLines(studio, 0.0).back(), "set   keyStep=0.02   gravity=3.5");
+    EXPECT_EQ(statusLines(studio).back(), "set   keyStep=0.02   gravity=3.5");
     // Set again to what it is: nothing to record.
     ASSERT_TRUE(studio.set("keyStep", "2e-2"));
     EXPECT_EQ(studio.script(), "[gravity=3][keyStep=0.02][gravity=3.5]");

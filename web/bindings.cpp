@@ -21,6 +21,7 @@
 #include "studio/mouse.hpp"
 #include "studio/slider_scale.hpp"
 #include "studio/stability_line.hpp"
+#include "studio/replay.hpp"
 #include "studio/studio.hpp"
 
 #ifdef __EMSCRIPTEN__
@@ -152,15 +153,9 @@ EXPORTED const char* clothsim_keys(const char* script) {
     } catch (const UsageError& e) {
         return handOut(e.what());
     }
-    for (const ScriptItem& item : items) {
-        if (const auto* run = std::get_if<KeyRun>(&item)) {
-            for (std::int64_t n = 0; n < run->count; ++n) page().studio.key(run->key);
-        } else if (const auto& setting = std::get<Setting>(item);
-                   !page().studio.set(setting.name, setting.value)) {
-            return handOut(page().studio.notice().empty() ? "" : page().studio.notice().front());
-        }
-    }
-    return handOut("");
+    Replay replay(page().studio, std::move(items));
+    replay.finish();
+    return handOut(replay.fault());
 }
 
 EXPORTED const char* clothsim_set(const char* name, const char* value) {
@@ -168,15 +163,14 @@ EXPORTED const char* clothsim_set(const char* name, const char* value) {
     return handOut(page().studio.notice().empty() ? "refused" : page().studio.notice().front());
 }
 
-EXPORTED void clothsim_frame() { page().studio.frame(); }
+EXPORTED int clothsim_frame(double now) { return page().studio.frame(now) ? 1 : 0; }
+EXPORTED void clothsim_shown(double now) { page().studio.shown(now); }
 EXPORTED int clothsim_playing() { return page().studio.playing() ? 1 : 0; }
 EXPORTED void clothsim_set_playing(int playing) { page().studio.setPlaying(playing != 0); }
 EXPORTED int clothsim_help_shown() { return page().studio.helpShown() ? 1 : 0; }
 EXPORTED int clothsim_strain_colours() { return page().studio.strainColours() ? 1 : 0; }
 
-EXPORTED const char* clothsim_status(double framesPerSecond) {
-    return handOut(statusLines(page().studio, framesPerSecond));
-}
+EXPORTED const char* clothsim_status() { return handOut(statusLines(page().studio)); }
 
 EXPORTED const char* clothsim_halt() {
     const auto& halt = page().studio.halt();

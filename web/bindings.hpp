@@ -22,15 +22,17 @@ int clothsim_key(int key);
 const char* clothsim_keys(const char* script);
 // NAME=VALUE in the running scene, recorded as [NAME=VALUE]: "" when taken, otherwise why not.
 const char* clothsim_set(const char* name, const char* value);
-// One frame of play.
-void clothsim_frame();
+// A frame of the page at `now` seconds: a step of play when one is due (see FramePacing); whether
+// it stepped. Then the frame that shows it is on screen.
+int clothsim_frame(double now);
+void clothsim_shown(double now);
 int clothsim_playing();
 void clothsim_set_playing(int playing);
 
 int clothsim_help_shown();
 int clothsim_strain_colours();
 // The numbers, a halt's explanation, the last save's notice and the help: lines separated by "\n".
-const char* clothsim_status(double framesPerSecond);
+const char* clothsim_status();
 const char* clothsim_halt();
 const char* clothsim_notice();
 const char* clothsim_help();

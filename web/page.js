@@ -10,8 +10,6 @@
 // script().
 
 (async function () {
-  const framePeriod = 1000 / 60;  // milliseconds: play takes at most one step per frame, 60 a second
-  const frameSlack = 1;  // milliseconds: a display's frames land near the 60 Hz grid, not on it
   const escape = 'Escape';
 
   const element = (id) => document.getElementById(id);
@@ -39,12 +37,13 @@
     key: call('key', 'number', ['number']),
     keys: call('keys', 'string', ['string']),
     set: call('set', 'string', ['string', 'string']),
-    frame: call('frame', null, []),
+    frame: call('frame', 'number', ['number']),
+    shown: call('shown', null, ['number']),
     playing: call('playing', 'number', []),
     helpShown: call('help_shown', 'number', []),
     strainColours: call('strain_colours', 'number', []),
     outlines: call('outlines', 'number', []),
-    status: call('status', 'string', ['number']),
+    status: call('status', 'string', []),
     halt: call('halt', 'string', []),
     notice: call('notice', 'string', []),
     help: call('help', 'string', []),
@@ -269,11 +268,6 @@
 
   let dirty = true;          // the picture is out of date
   let shownScene = -1;
-  let nextFrame = 0;         // when play may take its next step
-  let framesCounted = 0;     // steps of play drawn since countSince
-  let countSince = 0;
-  let framesPerSecond = 0;
-  let playingBefore = false;
   const downloaded = new Set();
 
   function download(name, text) {
@@ -318,7 +312,7 @@
 
   function updatePanels() {
     showScene();
-    element('status').textContent = session.status(framesPerSecond);
+    element('status').textContent = session.status();
     const halt = session.halt();
     element('halt').textContent = halt;
     element('halt').hidden = halt === '';
@@ -344,29 +338,13 @@
     dirty = false;
   }
 
-  // Play: one step of "s" per animation frame, at most 60 a second, and only once the last step is
-  // on screen, so a slow frame slows the play down instead of skipping.
+  // Play: the session takes a step when its pace says one is due, and counts it once drawn.
   function animate(now) {
-    const playing = session.playing() !== 0;
-    if (playing && !playingBefore) {
-      nextFrame = now;
-      countSince = now;
-      framesCounted = 0;
-      framesPerSecond = 0;
+    if (session.frame(now / 1000) !== 0) dirty = true;
+    if (dirty) {
+      draw();
+      session.shown(now / 1000);
     }
-    playingBefore = playing;
-    if (playing && now >= nextFrame - frameSlack) {
-      session.frame();
-      ++framesCounted;
-      nextFrame = Math.max(nextFrame + framePeriod, now);
-      dirty = true;
-    }
-    if (playing && now - countSince >= 1000) {
-      framesPerSecond = framesCounted * 1000 / (now - countSince);
-      framesCounted = 0;
-      countSince = now;
-    }
-    if (dirty) draw();
     requestAnimationFrame(animate);
   }
 

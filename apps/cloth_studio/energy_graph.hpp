@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui.hpp"
-#include "studio/energy_history.hpp"
+#include "studio/energy_plot.hpp"
 
 namespace clothsim {
 
@@ -10,9 +10,16 @@ namespace clothsim {
 constexpr float energyGraphWidth = static_cast<float>(EnergyHistory::capacity) + 2.0f * Gui::margin;
 
 // The graph of kinetic, gravitational, elastic and total energy over the last steps, each minus
-// its value at the start, as a panel with its top-right corner at `topRight`: newest step at the
-// right, one pixel per step, the axis linear or a symmetric log as chooseAxis picks it, and named.
-// Returns the panel's bottom edge, which does not move.
-float drawEnergyGraph(Gui& gui, const EnergyHistory& history, ImVec2 topRight);
+// its value at the start, as the session lays it out (EnergyPlot): newest step at the right, one
+// pixel per step, the axis linear or a symmetric log, and named.
+class EnergyGraph {
+public:
+    // Draws it as a panel with its top-right corner at `topRight`; returns the panel's bottom
+    // edge, which does not move.
+    float draw(Gui& gui, const EnergyHistory& history, ImVec2 topRight);
+
+private:
+    EnergyPlot plot_;  // kept from frame to frame, so that a frame allocates nothing
+};
 
 }  // namespace clothsim

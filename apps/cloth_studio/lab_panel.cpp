@@ -28,34 +28,7 @@ float nameColumn() {
     return ImGui::GetStyle().WindowPadding.x + widest + ImGui::GetStyle().ItemSpacing.x;
 }
 
-// What a slider shows over itself: the value to three digits, with its unit.
-std::string shown(const Parameter& parameter, double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3g %.*s", value, static_cast<int>(parameter.unit.size()),
-                  parameter.unit.data());
-    return text;
-}
-
-// The tooltip of a name: what it is, and the values it takes.
-std::string about(const Parameter& parameter) {
-    std::string text(parameter.description);
-    text += '\n';
-    text += rangeOf(parameter);
-    if (!parameter.unit.empty()) text.append(" ").append(parameter.unit);
-    return text;
-}
-
 }  // namespace
-
-std::vector<std::string> labHelpLines() {
-    return {
-        "The lab",
-        "  slider       change a number, by decades where it spans them",
-        "  text field   type a number; Enter sets it",
-        "  scene        back to the scene's own value",
-        "  the header   fold the lab away",
-    };
-}
 
 LabPanel::LabPanel() : fields_(parameters().size()) {}
 
@@ -88,7 +61,7 @@ bool LabPanel::row(Gui& gui, Studio& studio, const Parameter& parameter, Field& 
     const std::string name(parameter.name);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(name.c_str());
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", about(parameter).c_str());
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", aboutParameter(parameter).c_str());
     ImGui::SameLine(nameColumn());
     std::optional<std::string> wanted;
     if (parameter.isMethod) {
@@ -108,7 +81,7 @@ bool LabPanel::row(Gui& gui, Studio& studio, const Parameter& parameter, Field& 
         const double showing = field.dragged ? sliderValue(parameter, *field.dragged) : value;
         ImGui::SetNextItemWidth(sliderWidth);
         // The text over the slider is its format: it holds no conversion.
-        if (ImGui::SliderFloat("##slider", &position, 0.0f, 1.0f, shown(parameter, showing).c_str(),
+        if (ImGui::SliderFloat("##slider", &position, 0.0f, 1.0f, sliderText(parameter, showing).c_str(),
                                ImGuiSliderFlags_NoRoundToFormat | ImGuiSliderFlags_NoInput)) {
             if (parameter.restarts) {
                 field.dragged = position;

@@ -16,9 +16,6 @@ namespace clothsim {
 // into, applied on Enter, and a button back to the scene's own value; the method as a list of
 // names. Every change goes through Studio::set: it takes effect at the next step and is recorded.
 // The slider of the resolution, which starts the scene over, sets the value where it is let go.
-// What the help says about the lab, one line after the other.
-std::vector<std::string> labHelpLines();
-
 class LabPanel {
 public:
     LabPanel();

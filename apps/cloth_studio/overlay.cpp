@@ -64,17 +64,17 @@ void drawStability(const Studio& studio) {
 
 }  // namespace
 
-bool drawPanels(Gui& gui, Studio& studio, LabPanel& lab, double framesPerSecond) {
+bool drawPanels(Gui& gui, Studio& studio, LabPanel& lab, EnergyGraph& graph) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const float right = display.x - Gui::margin;
-    const float graphBottom = drawEnergyGraph(gui, studio.energyHistory(), ImVec2(right, Gui::margin));
+    const float graphBottom = graph.draw(gui, studio.energyHistory(), ImVec2(right, Gui::margin));
     const bool changed = lab.draw(gui, studio, ImVec2(right, graphBottom + Gui::margin));
 
     gui.beginPanel("status", ImVec2(Gui::margin, Gui::margin), ImVec2(0.0f, 0.0f));
     // Long lines wrap short of the graph and the lab (where the window is wide enough for both).
     const float column = std::max(energyGraphWidth, LabPanel::width());
     ImGui::PushTextWrapPos(display.x - column - 4.0f * Gui::margin);
-    text(statusLines(studio, framesPerSecond));
+    text(statusLines(studio));
     drawStability(studio);
     ImGui::PopTextWrapPos();
     gui.endPanel();
@@ -93,10 +93,7 @@ bool drawPanels(Gui& gui, Studio& studio, LabPanel& lab, double framesPerSecond)
     if (studio.helpShown()) {
         gui.beginPanel("help", ImVec2(display.x / 2.0f, display.y / 2.0f), ImVec2(0.5f, 0.5f), 0.0f,
                        Gui::Layer::above);
-        std::vector<std::string> lines = helpLines("quit");
-        const std::vector<std::string> lab = labHelpLines();
-        lines.insert(lines.end(), lab.begin(), lab.end());
-        text(lines);
+        text(helpLines("quit"));
         gui.endPanel();
     }
     return changed;

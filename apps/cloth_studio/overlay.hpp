@@ -1,5 +1,6 @@
 #pragma once
 
+#include "energy_graph.hpp"
 #include "gui.hpp"
 #include "lab_panel.hpp"
 #include "studio/studio.hpp"
@@ -11,6 +12,6 @@ namespace clothsim {
 // energy graph at the top right and the lab under it, what the last save did and a hint at the
 // bottom, the strain legend above them at the right while the cells show strain, and in the
 // middle the alarm of a blow-up and the help. True when the lab changed a value.
-bool drawPanels(Gui& gui, Studio& studio, LabPanel& lab, double framesPerSecond);
+bool drawPanels(Gui& gui, Studio& studio, LabPanel& lab, EnergyGraph& graph);
 
 }  // namespace clothsim

@@ -14,8 +14,9 @@
 #include "gui.hpp"
 #include "lab_panel.hpp"
 #include "overlay.hpp"
-#include "picture/palette.hpp"
+#include "picture/camera.hpp"
 #include "picture/title.hpp"
+#include "studio/frame_picture.hpp"
 #include "studio/mouse.hpp"
 #include "studio/studio.hpp"
 #include "viewer/draw.hpp"
@@ -30,28 +31,23 @@ constexpr int windowWidth = 900;
 constexpr int windowHeight = 700;
 constexpr int windowX = 50;
 constexpr int windowY = 50;
-constexpr auto framePeriod = std::chrono::microseconds(1'000'000 / 60);
 
-using Clock = std::chrono::steady_clock;
+// Seconds of the steady clock, as the session's pace of play counts them.
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // Everything the GLUT callbacks share; one per process, like the window.
 struct App {
     std::optional<Studio> studio;
     std::optional<Gui> gui;
     LabPanel lab;
+    EnergyGraph graph;
     int width = windowWidth;
     int height = windowHeight;
     bool timerRunning = false;
-    bool frameDrawn = true;  // the last step of play has been drawn
-    Clock::time_point nextFrame;
     StudioMouse mouse;
-    // Frames per second of play, counted over about a second.
-    int framesCounted = 0;
-    Clock::time_point countSince;
-    double fps = 0.0;
-    std::vector<float> strains;
-    std::vector<CellColour> colours;
-    GridMesh mesh;
+    FramePicture picture;
 };
 
 App app;
@@ -63,23 +59,14 @@ void setTitle() { glutSetWindowTitle(windowTitle(studioTitle(*app.studio->state(
 void display() {
     Studio& studio = *app.studio;
     const SceneState& state = studio.state();
-    // Colours and positions straight from the fast copy while it holds the newest state.
-    state.read([&](const auto& cloth) {
-        if (studio.strainColours()) {
-            strainColours(cloth, app.strains, app.colours);
-        } else {
-            gridColours(cloth, app.colours);
-        }
-        drawClothArrays(cloth, state.eyeX, state.eyeY, state.eyeZ, state.scene->lookAtDivisor, app.colours,
-                        state.wireframe ? CellShape::outlines : CellShape::filled, app.mesh);
-    });
+    app.picture.update(studio);
+    drawGrid(app.picture.mesh(), state.eyeX, state.eyeY, state.eyeZ,
+             state.read([&](const auto& cloth) { return lookAtCentre(cloth, state.scene->lookAtDivisor); }));
     bool changed = false;
     app.gui->draw(
-        [&studio, &changed] { changed = drawPanels(*app.gui, studio, app.lab, app.fps) || changed; });
+        [&studio, &changed] { changed = drawPanels(*app.gui, studio, app.lab, app.graph) || changed; });
     glutSwapBuffers();
-    // Frames per second count the frames that show a new step, not redraws for the mouse.
-    if (!app.frameDrawn) ++app.framesCounted;
-    app.frameDrawn = true;
+    studio.shown(now());
     // The lab changed a value after the cloth was drawn: the next frame shows what it did.
     if (changed) glutPostRedisplay();
 }
@@ -101,40 +88,24 @@ void reshape(int width, int height) {
 
 void tick(int /*unused*/);
 
+// Waits until the session's pace of play lets the next step come (FramePacing), in whole
+// milliseconds, as GLUT's timers count.
 void schedule() {
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(app.nextFrame - Clock::now());
-    glutTimerFunc(static_cast<unsigned>(std::max<long long>(wait.count(), 0)), tick, 0);
+    const double wait = std::max(app.studio->pacing().nextStep() - now(), 0.0);
+    glutTimerFunc(static_cast<unsigned>(wait * 1000.0), tick, 0);
     app.timerRunning = true;
 }
 
-// Play runs on a timer of 60 ticks a second; a tick steps only once the last step has been drawn,
-// so a slow frame slows the play down instead of taking several steps at once.
+// Play runs on a timer; the session decides when a step is due, and the display shows it.
 void tick(int /*unused*/) {
     app.timerRunning = false;
     Studio& studio = *app.studio;
-    if (!studio.playing()) return;
-    const auto now = Clock::now();
-    if (app.frameDrawn) {
-        studio.frame();
-        app.frameDrawn = false;
-        glutPostRedisplay();
-    }
-    if (now - app.countSince >= std::chrono::seconds(1)) {
-        app.fps = app.framesCounted / std::chrono::duration<double>(now - app.countSince).count();
-        app.framesCounted = 0;
-        app.countSince = now;
-    }
-    app.nextFrame = std::max(app.nextFrame + framePeriod, now);
-    schedule();
+    if (studio.frame(now())) glutPostRedisplay();
+    if (studio.playing()) schedule();
 }
 
 void startTimerIfPlaying() {
-    if (!app.studio->playing() || app.timerRunning) return;
-    app.nextFrame = Clock::now();
-    app.countSince = app.nextFrame;
-    app.framesCounted = 0;
-    app.fps = 0.0;
-    schedule();
+    if (app.studio->playing() && !app.timerRunning) tick(0);
 }
 
 void keyboard(unsigned char key, int x, int y) {

@@ -317,6 +317,14 @@ std::string formatSetting(const Parameter& parameter, double value) {
     return std::string(parameter.name) + "=" + formatValue(parameter, value);
 }
 
+std::string aboutParameter(const Parameter& parameter) {
+    std::string text(parameter.description);
+    text += '\n';
+    text += rangeOf(parameter);
+    if (!parameter.unit.empty()) text.append(" ").append(parameter.unit);
+    return text;
+}
+
 std::string rangeOf(const Parameter& parameter) {
     if (parameter.isMethod) return joined(methodNames);
     return formatValue(parameter, parameter.lowest) + " to " + formatValue(parameter, parameter.highest);

@@ -72,4 +72,8 @@ std::string formatSetting(const Parameter& parameter, double value);
 // or the methods' names joined by ", ".
 std::string rangeOf(const Parameter& parameter);
 
+// What a panel tells of a parameter: its description, then its range with its unit on a second
+// line ("time step of the key \"s\"\n1e-06 to 1 s").
+std::string aboutParameter(const Parameter& parameter);
+
 }  // namespace clothsim

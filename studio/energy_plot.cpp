@@ -1,0 +1,53 @@
+#include "studio/energy_plot.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace clothsim {
+
+namespace {
+
+std::string signedEnergy(double energy) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.3g", energy);
+    return text;
+}
+
+}  // namespace
+
+void EnergyPlot::layOut(const EnergyHistory& history, double height) {
+    axis = chooseAxis(history);
+    const auto place = [this](double mapped) {
+        return static_cast<float>((mapped - axis.low) / (axis.high - axis.low));
+    };
+    samples = history.size();
+    heights.clear();
+    for (std::size_t k = 0; k < history.size(); ++k) {
+        for (const EnergyCurve& curve : energyCurves) {
+            const double energy = history[k].*curve.energy;
+            heights.push_back(std::isfinite(energy) ? place(axis.map(energy))
+                                                    : std::numeric_limits<float>::quiet_NaN());
+        }
+    }
+    zero = axis.low < 0.0 && axis.high > 0.0 ? place(0.0) : std::numeric_limits<float>::quiet_NaN();
+    decades.clear();
+    if (axis.symmetricLog) {
+        // On the mapped axis the decades of the energy, c 10^d, lie at log10(1 + 10^d).
+        const double pixelsPerDecade = height / (axis.high - axis.low);
+        const int every = std::max(1, static_cast<int>(std::ceil(decadeSpacing / pixelsPerDecade)));
+        const double reach = std::max(axis.high, -axis.low);
+        for (int decade = 0;; decade += every) {
+            const double mapped = symmetricLog(std::pow(10.0, decade), 1.0);
+            if (mapped > reach) break;
+            if (mapped <= axis.high) decades.push_back(place(mapped));
+            if (-mapped >= axis.low) decades.push_back(place(-mapped));
+        }
+    }
+    top = signedEnergy(axis.unmap(axis.high));
+    bottom = signedEnergy(axis.unmap(axis.low));
+    scale = scaleName(axis);
+}
+
+}  // namespace clothsim

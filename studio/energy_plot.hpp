@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "studio/energy_history.hpp"
+
+namespace clothsim {
+
+// A colour of the graph, eight bits a channel, as both the studio's panels and the page's canvas
+// take it.
+struct PlotColour {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+};
+
+// One curve of the energy graph.
+struct EnergyCurve {
+    std::string_view name;
+    double EnergySample::*energy;
+    PlotColour colour;
+};
+
+// The curves, drawn in this order: the total last, on top.
+inline constexpr std::array<EnergyCurve, 4> energyCurves{{
+    {"kinetic", &EnergySample::kinetic, {245, 96, 64}},
+    {"gravitational", &EnergySample::gravity, {77, 158, 255}},
+    {"elastic", &EnergySample::elastic, {92, 214, 92}},
+    {"total", &EnergySample::total, {250, 214, 51}},
+}};
+
+// The rest of the graph's palette.
+inline constexpr PlotColour plotGround{13, 13, 18};
+inline constexpr PlotColour zeroLineColour{110, 110, 125};
+inline constexpr PlotColour decadeLineColour{48, 48, 70};
+inline constexpr PlotColour plotLabelColour{190, 190, 204};
+
+// The graph of the energies as every front end draws it, laid out once: the plot is a pixel per
+// step wide (EnergyHistory::capacity) and `height` pixels high, and everything in it is placed by
+// its height, 0 at the bottom of the plot and 1 at its top, on the axis chooseAxis picks.
+struct EnergyPlot {
+    // The fewest pixels between two lines of the symmetric log's decades.
+    static constexpr double decadeSpacing = 6.0;
+
+    EnergyAxis axis;
+    std::size_t samples = 0;
+    // Sample k of curve c at k * energyCurves.size() + c; NaN where the cloth was no longer
+    // finite, which breaks the curve.
+    std::vector<float> heights;
+    float zero = 0.0f;  // the line of zero energy; NaN unless it lies inside the plot, off its edges
+    // Lines at plus and minus c, 10 c, 100 c ... of the symmetric log within the plot: every
+    // decade while they stay decadeSpacing pixels apart, else every second, every third ... .
+    std::vector<float> decades;
+    std::string top;  // the energies at the plot's top and bottom: "+1.2e+03"
+    std::string bottom;
+    std::string scale;  // "scale: linear", "scale: symmetric log, linear to 0.25"
+
+    // Lays the plot out for the history, `height` pixels high. Allocates only when it grows.
+    void layOut(const EnergyHistory& history, double height);
+};
+
+}  // namespace clothsim

@@ -1,0 +1,20 @@
+#include "studio/frame_picture.hpp"
+
+#include "picture/palette.hpp"
+
+namespace clothsim {
+
+void FramePicture::update(const Studio& studio) {
+    const SceneState& state = studio.state();
+    state.read([&](const auto& cloth) {
+        if (studio.strainColours()) {
+            strainColours(cloth, strains_, colours_);
+        } else {
+            gridColours(cloth, colours_);
+        }
+        gatherPositions(cloth, mesh_.positions);
+    });
+    mesh_.update(colours_, state.wireframe ? CellShape::outlines : CellShape::filled);
+}
+
+}  // namespace clothsim

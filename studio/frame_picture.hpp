@@ -1,0 +1,25 @@
+#pragma once
+
+#include <vector>
+
+#include "picture/grid_mesh.hpp"
+#include "studio/studio.hpp"
+
+namespace clothsim {
+
+// What every front end draws of a session's cloth in a frame, made in one place: the positions,
+// straight from the fast copy while it holds the newest state, the colours the session shows (the
+// grid's, or the strain's after "c") and the cells laid out by the GridMesh, filled or as the
+// outlines of "w". Allocates nothing once it has grown to the grid.
+class FramePicture {
+public:
+    void update(const Studio& studio);
+    const GridMesh& mesh() const { return mesh_; }
+
+private:
+    std::vector<float> strains_;
+    std::vector<CellColour> colours_;
+    GridMesh mesh_;
+};
+
+}  // namespace clothsim

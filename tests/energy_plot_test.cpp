@@ -1,0 +1,91 @@
+// The energy graph as every front end draws it: heights on the chosen axis, the zero line, the
+// decades of the log scale, the labels, and breaks where the cloth is no longer finite.
+#include "studio/energy_plot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace clothsim {
+namespace {
+
+ClothStats energies(double kinetic, double gravity, double elastic) {
+    ClothStats stats;
+    stats.kinetic = kinetic;
+    stats.gravity = gravity;
+    stats.elastic = elastic;
+    return stats;
+}
+
+// On a linear axis a sample's height is its share of the way from the lowest energy to the
+// highest; the total is the sum of the three.
+TEST(EnergyPlot, PlacesEachSampleOnALinearAxis) {
+    EnergyHistory history;
+    history.start(energies(0.0, 0.0, 0.0));
+    history.record(energies(2.0, -4.0, 1.0));  // total -1
+    history.record(energies(3.0, -2.0, 1.5));  // total 2.5
+    EnergyPlot plot;
+    plot.layOut(history, 129.0);
+    ASSERT_FALSE(plot.axis.symmetricLog);
+    ASSERT_EQ(plot.samples, 3U);
+    const auto height = [&](std::size_t sample, std::size_t curve) {
+        return plot.heights[sample * energyCurves.size() + curve];
+    };
+    // From -4 (the lowest) to 3 (the highest): 7 joules top to bottom.
+    EXPECT_FLOAT_EQ(height(0, 0), 4.0f / 7.0f);
+    EXPECT_FLOAT_EQ(height(1, 1), 0.0f);
+    EXPECT_FLOAT_EQ(height(2, 0), 1.0f);
+    EXPECT_FLOAT_EQ(height(1, 3), 3.0f / 7.0f);
+    EXPECT_FLOAT_EQ(height(2, 3), 6.5f / 7.0f);
+    EXPECT_FLOAT_EQ(plot.zero, 4.0f / 7.0f);
+    EXPECT_TRUE(plot.decades.empty());
+    EXPECT_EQ(plot.top, "+3");
+    EXPECT_EQ(plot.bottom, "-4");
+    EXPECT_EQ(plot.scale, "scale: linear");
+}
+
+// Energies that run away go on the symmetric log; its decade lines are drawn every decade while
+// they stay six pixels apart, and thinned out when the plot is too low for that.
+TEST(EnergyPlot, ThinsTheDecadeLinesToFit) {
+    EnergyHistory history;
+    history.start(energies(0.0, 0.0, 0.0));
+    for (int k = 0; k < 12; ++k) history.record(energies(std::pow(10.0, k), -1.0, 1.0));
+    for (const double height : {200.0, 40.0}) {
+        EnergyPlot plot;
+        plot.layOut(history, height);
+        ASSERT_TRUE(plot.axis.symmetricLog);
+        const double pixelsPerDecade = height / (plot.axis.high - plot.axis.low);
+        std::vector<float> above;  // the lines above zero, in order
+        for (const float line : plot.decades) {
+            EXPECT_GE(line, 0.0f);
+            EXPECT_LE(line, 1.0f);
+            if (line > plot.zero) above.push_back(line);
+        }
+        ASSERT_GE(above.size(), 2U);
+        for (std::size_t k = 1; k < above.size(); ++k) {
+            EXPECT_GE((above[k] - above[k - 1]) * height, EnergyPlot::decadeSpacing - 1e-3)
+                << "at " << height << " pixels";
+        }
+        // The first line above zero is c itself, at log10(2) on the mapped axis.
+        EXPECT_NEAR(above[0], (std::log10(2.0) - plot.axis.low) / (plot.axis.high - plot.axis.low), 1e-6);
+        const int every = static_cast<int>(std::ceil(EnergyPlot::decadeSpacing / pixelsPerDecade));
+        EXPECT_EQ(every > 1, height == 40.0);
+    }
+}
+
+// A cloth that blew up leaves NaN behind: no height there, so the curves break.
+TEST(EnergyPlot, BreaksTheCurvesWhereTheClothIsNotFinite) {
+    EnergyHistory history;
+    history.start(energies(0.0, 0.0, 0.0));
+    history.record(energies(1.0, -1.0, 0.5));
+    history.record(energies(std::numeric_limits<double>::infinity(), -1.0, 0.5));
+    EnergyPlot plot;
+    plot.layOut(history, 129.0);
+    EXPECT_TRUE(std::isnan(plot.heights[2 * energyCurves.size() + 0]));
+    EXPECT_TRUE(std::isnan(plot.heights[2 * energyCurves.size() + 3]));
+    EXPECT_FALSE(std::isnan(plot.heights[2 * energyCurves.size() + 1]));
+}
+
+}  // namespace
+}  // namespace clothsim
