@@ -88,6 +88,7 @@ Studio::KeyOutcome Studio::key(unsigned char key) {
         case 'r': reset(); return {true, false};
         case '?': helpShown_ = !helpShown_; return {true, false};
         case 'c': strainColours_ = !strainColours_; return {true, false};
+        case 'p': panelsShown_ = !panelsShown_; return {true, false};
         case 'k': save(); return {true, false};
         case escape: return {false, true};
         default: {

@@ -46,8 +46,8 @@ public:
     explicit Studio(const Scene& scene, std::string directory = ".", int threads = 1);
 
     // A key as GLUT delivers it: "1" to "7" switch scene, space plays and pauses, "r" resets,
-    // "?" shows and hides the help, "c" switches the cell colours, "k" saves the recording,
-    // Escape quits; every other key goes to the scene as in its program.
+    // "?" shows and hides the help, "c" switches the cell colours, "p" hides and shows the panels,
+    // "k" saves the recording, Escape quits; every other key goes to the scene as in its program.
     KeyOutcome key(unsigned char key);
 
     // Steps of play between two analyses of the cloth's stability: this many, or on a finer cloth
@@ -120,6 +120,7 @@ public:
     const std::optional<Halt>& halt() const { return halt_; }
     bool helpShown() const { return helpShown_; }
     bool strainColours() const { return strainColours_; }
+    bool panelsShown() const { return panelsShown_; }
     // What the last save did, or why the last setting was refused.
     const std::vector<std::string>& notice() const { return notice_; }
 
@@ -169,6 +170,7 @@ private:
     Vector3 hand_;
     bool helpShown_ = false;
     bool strainColours_ = false;
+    bool panelsShown_ = true;
     std::vector<std::string> notice_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 
 namespace clothsim {
 
@@ -76,9 +77,11 @@ void Gui::render() {
     panels_.swap(laidOut_);
 }
 
-void Gui::beginPanel(const char* name, ImVec2 at, ImVec2 pivot, float width, Layer layer) {
+void Gui::beginPanel(const char* name, ImVec2 at, ImVec2 pivot, float width, Layer layer,
+                     float minimumHeight) {
     ImGui::SetNextWindowPos(at, ImGuiCond_Always, pivot);
     ImGui::SetNextWindowSize(ImVec2(width, 0.0f));
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, minimumHeight), ImVec2(FLT_MAX, FLT_MAX));
     // ImGui puts a window that never comes to the front behind all others when it first
     // appears, and any other window in front of them.
     ImGui::Begin(name, nullptr,

@@ -39,27 +39,28 @@ public:
 
     void reshape(int width, int height);
 
-    // Draws the panels that `build` lays out over what the frame holds so far. ImGui sizes a
-    // window from its contents of the frame before, so each picture is laid out twice and the
-    // second layout drawn: a panel that appears or grows shows at once, in full.
+    // Lays out the panels that `build` makes; render() then draws them over what the frame holds
+    // by then. ImGui sizes a window from its contents of the frame before, so each picture is
+    // laid out twice and the second layout drawn: a panel that appears or grows shows at once, in
+    // full. What `build` returns of the second layout is returned.
     template <class Build>
-    void draw(Build&& build) {
-        for (int pass = 0; pass < 2; ++pass) {
-            newFrame();
-            build();
-            if (pass == 0) ImGui::EndFrame();
-        }
-        render();
+    auto layOut(Build&& build) {
+        newFrame();
+        build();
+        ImGui::EndFrame();
+        newFrame();
+        return build();
     }
+    void render();
 
     // Panels lie side by side, but for messages that lie over the others.
     enum class Layer { beside, above };
 
     // Begins a panel: a window without title, frame or scroll bars, as large as its contents (or
-    // `width` wide when that is not 0), its corner `pivot` ((0, 0) top left, (1, 1) bottom right)
-    // at `at` in window pixels. Every beginPanel needs an endPanel.
+    // `width` wide when that is not 0, and at least `minimumHeight` high), its corner `pivot` ((0, 0) top
+    // left, (1, 1) bottom right) at `at` in window pixels. Every beginPanel needs an endPanel.
     void beginPanel(const char* name, ImVec2 at, ImVec2 pivot, float width = 0.0f,
-                    Layer layer = Layer::beside);
+                    Layer layer = Layer::beside, float minimumHeight = 0.0f);
     // Ends the panel and remembers where it lies, for the mouse.
     void endPanel();
 
@@ -87,7 +88,6 @@ public:
 
 private:
     void newFrame();
-    void render();
     bool overPanel(int x, int y) const;
 
     std::vector<ImVec4> panels_;   // (left, top, right, bottom) of each panel of the last layout

@@ -1,6 +1,7 @@
 #include "overlay.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ namespace {
 constexpr CellColour alarmColour{0.7f, 0.08f, 0.08f};
 constexpr float legendWidth = 200.0f;
 constexpr float legendHeight = 14.0f;
+// The status lines with all that may come (a setting, the solver, the hand) and the stability's.
+constexpr int statusLineSlots = 14;
 
 void text(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) ImGui::TextUnformatted(line.c_str());
@@ -62,26 +65,8 @@ void drawStability(const Studio& studio) {
     }
 }
 
-}  // namespace
-
-bool drawPanels(Gui& gui, Studio& studio, LabPanel& lab, EnergyGraph& graph) {
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const float right = display.x - Gui::margin;
-    const float graphBottom = graph.draw(gui, studio.energyHistory(), ImVec2(right, Gui::margin));
-    const bool changed = lab.draw(gui, studio, ImVec2(right, graphBottom + Gui::margin));
-
-    gui.beginPanel("status", ImVec2(Gui::margin, Gui::margin), ImVec2(0.0f, 0.0f));
-    // Long lines wrap short of the graph and the lab (where the window is wide enough for both).
-    const float column = std::max(energyGraphWidth, LabPanel::width());
-    ImGui::PushTextWrapPos(display.x - column - 4.0f * Gui::margin);
-    text(statusLines(studio));
-    drawStability(studio);
-    ImGui::PopTextWrapPos();
-    gui.endPanel();
-
-    const float bottomTop = drawBottom(gui, studio, display);
-    if (studio.strainColours()) drawLegend(gui, ImVec2(display.x - Gui::margin, bottomTop - Gui::margin));
-
+// The alarm of a blow-up and the help, over the middle of the window.
+void drawMessages(Gui& gui, const Studio& studio, ImVec2 display) {
     if (const auto& halt = studio.halt()) {
         ImGui::PushStyleColor(ImGuiCol_WindowBg, imColour(alarmColour));
         gui.beginPanel("alarm", ImVec2(display.x / 2.0f, display.y / 3.0f), ImVec2(0.5f, 0.0f), 0.0f,
@@ -96,7 +81,50 @@ bool drawPanels(Gui& gui, Studio& studio, LabPanel& lab, EnergyGraph& graph) {
         text(helpLines("quit"));
         gui.endPanel();
     }
-    return changed;
+}
+
+}  // namespace
+
+PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, LabPanel& lab, EnergyGraph& graph, int width,
+                           int height) {
+    const ImVec2 display(static_cast<float>(width), static_cast<float>(height));
+    PanelsLaidOut laidOut;
+    laidOut.free = {0, 0, width, height};
+    if (!studio.panelsShown()) {
+        drawMessages(gui, studio, display);
+        return laidOut;
+    }
+    const float right = display.x - Gui::margin;
+    const float graphBottom = graph.draw(gui, studio.energyHistory(), ImVec2(right, Gui::margin));
+    laidOut.changed = lab.draw(gui, studio, ImVec2(right, graphBottom + Gui::margin));
+
+    // As high as the lines it holds with every optional one in, so that the cloth's view keeps its
+    // place when a setting, the solver or the hand adds a line.
+    const float statusHeight =
+        static_cast<float>(statusLineSlots) * ImGui::GetTextLineHeightWithSpacing() + 2.0f * Gui::margin;
+    gui.beginPanel("status", ImVec2(Gui::margin, Gui::margin), ImVec2(0.0f, 0.0f), 0.0f, Gui::Layer::beside,
+                   statusHeight);
+    // Long lines wrap short of the graph and the lab (where the window is wide enough for both).
+    const float column = std::max(energyGraphWidth, LabPanel::width());
+    const float columnLeft = display.x - column - Gui::margin;
+    ImGui::PushTextWrapPos(columnLeft - 3.0f * Gui::margin);
+    text(statusLines(studio));
+    drawStability(studio);
+    ImGui::PopTextWrapPos();
+    const float statusBottom = ImGui::GetWindowPos().y + ImGui::GetWindowSize().y;
+    gui.endPanel();
+
+    const float bottomTop = drawBottom(gui, studio, display);
+    if (studio.strainColours()) drawLegend(gui, ImVec2(display.x - Gui::margin, bottomTop - Gui::margin));
+    drawMessages(gui, studio, display);
+
+    // The cloth has what lies left of the column of the graph and the lab, between the status at
+    // the top and the hint at the bottom.
+    const auto top = static_cast<int>(std::ceil(statusBottom + Gui::margin));
+    const auto bottom = static_cast<int>(std::floor(bottomTop - Gui::margin));
+    const auto rightEdge = static_cast<int>(std::floor(columnLeft - Gui::margin));
+    laidOut.free = {0, top, std::max(rightEdge, 1), std::max(bottom - top, 1)};
+    return laidOut;
 }
 
 }  // namespace clothsim

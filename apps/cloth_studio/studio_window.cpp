@@ -48,6 +48,7 @@ struct App {
     bool timerRunning = false;
     StudioMouse mouse;
     FramePicture picture;
+    ViewArea view{0, 0, windowWidth, windowHeight};  // where the cloth is drawn, as last laid out
 };
 
 App app;
@@ -56,18 +57,30 @@ std::string studioTitle(const Scene& scene) { return "cloth studio · " + std::s
 
 void setTitle() { glutSetWindowTitle(windowTitle(studioTitle(*app.studio->state().scene)).c_str()); }
 
+// The panels are laid out first, so that the cloth is drawn into the part of the window they leave
+// free, with the proportions of that part; then the panels are drawn beside it.
 void display() {
     Studio& studio = *app.studio;
+    bool changed = false;
+    app.view = app.gui->layOut([&] {
+        const PanelsLaidOut laidOut =
+            layOutPanels(*app.gui, studio, app.lab, app.graph, app.width, app.height);
+        changed = changed || laidOut.changed;
+        return laidOut.free;
+    });
     const SceneState& state = studio.state();
+    const ViewArea& view = app.view;
+    // drawGrid clears the whole window, whatever the viewport.
+    glViewport(view.x, app.height - view.y - view.height, view.width, view.height);
+    setPerspective(static_cast<double>(view.width) / view.height);
     app.picture.update(studio);
     drawGrid(app.picture.mesh(), state.eyeX, state.eyeY, state.eyeZ,
              state.read([&](const auto& cloth) { return lookAtCentre(cloth, state.scene->lookAtDivisor); }));
-    bool changed = false;
-    app.gui->draw(
-        [&studio, &changed] { changed = drawPanels(*app.gui, studio, app.lab, app.graph) || changed; });
+    glViewport(0, 0, app.width, app.height);
+    app.gui->render();
     glutSwapBuffers();
     studio.shown(now());
-    // The lab changed a value after the cloth was drawn: the next frame shows what it did.
+    // The lab changed a value while the panels above it were laid out: the next frame shows it.
     if (changed) glutPostRedisplay();
 }
 
@@ -80,10 +93,7 @@ void catchUp() {
 void reshape(int width, int height) {
     app.width = std::max(width, 1);
     app.height = std::max(height, 1);
-    glViewport(0, 0, app.width, app.height);
     app.gui->reshape(app.width, app.height);
-    // The studio keeps the picture's proportions whatever the window's shape.
-    setPerspective(static_cast<double>(app.width) / app.height);
 }
 
 void tick(int /*unused*/);
@@ -141,7 +151,8 @@ void specialUp(int key, int x, int y) {
     Gui::specialKeyUp(key, x, y);
 }
 
-WindowPoint cursor(int x, int y) { return {x + 0.5, y + 0.5}; }
+// The cursor in the cloth's view, at the centre of the pixel under it.
+WindowPoint cursor(int x, int y) { return {x - app.view.x + 0.5, y - app.view.y + 0.5}; }
 
 void mouse(int button, int buttonState, int x, int y) {
     if (buttonState == GLUT_UP) catchUp();
@@ -155,7 +166,7 @@ void mouse(int button, int buttonState, int x, int y) {
         const auto which =
             button == GLUT_LEFT_BUTTON ? StudioMouse::Button::left : StudioMouse::Button::right;
         if (down) {
-            app.mouse.press(studio, which, cursor(x, y), app.width, app.height);
+            app.mouse.press(studio, which, cursor(x, y), app.view.width, app.view.height);
         } else {
             app.mouse.release(studio, which);
         }
@@ -168,7 +179,7 @@ void mouse(int button, int buttonState, int x, int y) {
 void motion(int x, int y) {
     catchUp();
     app.gui->motion(x, y);
-    app.mouse.move(*app.studio, cursor(x, y), app.width, app.height);
+    app.mouse.move(*app.studio, cursor(x, y), app.view.width, app.view.height);
     glutPostRedisplay();
 }
 

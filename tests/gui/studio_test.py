@@ -54,6 +54,21 @@ def count(picture, colour, tolerance=1, box=None):
     return len(matches(picture, colour, tolerance, box))
 
 
+MARGIN = 8  # pixels between the panels and what lies beside them
+
+
+def view_area(picture):
+    """The part of the window that the panels leave to the cloth, (left, top, right, bottom): left
+    of the column of the graph and the lab, between the status panel and the hint at the bottom,
+    a margin away from each, as the panels lie in `picture`."""
+    panel = matches(picture, PANEL, tolerance=0)
+    width, height = picture.width, picture.height
+    status = max(y for x, y in panel if x < width // 2 and y < height // 2)
+    hint = min(y for x, y in panel if x < width // 2 and y > height // 2)
+    column = min(x for x, y in panel if x > width // 2 and status < y < hint)
+    return (0, status + 1 + MARGIN, column - MARGIN, hint - MARGIN)
+
+
 class Studio:
     """The studio running in its own X server, in a folder of its own for what it saves."""
 
@@ -197,10 +212,11 @@ def case_overlays(studio, clothsim):
 def case_drag(studio, clothsim):
     """A left drag moves the nearest particle in the plane facing the camera; nothing else moves."""
     scene = studio.scene("tablecloth")
-    camera = Camera(scene["eye"], scene["centre"], studio.width, studio.height,
-                    studio.width / studio.height)
+    left, top, right, bottom = view_area(studio.first)
+    camera = Camera(scene["eye"], scene["centre"], right - left, bottom - top, (right - left) / (bottom - top))
     corner = scene["positions"][0]  # particle (0, 0)
     x0, y0 = (int(c) for c in camera.to_window(corner))
+    x0, y0 = x0 + left, y0 + top
     x1, y1 = x0 + 40, y0 - 90
     run = studio.x.run
     run("xdotool", "mousemove", "--window", str(studio.window), str(x0), str(y0), "mousedown", "1")
@@ -212,8 +228,8 @@ def case_drag(studio, clothsim):
         raise Failure(f"a drag alone recorded the script {script!r}")
     # The cursor's point on the plane moved from under (x0, y0) to under (x1, y1); the particle
     # moved with it, keeping its offset.
-    start = camera.on_facing_plane((x0 + 0.5, y0 + 0.5), corner)
-    end = camera.on_facing_plane((x1 + 0.5, y1 + 0.5), corner)
+    start = camera.on_facing_plane((x0 - left + 0.5, y0 - top + 0.5), corner)
+    end = camera.on_facing_plane((x1 - left + 0.5, y1 - top + 0.5), corner)
     want = [c + e - s for c, s, e in zip(corner, start, end)]
     rows = [line.split(",") for line in state.splitlines()[1:]]
     got = [float(v) for v in rows[0][2:5]]
@@ -225,6 +241,32 @@ def case_drag(studio, clothsim):
         if [float(v) for v in row[2:5]] != position:
             raise Failure(f"particle ({row[0]}, {row[1]}) moved to {row[2:5]} from {position}")
     print(f"particle (0, 0) dragged from {corner} to {got}")
+
+
+def case_layout(studio, clothsim):
+    """The panels never cover the cloth: each scene's whole cloth at its start lies inside the part
+    of the window that the panels leave free, which holds no panel. p hides every panel and gives
+    the cloth the whole window; p again brings them back."""
+    for key in "1234567":
+        studio.keys(key)
+        picture = studio.holds_still(f"after {key} started a scene")
+        left, top, right, bottom = area = view_area(picture)
+        if count(picture, PANEL, tolerance=0, box=area) != 0:
+            raise Failure(f"scene {key}: a panel lies in the cloth's part {area}")
+        cloth = [(x, y) for y in range(top, bottom) for x in range(left, right)
+                 if picture.pixel(x, y) != BACKGROUND]
+        xs, ys = [x for x, _ in cloth], [y for _, y in cloth]
+        box = (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+        if box[0] <= left or box[1] <= top or box[2] >= right or box[3] >= bottom:
+            raise Failure(f"scene {key}: the cloth {box} reaches the edge of its part {area}")
+        print(f"scene {key}: the cloth {box} within {area}")
+    shown = studio.picture()
+    studio.keys("p")
+    hidden = studio.changed(shown, "p to hide the panels")
+    if count(hidden, PANEL, tolerance=0) != 0:
+        raise Failure("p left panels on the screen")
+    studio.keys("p")
+    studio.shows(shown, "p to show the panels again")
 
 
 def case_camera(studio, clothsim):
