@@ -16,7 +16,7 @@
 namespace clothsim {
 namespace {
 
-using testing::allocationCount;
+using test::allocationCount;
 
 class NoAllocation : public ::testing::TestWithParam<std::string> {};
 

@@ -33,12 +33,12 @@
 namespace clothsim {
 namespace {
 
-using testing::Outcome;
-using testing::readFile;
-using testing::TempDir;
+using test::Outcome;
+using test::readFile;
+using test::TempDir;
 
-Outcome clothsim(const std::vector<std::string>& args, testing::RunOptions how = {}) {
-    return testing::runProgram(CLOTHSIM_PATH, args, how);
+Outcome clothsim(const std::vector<std::string>& args, test::RunOptions how = {}) {
+    return test::runProgram(CLOTHSIM_PATH, args, how);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -1009,7 +1009,7 @@ TEST_P(LockedFolder, FailsAndLeavesNoFile) {
     namespace fs = std::filesystem;
     std::vector<std::string> command;
     if (geteuid() == 0) {
-        const std::string setpriv = testing::findOnPath("setpriv");
+        const std::string setpriv = test::findOnPath("setpriv");
         if (setpriv.empty()) {
             GTEST_SKIP() << "setpriv (util-linux) is missing, and root may write anywhere";
         }
@@ -1025,7 +1025,7 @@ TEST_P(LockedFolder, FailsAndLeavesNoFile) {
     fs::permissions(dir / "locked", fs::perms(0555));
     const std::vector<std::string> args = placed(c.args, dir.path());
     command.insert(command.end(), args.begin(), args.end());
-    const Outcome run = testing::runProgram(command[0], {command.begin() + 1, command.end()});
+    const Outcome run = test::runProgram(command[0], {command.begin() + 1, command.end()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, place("clothsim: " + c.message + "\n", dir.path()));
     EXPECT_EQ(allEntries(dir / "locked"), std::vector<std::string>{"old.csv"});

@@ -42,9 +42,9 @@ TEST_P(Soak, ManyRandomPressesAllocateNothing) {
     SceneState state(*findScene(GetParam()));
     const std::int64_t presses = state.cloth().rows > 11 ? finePresses : coarsePresses;
     Keys keys;
-    const std::size_t before = testing::allocationCount();
+    const std::size_t before = test::allocationCount();
     for (std::int64_t n = 0; n < presses; ++n) applyKey(state, keys.next());
-    EXPECT_EQ(testing::allocationCount(), before);
+    EXPECT_EQ(test::allocationCount(), before);
     EXPECT_EQ(state.cloth().particles.size(), static_cast<size_t>(state.cloth().rows));
 }
 

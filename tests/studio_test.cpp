@@ -17,10 +17,10 @@ namespace clothsim {
 namespace {
 
 using test::at;
+using test::readFile;
 using test::sameBytes;
 using test::snapshot;
-using testing::readFile;
-using testing::TempDir;
+using test::TempDir;
 
 constexpr unsigned char escape = 27;
 
@@ -418,7 +418,7 @@ TEST(StudioRecording, IsAScriptThatClothsimReplaysToTheSavedState) {
                                           ".keys and the state to " + dir / name + ".csv");
         const std::string script = readFile(dir / (name + ".keys"));
         EXPECT_EQ(script, "12sUz\n");
-        const testing::Outcome replay = testing::runProgram(
+        const test::Outcome replay = test::runProgram(
             CLOTHSIM_PATH, {scene, "--keys", script.substr(0, script.size() - 1), "--state", "-"});
         ASSERT_EQ(replay.status, 0) << replay.err;
         EXPECT_EQ(replay.out, readFile(dir / (name + ".csv")));
@@ -450,7 +450,7 @@ TEST(StudioRecording, ReplaysSettingsAndResetsInClothsim) {
               "[keyStep=0.005][massFactor=0.1][dragCoefficient=0.25]3s[gravity=5.5][windStrength=8]2sn"
               "[keyStep=0.01]s\n");
     EXPECT_EQ(studio.notice()[0].rfind("saved a script of 7 presses", 0), 0U) << studio.notice()[0];
-    const testing::Outcome replay = testing::runProgram(
+    const test::Outcome replay = test::runProgram(
         CLOTHSIM_PATH, {"flag", "--keys", script.substr(0, script.size() - 1), "--state", "-"});
     ASSERT_EQ(replay.status, 0) << replay.err;
     EXPECT_EQ(replay.out, readFile(dir / "flag-001.csv"));
@@ -488,7 +488,7 @@ TEST(StudioResolution, StartsOverKeepsThroughResetsAndReplaysInClothsim) {
     type(studio, "ssnsk");
     const std::string script = readFile(dir / "flag-001.keys");
     EXPECT_EQ(script, "[resolution=21][keyStep=0.005]2sns\n");
-    const testing::Outcome replay = testing::runProgram(
+    const test::Outcome replay = test::runProgram(
         CLOTHSIM_PATH, {"flag", "--keys", script.substr(0, script.size() - 1), "--state", "-"});
     ASSERT_EQ(replay.status, 0) << replay.err;
     EXPECT_EQ(replay.out, readFile(dir / "flag-001.csv"));
