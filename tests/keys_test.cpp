@@ -75,7 +75,7 @@ SceneState startState(const Scene& scene) {
     return state;
 }
 
-class KeyPress : public ::testing::TestWithParam<std::tuple<std::string_view, KeyCase>> {};
+class KeyPress : public ::testing::TestWithParam<std::tuple<std::string, KeyCase>> {};
 
 TEST_P(KeyPress, DoesWhatTheKeyIsBoundTo) {
     const Scene& scene = *findScene(std::get<0>(GetParam()));
@@ -120,13 +120,10 @@ TEST_P(KeyPress, DoesWhatTheKeyIsBoundTo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyPress,
-                         ::testing::Combine(::testing::Values("falling_cloth", "falling_cloth_air",
-                                                              "tablecloth", "tablecloth_air",
-                                                              "tablecloth_air_hires", "flag", "flag_hires"),
+                         ::testing::Combine(::testing::ValuesIn(test::programSceneNames()),
                                             ::testing::ValuesIn(keyCases)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param)) + "_" +
-                                    std::string(std::get<1>(info.param).name);
+                             return std::get<0>(info.param) + "_" + std::string(std::get<1>(info.param).name);
                          });
 
 TEST(KeyPress, EveryUnboundCodeIsIgnored) {

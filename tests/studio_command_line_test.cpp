@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "model/scene.hpp"
 #include "support/subprocess.hpp"
 
 namespace clothsim {
@@ -15,9 +16,9 @@ TEST(StudioCommandLine, HelpNamesEveryScene) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.rfind("usage: cloth_studio [SCENE] [GLUT options]\n", 0), 0U) << run.out;
-    EXPECT_NE(run.out.find(" falling_cloth falling_cloth_air tablecloth tablecloth_air tablecloth_air_hires "
-                           "flag flag_hires (default tablecloth).\n"),
-              std::string::npos)
+    std::string names;
+    for (const Scene& scene : allScenes()) names.append(" ").append(scene.name);
+    EXPECT_NE(run.out.find("SCENE is one of" + names + " (default tablecloth).\n"), std::string::npos)
         << run.out;
 }
 
