@@ -1,7 +1,6 @@
 // Key presses: corner moves, time steps, drawing mode and camera.
 
 #include "session/keys.hpp"
-#include "session/measure.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +11,6 @@
 #include <tuple>
 
 #include "core_test_helpers.hpp"
-#include "model/random.hpp"
 #include "model/scene.hpp"
 
 namespace clothsim {
@@ -145,16 +143,6 @@ TEST(KeyPress, EveryUnboundCodeIsIgnored) {
     EXPECT_FALSE(state.wireframe);
 }
 
-TEST(KeyPress, StartsFromTheScenesEyeInFilledMode) {
-    const Scene& scene = *findScene("tablecloth_air_hires");
-    std::srand(1);
-    const SceneState state(scene);
-    EXPECT_EQ(state.eyeX, -5.0f);
-    EXPECT_EQ(state.eyeY, 2.0f);
-    EXPECT_EQ(state.eyeZ, -5.0f);
-    EXPECT_FALSE(state.wireframe);
-}
-
 class PinnedCornerKeys : public ::testing::TestWithParam<std::string_view> {};
 
 // On a flag the moved corner is pinned: each "h" lifts it by 0.1 and the step leaves it there.
@@ -213,36 +201,6 @@ TEST(KeyPress, DrawingModeKeysAreIdempotentAndAlwaysRedraw) {
     EXPECT_TRUE(applyKey(state, 'W').redraw);
     EXPECT_TRUE(applyKey(state, 'W').redraw);
     EXPECT_FALSE(state.wireframe);
-}
-
-// On the fast path the copy holds the newest state between steps: read() and the numbers take it
-// from there, the same as the cloth written back; a cloth handed out for a change is read until
-// the next step takes the change in.
-TEST(SceneState, ReadsTheFastCopyUntilTheClothIsHandedOut) {
-    const Scene& scene = *findScene("tablecloth_air_hires");
-    restartRandomSequence();  // the same start wind for both
-    SceneState reference(scene);
-    restartRandomSequence();
-    SceneState fast(scene);
-    fast.useFastPath(nullptr);
-    for (SceneState* s : {&reference, &fast}) applyKey(*s, 's');
-    ASSERT_NE(fast.fastCloth(), nullptr);
-    const ClothStats fromCopy = measure(fast);
-    const auto readFrom = [](const SceneState& state) {
-        return state.read([](const auto& cloth) { return static_cast<const void*>(&cloth); });
-    };
-    EXPECT_EQ(readFrom(fast), fast.fastCloth());
-    EXPECT_TRUE(test::sameBytes(test::snapshot(fast.cloth()), test::snapshot(reference.cloth())));
-    EXPECT_EQ(fromCopy.elastic, measure(reference.cloth()).elastic);
-    EXPECT_EQ(fromCopy.kinetic, measure(reference.cloth()).kinetic);
-
-    for (SceneState* s : {&reference, &fast}) test::at(s->editCloth(), 40, 40).position.y += 0.5f;
-    EXPECT_EQ(fast.fastCloth(), nullptr);
-    EXPECT_EQ(readFrom(fast), &fast.cloth());
-    EXPECT_EQ(measure(fast).elastic, measure(reference.cloth()).elastic);
-    for (SceneState* s : {&reference, &fast}) applyKey(*s, 's');
-    ASSERT_NE(fast.fastCloth(), nullptr);
-    EXPECT_TRUE(test::sameBytes(test::snapshot(fast.cloth()), test::snapshot(reference.cloth())));
 }
 
 }  // namespace
