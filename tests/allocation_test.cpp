@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/stability.hpp"
+#include "core_test_helpers.hpp"
 #include "model/scene.hpp"
 #include "session/keys.hpp"
 #include "session/parameters.hpp"
@@ -16,7 +17,7 @@
 namespace clothsim {
 namespace {
 
-using testing::allocationCount;
+using test::allocationCount;
 
 class NoAllocation : public ::testing::TestWithParam<std::string> {};
 
@@ -121,10 +122,9 @@ TEST(AllocationCounter, SeesAnAllocation) {
     EXPECT_GT(allocationCount(), before);
 }
 
-const auto everyScene = ::testing::Values("falling_cloth", "falling_cloth_air", "tablecloth",
-                                          "tablecloth_air", "tablecloth_air_hires", "flag", "flag_hires");
+const auto everyScene = ::testing::ValuesIn(test::allSceneNames());
 
-INSTANTIATE_TEST_SUITE_P(Scenes, NoAllocation, everyScene);
+INSTANTIATE_TEST_SUITE_P(Scenes, NoAllocation, everyScene, test::SceneName{});
 
 const auto sceneAndMethodName =
     [](const ::testing::TestParamInfo<std::tuple<std::string, MethodName>>& info) {

@@ -18,11 +18,11 @@
 namespace clothsim {
 namespace {
 
-using testing::Outcome;
-using testing::readFile;
-using testing::TempDir;
+using test::Outcome;
+using test::readFile;
+using test::TempDir;
 
-Outcome clothsim(const std::vector<std::string>& args) { return testing::runProgram(CLOTHSIM_PATH, args); }
+Outcome clothsim(const std::vector<std::string>& args) { return test::runProgram(CLOTHSIM_PATH, args); }
 
 struct Picture {
     int width = 0;

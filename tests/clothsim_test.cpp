@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "analysis/stability.hpp"
+#include "core_test_helpers.hpp"
 #include "model/scene.hpp"
 #include "session/keys.hpp"
 #include "support/subprocess.hpp"
@@ -33,12 +34,12 @@
 namespace clothsim {
 namespace {
 
-using testing::Outcome;
-using testing::readFile;
-using testing::TempDir;
+using test::Outcome;
+using test::readFile;
+using test::TempDir;
 
-Outcome clothsim(const std::vector<std::string>& args, testing::RunOptions how = {}) {
-    return testing::runProgram(CLOTHSIM_PATH, args, how);
+Outcome clothsim(const std::vector<std::string>& args, test::RunOptions how = {}) {
+    return test::runProgram(CLOTHSIM_PATH, args, how);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -418,17 +419,22 @@ TEST_P(PinnedBytes, AreThePrograms) {
 
 // The coarse scenes end the first script no longer finite (the corner moves), so the scenes with
 // and without drag share its state; their stats differ.
-INSTANTIATE_TEST_SUITE_P(
-    Clothsim, PinnedBytes,
-    ::testing::Values(
-        PinnedRun{"falling_cloth", 0xfc6f32e93e3cd378u, 0x61600c47acb3e812u, 0xb894feef2b7c5684u},
-        PinnedRun{"falling_cloth_air", 0xfc6f32e93e3cd378u, 0x7e625f18fce22ae8u, 0x7e2afaad69264766u},
-        PinnedRun{"tablecloth", 0xd5ff24c9f343a2b0u, 0x20986f931774d7d8u, 0xc7e4af6e3be06b25u},
-        PinnedRun{"tablecloth_air", 0xd5ff24c9f343a2b0u, 0xa6a6a41e43d17749u, 0xed3f6ed4468ee6adu},
-        PinnedRun{"tablecloth_air_hires", 0x8b3807604c85ec79u, 0xcae7fcb2ac85dfabu, 0x30ae95f01019ee1du},
-        PinnedRun{"flag", 0xdf55b15e1a4285e0u, 0x70a33ffcbd50e2d3u, 0x488ca24759fe901bu},
-        PinnedRun{"flag_hires", 0x6204b3c5f7244fdfu, 0x529d95bd481fee85u, 0x2996f2b0bfe264eau}),
-    [](const auto& info) { return std::string(info.param.scene); });
+const PinnedRun pinnedRuns[] = {
+    {"falling_cloth", 0xfc6f32e93e3cd378u, 0x61600c47acb3e812u, 0xb894feef2b7c5684u},
+    {"falling_cloth_air", 0xfc6f32e93e3cd378u, 0x7e625f18fce22ae8u, 0x7e2afaad69264766u},
+    {"tablecloth", 0xd5ff24c9f343a2b0u, 0x20986f931774d7d8u, 0xc7e4af6e3be06b25u},
+    {"tablecloth_air", 0xd5ff24c9f343a2b0u, 0xa6a6a41e43d17749u, 0xed3f6ed4468ee6adu},
+    {"tablecloth_air_hires", 0x8b3807604c85ec79u, 0xcae7fcb2ac85dfabu, 0x30ae95f01019ee1du},
+    {"flag", 0xdf55b15e1a4285e0u, 0x70a33ffcbd50e2d3u, 0x488ca24759fe901bu},
+    {"flag_hires", 0x6204b3c5f7244fdfu, 0x529d95bd481fee85u, 0x2996f2b0bfe264eau},
+};
+
+INSTANTIATE_TEST_SUITE_P(Clothsim, PinnedBytes, ::testing::ValuesIn(pinnedRuns),
+                         [](const auto& info) { return std::string(info.param.scene); });
+
+TEST(PinnedBytes, AreThereForEveryProgram) {
+    EXPECT_TRUE(test::holdsEveryProgramScene(pinnedRuns, &PinnedRun::scene));
+}
 
 TEST(Clothsim, InformationalOptions) {
     const Outcome version = clothsim({"--version"});
@@ -471,8 +477,14 @@ TEST_P(Errors, GetOneLineAndTheirExitStatus) {
     EXPECT_TRUE(dir.entries().empty()) << "a file was left behind";
 }
 
-const std::string allNames =
-    "falling_cloth, falling_cloth_air, tablecloth, tablecloth_air, tablecloth_air_hires, flag, flag_hires";
+// The names of the scene table, in its order.
+std::string joinedSceneNames() {
+    std::string names;
+    for (const Scene& scene : allScenes()) names.append(names.empty() ? "" : ", ").append(scene.name);
+    return names;
+}
+
+const std::string allNames = joinedSceneNames();
 
 INSTANTIATE_TEST_SUITE_P(
     Clothsim, Errors,
@@ -1009,7 +1021,7 @@ TEST_P(LockedFolder, FailsAndLeavesNoFile) {
     namespace fs = std::filesystem;
     std::vector<std::string> command;
     if (geteuid() == 0) {
-        const std::string setpriv = testing::findOnPath("setpriv");
+        const std::string setpriv = test::findOnPath("setpriv");
         if (setpriv.empty()) {
             GTEST_SKIP() << "setpriv (util-linux) is missing, and root may write anywhere";
         }
@@ -1025,7 +1037,7 @@ TEST_P(LockedFolder, FailsAndLeavesNoFile) {
     fs::permissions(dir / "locked", fs::perms(0555));
     const std::vector<std::string> args = placed(c.args, dir.path());
     command.insert(command.end(), args.begin(), args.end());
-    const Outcome run = testing::runProgram(command[0], {command.begin() + 1, command.end()});
+    const Outcome run = test::runProgram(command[0], {command.begin() + 1, command.end()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, place("clothsim: " + c.message + "\n", dir.path()));
     EXPECT_EQ(allEntries(dir / "locked"), std::vector<std::string>{"old.csv"});

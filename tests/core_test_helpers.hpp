@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/cloth.hpp"
+#include "model/scene.hpp"
 #include "model/vector3.hpp"
 
 namespace clothsim {
@@ -122,6 +128,37 @@ struct CaseName {
         return std::string(info.param.name);
     }
 };
+
+// The names of scenes from the scene table, as the parameters of a suite run on each of them:
+// programSceneNames() where the suite checks what the seven programs do, allSceneNames() where every
+// scene of the lab must do it too.
+inline std::vector<std::string> sceneNames(std::span<const Scene> scenes) {
+    std::vector<std::string> names;
+    for (const Scene& scene : scenes) names.emplace_back(scene.name);
+    return names;
+}
+inline std::vector<std::string> programSceneNames() { return sceneNames(programScenes()); }
+inline std::vector<std::string> allSceneNames() { return sceneNames(allScenes()); }
+
+// Test names from a scene name.
+struct SceneName {
+    std::string operator()(const ::testing::TestParamInfo<std::string>& info) const { return info.param; }
+};
+
+// Whether a table of expected values per scene has a case for every program's scene; sceneOf gives
+// a case's scene name (a pointer to the member will do).
+template <class Cases, class SceneOf>
+::testing::AssertionResult holdsEveryProgramScene(const Cases& cases, SceneOf sceneOf) {
+    std::string missing;
+    for (const Scene& scene : programScenes()) {
+        const bool held = std::any_of(std::begin(cases), std::end(cases), [&](const auto& c) {
+            return std::string_view(std::invoke(sceneOf, c)) == scene.name;
+        });
+        if (!held) missing.append(" ").append(scene.name);
+    }
+    if (missing.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the table has no case for" << missing;
+}
 
 }  // namespace test
 }  // namespace clothsim

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core_test_helpers.hpp"
 #include "model/cloth.hpp"
@@ -153,7 +154,7 @@ TEST(ClothForces, AreRebuiltFromTheWeightEachTime) {
     EXPECT_TRUE(test::sameBytes(test::snapshot(cloth), once));
 }
 
-class FirstStepFromRest : public ::testing::TestWithParam<std::string_view> {};
+class FirstStepFromRest : public ::testing::TestWithParam<std::string> {};
 
 // At rest every spring is at its rest length and nothing moves, so the first step is free fall:
 // velocity (0, -9.81 dt, 0) and displacement (0, -9.81 dt^2, 0) for every free particle, whatever
@@ -188,12 +189,19 @@ TEST_P(FirstStepFromRest, IsFreeFallForEveryFreeParticle) {
 }
 
 // The wind scenes are left out: their first step adds a random wind.
-INSTANTIATE_TEST_SUITE_P(Scenes, FirstStepFromRest,
-                         ::testing::Values("falling_cloth", "falling_cloth_air", "tablecloth",
-                                           "tablecloth_air", "tablecloth_air_hires"),
-                         [](const auto& info) { return std::string(info.param); });
+std::vector<std::string> programScenesWithoutWind() {
+    std::vector<std::string> names;
+    for (const Scene& scene : programScenes()) {
+        if (Forces::of(scene.parameters.extraForce).wind == Forces::Wind::none)
+            names.emplace_back(scene.name);
+    }
+    return names;
+}
 
-class PinnedParticles : public ::testing::TestWithParam<std::string_view> {};
+INSTANTIATE_TEST_SUITE_P(Scenes, FirstStepFromRest, ::testing::ValuesIn(programScenesWithoutWind()),
+                         test::SceneName{});
+
+class PinnedParticles : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PinnedParticles, NeverMoveWhileTheRestOfTheClothDoes) {
     const Scene& scene = *findScene(GetParam());
@@ -219,10 +227,8 @@ TEST_P(PinnedParticles, NeverMoveWhileTheRestOfTheClothDoes) {
     EXPECT_GT(freeMoved, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, PinnedParticles,
-                         ::testing::Values("falling_cloth", "falling_cloth_air", "tablecloth",
-                                           "tablecloth_air", "tablecloth_air_hires", "flag", "flag_hires"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Scenes, PinnedParticles, ::testing::ValuesIn(test::programSceneNames()),
+                         test::SceneName{});
 
 // Semi-implicit Euler: the velocity first, then the position with the new velocity, so a particle
 // starting at rest already moves in its first step. The step divides by the mass and never reads

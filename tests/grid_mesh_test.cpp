@@ -158,12 +158,12 @@ TEST(GridMeshFrame, AllocatesNothingOnceGrown) {
         gatherPositions(grid.cloth, mesh.positions);
         mesh.update(grid.colours, shape);
     }
-    const std::size_t before = testing::allocationCount();
+    const std::size_t before = test::allocationCount();
     for (const CellShape shape : {CellShape::filled, CellShape::outlines, CellShape::filled}) {
         gatherPositions(grid.cloth, mesh.positions);
         mesh.update(grid.colours, shape);
     }
-    EXPECT_EQ(testing::allocationCount(), before);
+    EXPECT_EQ(test::allocationCount(), before);
 }
 
 }  // namespace

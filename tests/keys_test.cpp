@@ -1,7 +1,6 @@
 // Key presses: corner moves, time steps, drawing mode and camera.
 
 #include "session/keys.hpp"
-#include "session/measure.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +11,6 @@
 #include <tuple>
 
 #include "core_test_helpers.hpp"
-#include "model/random.hpp"
 #include "model/scene.hpp"
 
 namespace clothsim {
@@ -75,7 +73,7 @@ SceneState startState(const Scene& scene) {
     return state;
 }
 
-class KeyPress : public ::testing::TestWithParam<std::tuple<std::string_view, KeyCase>> {};
+class KeyPress : public ::testing::TestWithParam<std::tuple<std::string, KeyCase>> {};
 
 TEST_P(KeyPress, DoesWhatTheKeyIsBoundTo) {
     const Scene& scene = *findScene(std::get<0>(GetParam()));
@@ -120,13 +118,10 @@ TEST_P(KeyPress, DoesWhatTheKeyIsBoundTo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyPress,
-                         ::testing::Combine(::testing::Values("falling_cloth", "falling_cloth_air",
-                                                              "tablecloth", "tablecloth_air",
-                                                              "tablecloth_air_hires", "flag", "flag_hires"),
+                         ::testing::Combine(::testing::ValuesIn(test::programSceneNames()),
                                             ::testing::ValuesIn(keyCases)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param)) + "_" +
-                                    std::string(std::get<1>(info.param).name);
+                             return std::get<0>(info.param) + "_" + std::string(std::get<1>(info.param).name);
                          });
 
 TEST(KeyPress, EveryUnboundCodeIsIgnored) {
@@ -145,16 +140,6 @@ TEST(KeyPress, EveryUnboundCodeIsIgnored) {
     EXPECT_EQ(state.eyeX, eyeProbe);
     EXPECT_EQ(state.eyeY, eyeProbe);
     EXPECT_EQ(state.eyeZ, eyeProbe);
-    EXPECT_FALSE(state.wireframe);
-}
-
-TEST(KeyPress, StartsFromTheScenesEyeInFilledMode) {
-    const Scene& scene = *findScene("tablecloth_air_hires");
-    std::srand(1);
-    const SceneState state(scene);
-    EXPECT_EQ(state.eyeX, -5.0f);
-    EXPECT_EQ(state.eyeY, 2.0f);
-    EXPECT_EQ(state.eyeZ, -5.0f);
     EXPECT_FALSE(state.wireframe);
 }
 
@@ -216,36 +201,6 @@ TEST(KeyPress, DrawingModeKeysAreIdempotentAndAlwaysRedraw) {
     EXPECT_TRUE(applyKey(state, 'W').redraw);
     EXPECT_TRUE(applyKey(state, 'W').redraw);
     EXPECT_FALSE(state.wireframe);
-}
-
-// On the fast path the copy holds the newest state between steps: read() and the numbers take it
-// from there, the same as the cloth written back; a cloth handed out for a change is read until
-// the next step takes the change in.
-TEST(SceneState, ReadsTheFastCopyUntilTheClothIsHandedOut) {
-    const Scene& scene = *findScene("tablecloth_air_hires");
-    restartRandomSequence();  // the same start wind for both
-    SceneState reference(scene);
-    restartRandomSequence();
-    SceneState fast(scene);
-    fast.useFastPath(nullptr);
-    for (SceneState* s : {&reference, &fast}) applyKey(*s, 's');
-    ASSERT_NE(fast.fastCloth(), nullptr);
-    const ClothStats fromCopy = measure(fast);
-    const auto readFrom = [](const SceneState& state) {
-        return state.read([](const auto& cloth) { return static_cast<const void*>(&cloth); });
-    };
-    EXPECT_EQ(readFrom(fast), fast.fastCloth());
-    EXPECT_TRUE(test::sameBytes(test::snapshot(fast.cloth()), test::snapshot(reference.cloth())));
-    EXPECT_EQ(fromCopy.elastic, measure(reference.cloth()).elastic);
-    EXPECT_EQ(fromCopy.kinetic, measure(reference.cloth()).kinetic);
-
-    for (SceneState* s : {&reference, &fast}) test::at(s->editCloth(), 40, 40).position.y += 0.5f;
-    EXPECT_EQ(fast.fastCloth(), nullptr);
-    EXPECT_EQ(readFrom(fast), &fast.cloth());
-    EXPECT_EQ(measure(fast).elastic, measure(reference.cloth()).elastic);
-    for (SceneState* s : {&reference, &fast}) applyKey(*s, 's');
-    ASSERT_NE(fast.fastCloth(), nullptr);
-    EXPECT_TRUE(test::sameBytes(test::snapshot(fast.cloth()), test::snapshot(reference.cloth())));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core_test_helpers.hpp"
@@ -30,7 +31,7 @@ const Parameter& parameter(std::string_view name) {
     return *p;
 }
 
-SceneState fresh(const char* scene) {
+SceneState fresh(std::string_view scene) {
     restartRandomSequence();
     return SceneState(*findScene(scene));
 }
@@ -62,7 +63,7 @@ TEST(ParameterTable, NamesAreUniqueAndRangesAreOrdered) {
 // Each scene's own values lie in the ranges, and the text of each reads back to it exactly.
 TEST(ParameterTable, HoldsEveryScenesOwnValues) {
     for (const Scene& scene : allScenes()) {
-        const SceneState state = fresh(std::string(scene.name).c_str());
+        const SceneState state = fresh(scene.name);
         for (const Parameter& p : parameters()) {
             if (!hasParameter(scene, p)) continue;
             const double own = sceneValueOf(state, p);
@@ -135,7 +136,7 @@ TEST(ParameterValues, LandInTheScene) {
     EXPECT_EQ(sceneValueOf(state, parameter("dragCoefficient")), 0.0);
 }
 
-class OwnValues : public ::testing::TestWithParam<const char*> {};
+class OwnValues : public ::testing::TestWithParam<std::string> {};
 
 // A scene's own values, set at the start and again halfway, leave every byte of a run with every
 // key as it was.
@@ -155,9 +156,7 @@ TEST_P(OwnValues, ChangeNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, OwnValues,
-                         ::testing::Values("falling_cloth", "falling_cloth_air", "tablecloth",
-                                           "tablecloth_air", "tablecloth_air_hires", "flag", "flag_hires"));
+INSTANTIATE_TEST_SUITE_P(Scenes, OwnValues, ::testing::ValuesIn(test::allSceneNames()), test::SceneName{});
 
 // A new mass factor rebuilds every mass as a cloth built with it has them; where the particles
 // are and how fast they go stays as it was.

@@ -111,13 +111,23 @@ TEST_P(SceneDraws, ConsumeTheSequenceAtTheirOwnRate) {
     EXPECT_EQ(std::rand(), afterTwoSteps) << "draws of two steps";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenes, SceneDraws,
-    ::testing::Values(DrawCountCase{"falling_cloth", 0, 0}, DrawCountCase{"falling_cloth_air", 0, 0},
-                      DrawCountCase{"tablecloth", 0, 0}, DrawCountCase{"tablecloth_air", 0, 0},
-                      DrawCountCase{"tablecloth_air_hires", 2 * 4900, 0}, DrawCountCase{"flag", 0, 3 * 121},
-                      DrawCountCase{"flag_hires", 2 * 4900, 4900}),
-    test::CaseName{});
+// clang-format off
+const DrawCountCase drawCounts[] = {
+    {"falling_cloth", 0, 0},
+    {"falling_cloth_air", 0, 0},
+    {"tablecloth", 0, 0},
+    {"tablecloth_air", 0, 0},
+    {"tablecloth_air_hires", 2 * 4900, 0},
+    {"flag", 0, 3 * 121},
+    {"flag_hires", 2 * 4900, 4900},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneDraws, ::testing::ValuesIn(drawCounts), test::CaseName{});
+
+TEST(SceneDraws, AreCountedForEveryProgram) {
+    EXPECT_TRUE(test::holdsEveryProgramScene(drawCounts, &DrawCountCase::name));
+}
 
 // Row by row, each particle draws its y component (0 to 5) before its x component (0 to 10).
 TEST(RandomWindSetUp, TakesTheDrawsInGridOrderYBeforeX) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -198,12 +199,28 @@ TEST_P(SceneTable, GivesItsParticlesTheirStartWind) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, SceneTable, ::testing::ValuesIn(sceneCases()), test::CaseName{});
 
+TEST(SceneTable, HasACaseForEveryProgram) {
+    EXPECT_TRUE(test::holdsEveryProgramScene(sceneCases(), &SceneCase::name));
+}
+
 TEST(Scenes, AreTheSevenProgramsInOrder) {
     std::vector<std::string_view> names;
-    for (const Scene& s : allScenes()) names.push_back(s.name);
+    for (const Scene& s : programScenes()) names.push_back(s.name);
     EXPECT_EQ(names, (std::vector<std::string_view>{"falling_cloth", "falling_cloth_air", "tablecloth",
                                                     "tablecloth_air", "tablecloth_air_hires", "flag",
                                                     "flag_hires"}));
+}
+
+// The programs' scenes open the table, the lab's own follow them.
+TEST(Scenes, ProgramsComeFirstThenTheLabsOwn) {
+    const auto all = allScenes();
+    const auto programs = programScenes();
+    ASSERT_LE(programs.size(), all.size());
+    EXPECT_EQ(programs.data(), all.data());
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const Scene::Kind expected = k < programs.size() ? Scene::Kind::program : Scene::Kind::lab;
+        EXPECT_EQ(all[k].kind, expected) << all[k].name;
+    }
 }
 
 TEST(Scenes, FindSceneReturnsTheSceneOfThatNameOrNull) {

@@ -1,4 +1,4 @@
-// A million key presses across the seven scenes, drawn from a fixed pseudo-random sequence of its
+// A million key presses across every scene of the table, drawn from a fixed pseudo-random sequence of its
 // own (the simulation's rand() sequence is left alone). Meant for the sanitizer build: nothing may
 // read out of bounds, overflow an integer or leak, and memory stays flat because no press
 // allocates. The move keys blow the coarse cloths up into infinities and NaN on the way; that must
@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core_test_helpers.hpp"
 #include "model/scene.hpp"
 #include "session/keys.hpp"
 #include "support/allocation_counter.hpp"
@@ -42,15 +43,13 @@ TEST_P(Soak, ManyRandomPressesAllocateNothing) {
     SceneState state(*findScene(GetParam()));
     const std::int64_t presses = state.cloth().rows > 11 ? finePresses : coarsePresses;
     Keys keys;
-    const std::size_t before = testing::allocationCount();
+    const std::size_t before = test::allocationCount();
     for (std::int64_t n = 0; n < presses; ++n) applyKey(state, keys.next());
-    EXPECT_EQ(testing::allocationCount(), before);
+    EXPECT_EQ(test::allocationCount(), before);
     EXPECT_EQ(state.cloth().particles.size(), static_cast<size_t>(state.cloth().rows));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, Soak,
-                         ::testing::Values("falling_cloth", "falling_cloth_air", "tablecloth",
-                                           "tablecloth_air", "tablecloth_air_hires", "flag", "flag_hires"));
+INSTANTIATE_TEST_SUITE_P(Scenes, Soak, ::testing::ValuesIn(test::allSceneNames()), test::SceneName{});
 
 }  // namespace
 }  // namespace clothsim

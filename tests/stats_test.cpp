@@ -6,14 +6,12 @@
 
 #include <cmath>
 #include <limits>
-#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core_test_helpers.hpp"
 #include "model/scene.hpp"
-#include "session/measure.hpp"
 
 namespace clothsim {
 namespace {
@@ -209,29 +207,6 @@ TEST(CellStrains, OfAGridWithoutCellsAreNone) {
     std::vector<float> cells(3, 1.0f);
     measureCellStrains(springRow(4), cells);
     EXPECT_TRUE(cells.empty());
-}
-
-// The fast copy's numbers are the cloth's, bit for bit, on every scene after some steps.
-TEST(Stats, OfTheFastCopyAreTheCloths) {
-    for (const Scene& scene : allScenes()) {
-        SCOPED_TRACE(std::string(scene.name));
-        Cloth cloth = scene.makeCloth();
-        for (int n = 0; n < 30; ++n) cloth.step(scene.keyStep);
-        FastCloth fast;
-        fast.load(cloth);
-        const ClothStats a = measure(cloth);
-        const ClothStats b = measure(fast);
-        EXPECT_EQ(a.kinetic, b.kinetic);
-        EXPECT_EQ(a.gravity, b.gravity);
-        EXPECT_EQ(a.elastic, b.elastic);
-        EXPECT_EQ(a.maxStrain, b.maxStrain);
-        EXPECT_EQ(a.nonfinite, b.nonfinite);
-        std::vector<float> cellsOfCloth;
-        std::vector<float> cellsOfCopy;
-        measureCellStrains(cloth, cellsOfCloth);
-        measureCellStrains(fast, cellsOfCopy);
-        EXPECT_EQ(cellsOfCloth, cellsOfCopy);
-    }
 }
 
 }  // namespace

@@ -3,28 +3,27 @@
 
 #include <string>
 
+#include "model/scene.hpp"
 #include "support/subprocess.hpp"
 
 namespace clothsim {
 namespace {
 
-testing::Outcome studio(const std::vector<std::string>& args) {
-    return testing::runProgram(STUDIO_PATH, args);
-}
+test::Outcome studio(const std::vector<std::string>& args) { return test::runProgram(STUDIO_PATH, args); }
 
 TEST(StudioCommandLine, HelpNamesEveryScene) {
-    const testing::Outcome run = studio({"--help"});
+    const test::Outcome run = studio({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.rfind("usage: cloth_studio [SCENE] [GLUT options]\n", 0), 0U) << run.out;
-    EXPECT_NE(run.out.find(" falling_cloth falling_cloth_air tablecloth tablecloth_air tablecloth_air_hires "
-                           "flag flag_hires (default tablecloth).\n"),
-              std::string::npos)
+    std::string names;
+    for (const Scene& scene : allScenes()) names.append(" ").append(scene.name);
+    EXPECT_NE(run.out.find("SCENE is one of" + names + " (default tablecloth).\n"), std::string::npos)
         << run.out;
 }
 
 TEST(StudioCommandLine, RefusesAnUnknownSceneBeforeOpeningAWindow) {
-    const testing::Outcome run = studio({"tablecloths"});
+    const test::Outcome run = studio({"tablecloths"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("cloth_studio: no scene named 'tablecloths'\nusage: cloth_studio", 0), 0U)

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core_test_helpers.hpp"
@@ -17,10 +19,10 @@ namespace clothsim {
 namespace {
 
 using test::at;
+using test::readFile;
 using test::sameBytes;
 using test::snapshot;
-using testing::readFile;
-using testing::TempDir;
+using test::TempDir;
 
 constexpr unsigned char escape = 27;
 
@@ -29,7 +31,7 @@ void type(Studio& studio, const std::string& keys) {
 }
 
 // The scene as its program shows it after `keys`, from the program's start.
-SceneState program(const char* scene, const std::string& keys) {
+SceneState program(std::string_view scene, const std::string& keys) {
     restartRandomSequence();
     SceneState state(*findScene(scene));
     for (const char key : keys) applyKey(state, static_cast<unsigned char>(key));
@@ -96,18 +98,20 @@ TEST(Studio, PlaysOneStepOfSPerFrameOnlyWhilePlaying) {
 
 struct SwitchCase {
     unsigned char key;
-    const char* scene;  // nullptr: the key is not a scene's
+    std::string_view scene;  // empty: the key is not a scene's
+    friend void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.key << ' ' << c.scene; }
 };
 
 class StudioSceneKeys : public ::testing::TestWithParam<SwitchCase> {};
 
-// "1" to "7" start the scenes in the order of their programs, fresh and paused.
+// "1" to "9" start the scenes in the order of the table, the seven programs' first, fresh and
+// paused; "0" and the digits past the table start none.
 TEST_P(StudioSceneKeys, StartTheirSceneFresh) {
     const SwitchCase& c = GetParam();
     Studio studio(*findScene("tablecloth"));
     type(studio, " sshx");
     const Studio::KeyOutcome outcome = studio.key(c.key);
-    if (c.scene == nullptr) {
+    if (c.scene.empty()) {
         EXPECT_FALSE(outcome.redraw);
         EXPECT_EQ(studio.state().scene, findScene("tablecloth"));
         EXPECT_EQ(studio.steps(), 3);
@@ -120,13 +124,20 @@ TEST_P(StudioSceneKeys, StartTheirSceneFresh) {
     EXPECT_EQ(studio.script(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, StudioSceneKeys,
-                         ::testing::Values(SwitchCase{'1', "falling_cloth"},
-                                           SwitchCase{'2', "falling_cloth_air"},
-                                           SwitchCase{'3', "tablecloth"}, SwitchCase{'4', "tablecloth_air"},
-                                           SwitchCase{'5', "tablecloth_air_hires"}, SwitchCase{'6', "flag"},
-                                           SwitchCase{'7', "flag_hires"}, SwitchCase{'8', nullptr},
-                                           SwitchCase{'0', nullptr}));
+std::vector<SwitchCase> switchCases() {
+    const auto scenes = allScenes();
+    std::vector<SwitchCase> cases;
+    for (std::size_t k = 0; k < 9; ++k) {
+        cases.push_back({static_cast<unsigned char>('1' + k), k < scenes.size() ? scenes[k].name : ""});
+    }
+    cases.push_back({'0', ""});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, StudioSceneKeys, ::testing::ValuesIn(switchCases()),
+                         [](const ::testing::TestParamInfo<SwitchCase>& info) {
+                             return std::string("Digit") + static_cast<char>(info.param.key);
+                         });
 
 // Reset is the program's start again, the wind of the random scenes included.
 TEST(Studio, ResetStartsTheSceneOverAsItsProgramStarts) {
@@ -436,7 +447,7 @@ TEST(StudioRecording, IsAScriptThatClothsimReplaysToTheSavedState) {
                                           ".keys and the state to " + dir / name + ".csv");
         const std::string script = readFile(dir / (name + ".keys"));
         EXPECT_EQ(script, "12sUz\n");
-        const testing::Outcome replay = testing::runProgram(
+        const test::Outcome replay = test::runProgram(
             CLOTHSIM_PATH, {scene, "--keys", script.substr(0, script.size() - 1), "--state", "-"});
         ASSERT_EQ(replay.status, 0) << replay.err;
         EXPECT_EQ(replay.out, readFile(dir / (name + ".csv")));
@@ -468,7 +479,7 @@ TEST(StudioRecording, ReplaysSettingsAndResetsInClothsim) {
               "[keyStep=0.005][massFactor=0.1][dragCoefficient=0.25]3s[gravity=5.5][windStrength=8]2sn"
               "[keyStep=0.01]s\n");
     EXPECT_EQ(studio.notice()[0].rfind("saved a script of 7 presses", 0), 0U) << studio.notice()[0];
-    const testing::Outcome replay = testing::runProgram(
+    const test::Outcome replay = test::runProgram(
         CLOTHSIM_PATH, {"flag", "--keys", script.substr(0, script.size() - 1), "--state", "-"});
     ASSERT_EQ(replay.status, 0) << replay.err;
     EXPECT_EQ(replay.out, readFile(dir / "flag-001.csv"));
@@ -506,7 +517,7 @@ TEST(StudioResolution, StartsOverKeepsThroughResetsAndReplaysInClothsim) {
     type(studio, "ssnsk");
     const std::string script = readFile(dir / "flag-001.keys");
     EXPECT_EQ(script, "[resolution=21][keyStep=0.005]2sns\n");
-    const testing::Outcome replay = testing::runProgram(
+    const test::Outcome replay = test::runProgram(
         CLOTHSIM_PATH, {"flag", "--keys", script.substr(0, script.size() - 1), "--state", "-"});
     ASSERT_EQ(replay.status, 0) << replay.err;
     EXPECT_EQ(replay.out, readFile(dir / "flag-001.csv"));

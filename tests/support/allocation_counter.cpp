@@ -20,11 +20,11 @@ void* allocateOrThrow(std::size_t size) {
 
 }  // namespace
 
-namespace clothsim::testing {
+namespace clothsim::test {
 
 std::size_t allocationCount() { return allocations.load(std::memory_order_relaxed); }
 
-}  // namespace clothsim::testing
+}  // namespace clothsim::test
 
 // Every form, so that no block is taken by one allocator and given back to another.
 void* operator new(std::size_t size) { return allocateOrThrow(size); }

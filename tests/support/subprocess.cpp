@@ -16,7 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace clothsim::testing {
+namespace clothsim::test {
 
 namespace fs = std::filesystem;
 
@@ -126,4 +126,4 @@ std::string findOnPath(const std::string& name) {
     return "";
 }
 
-}  // namespace clothsim::testing
+}  // namespace clothsim::test

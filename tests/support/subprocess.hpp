@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace clothsim::testing {
+namespace clothsim::test {
 
 struct Outcome {
     int status = -1;  // exit status, or 128 + signal
@@ -41,4 +41,4 @@ std::string readFile(const std::string& path);
 // Where `name` is found on the PATH, or "" when it is not.
 std::string findOnPath(const std::string& name);
 
-}  // namespace clothsim::testing
+}  // namespace clothsim::test

@@ -1,0 +1,54 @@
+// A scene's state: its start, and the fast copy that holds the newest cloth between steps.
+
+#include "session/scene_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core_test_helpers.hpp"
+#include "model/random.hpp"
+#include "model/scene.hpp"
+#include "session/keys.hpp"
+
+namespace clothsim {
+namespace {
+
+TEST(SceneState, StartsFromTheScenesEyeInFilledMode) {
+    const Scene& scene = *findScene("tablecloth_air_hires");
+    std::srand(1);
+    const SceneState state(scene);
+    EXPECT_EQ(state.eyeX, -5.0f);
+    EXPECT_EQ(state.eyeY, 2.0f);
+    EXPECT_EQ(state.eyeZ, -5.0f);
+    EXPECT_FALSE(state.wireframe);
+}
+
+// On the fast path the copy holds the newest state between steps: read() takes it from there, the
+// same as the cloth written back; a cloth handed out for a change is read until the next step takes
+// the change in.
+TEST(SceneState, ReadsTheFastCopyUntilTheClothIsHandedOut) {
+    const Scene& scene = *findScene("tablecloth_air_hires");
+    restartRandomSequence();  // the same start wind for both
+    SceneState reference(scene);
+    restartRandomSequence();
+    SceneState fast(scene);
+    fast.useFastPath(nullptr);
+    for (SceneState* s : {&reference, &fast}) applyKey(*s, 's');
+    ASSERT_NE(fast.fastCloth(), nullptr);
+    const auto readFrom = [](const SceneState& state) {
+        return state.read([](const auto& cloth) { return static_cast<const void*>(&cloth); });
+    };
+    EXPECT_EQ(readFrom(fast), fast.fastCloth());
+    EXPECT_TRUE(test::sameBytes(test::snapshot(fast.cloth()), test::snapshot(reference.cloth())));
+
+    for (SceneState* s : {&reference, &fast}) test::at(s->editCloth(), 40, 40).position.y += 0.5f;
+    EXPECT_EQ(fast.fastCloth(), nullptr);
+    EXPECT_EQ(readFrom(fast), &fast.cloth());
+    for (SceneState* s : {&reference, &fast}) applyKey(*s, 's');
+    ASSERT_NE(fast.fastCloth(), nullptr);
+    EXPECT_TRUE(test::sameBytes(test::snapshot(fast.cloth()), test::snapshot(reference.cloth())));
+}
+
+}  // namespace
+}  // namespace clothsim
