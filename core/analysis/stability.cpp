@@ -35,7 +35,8 @@ constexpr double reorthogonaliseShare = 0.7;
 // Rayleigh quotients this small against the largest are rounding: exactly 0.
 constexpr double roundingShare = 1e-10;
 
-// Four partial sums, so that the additions need not wait for one another.
+// Four partial sums, so that the additions need not wait for one another. Every figure of the
+// analysis depends on this order to the last bit.
 double dot(std::span<const double> a, std::span<const double> b) {
     std::array<double, 4> sums{};
     const size_t n = a.size();
