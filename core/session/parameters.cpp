@@ -113,11 +113,13 @@ constexpr std::array rows{
 };
 
 // The table as the front ends read it: the rows' parameters.
-constexpr auto table = [] {
-    std::array<Parameter, rows.size()> parameters{};
-    for (size_t k = 0; k < rows.size(); ++k) parameters[k] = rows[k].parameter;
+template <size_t n>
+constexpr std::array<Parameter, n> parametersOf(const std::array<Row, n>& from) {
+    std::array<Parameter, n> parameters{};
+    for (size_t k = 0; k < n; ++k) parameters[k] = from[k].parameter;
     return parameters;
-}();
+}
+constexpr std::array table = parametersOf(rows);
 
 const Row& rowOf(const Parameter& parameter) {
     const Parameter* row = findParameter(parameter.name);
