@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "studio/slider_scale.hpp"
 
@@ -26,6 +27,43 @@ float nameColumn() {
         widest = std::max(widest, ImGui::CalcTextSize(name.c_str()).x);
     }
     return ImGui::GetStyle().WindowPadding.x + widest + ImGui::GetStyle().ItemSpacing.x;
+}
+
+// The parameter's name, with what it is in a tooltip.
+void nameLabel(const Parameter& parameter) {
+    const std::string name(parameter.name);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(name.c_str());
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", aboutParameter(parameter).c_str());
+}
+
+// The methods' names in a list as wide as a slider and a field; the one chosen, if any.
+std::optional<std::string> methodList(Gui& gui, const Parameter& parameter, double value) {
+    std::optional<std::string> wanted;
+    ImGui::SetNextItemWidth(sliderWidth + ImGui::GetStyle().ItemSpacing.x + fieldWidth);
+    if (ImGui::BeginCombo("##choice", formatValue(parameter, value).c_str())) {
+        gui.coverWindow();
+        for (size_t k = 0; k < methodNames.size(); ++k) {
+            const auto index = static_cast<double>(k);
+            if (ImGui::Selectable(std::string(methodNames[k].name).c_str(), index == value)) {
+                wanted = formatValue(parameter, index);
+            }
+        }
+        ImGui::EndCombo();
+    }
+    return wanted;
+}
+
+// The button back to the scene's own value, greyed while `value` is that; true when pressed.
+bool sceneValueButton(Studio& studio, const Parameter& parameter, double value) {
+    bool pressed = false;
+    ImGui::BeginDisabled(value == sceneValueOf(studio.state(), parameter));
+    if (ImGui::Button(sceneButton)) {
+        studio.restore(parameter);
+        pressed = true;
+    }
+    ImGui::EndDisabled();
+    return pressed;
 }
 
 }  // namespace
@@ -56,62 +94,60 @@ bool LabPanel::draw(Gui& gui, Studio& studio, ImVec2 topRight) {
     return changed;
 }
 
+// The slider; the value it was moved to, or for a parameter that restarts the scene the value
+// where the hand let it go.
+std::optional<std::string> LabPanel::slider(const Parameter& parameter, double value, Field& field) {
+    std::optional<std::string> wanted;
+    auto position = field.dragged.value_or(static_cast<float>(sliderPosition(parameter, value)));
+    const double showing = field.dragged ? sliderValue(parameter, *field.dragged) : value;
+    ImGui::SetNextItemWidth(sliderWidth);
+    // The text over the slider is its format: it holds no conversion.
+    if (ImGui::SliderFloat("##slider", &position, 0.0f, 1.0f, sliderText(parameter, showing).c_str(),
+                           ImGuiSliderFlags_NoRoundToFormat | ImGuiSliderFlags_NoInput)) {
+        if (parameter.restarts) {
+            field.dragged = position;
+        } else {
+            wanted = formatValue(parameter, sliderValue(parameter, position));
+        }
+    }
+    if (field.dragged && ImGui::IsItemDeactivated()) {
+        wanted = formatValue(parameter, sliderValue(parameter, *field.dragged));
+        field.dragged.reset();
+    }
+    return wanted;
+}
+
+// The field to type a value into: it shows the value unless it is being edited; what was typed
+// once Enter is pressed.
+std::optional<std::string> LabPanel::typedField(const Parameter& parameter, double value, Field& field) {
+    if (!field.editing) {
+        const std::string text = formatValue(parameter, value);
+        text.copy(field.text.data(), field.text.size() - 1);
+        field.text[std::min(text.size(), field.text.size() - 1)] = '\0';
+    }
+    ImGui::SetNextItemWidth(fieldWidth);
+    const bool entered = ImGui::InputText("##typed", field.text.data(), field.text.size(), fieldFlags);
+    field.editing = ImGui::IsItemActive() && !entered;
+    if (!entered) return std::nullopt;
+    return std::string(field.text.data());
+}
+
+// One parameter's row. A value typed and entered wins over the slider's in the same frame, and
+// either over the scene button's.
 bool LabPanel::row(Gui& gui, Studio& studio, const Parameter& parameter, Field& field) {
     const double value = valueOf(studio.state(), parameter);
-    const std::string name(parameter.name);
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(name.c_str());
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", aboutParameter(parameter).c_str());
+    nameLabel(parameter);
     ImGui::SameLine(nameColumn());
     std::optional<std::string> wanted;
     if (parameter.isMethod) {
-        ImGui::SetNextItemWidth(sliderWidth + ImGui::GetStyle().ItemSpacing.x + fieldWidth);
-        if (ImGui::BeginCombo("##choice", formatValue(parameter, value).c_str())) {
-            gui.coverWindow();
-            for (size_t k = 0; k < methodNames.size(); ++k) {
-                const auto index = static_cast<double>(k);
-                if (ImGui::Selectable(std::string(methodNames[k].name).c_str(), index == value)) {
-                    wanted = formatValue(parameter, index);
-                }
-            }
-            ImGui::EndCombo();
-        }
+        wanted = methodList(gui, parameter, value);
     } else {
-        auto position = field.dragged.value_or(static_cast<float>(sliderPosition(parameter, value)));
-        const double showing = field.dragged ? sliderValue(parameter, *field.dragged) : value;
-        ImGui::SetNextItemWidth(sliderWidth);
-        // The text over the slider is its format: it holds no conversion.
-        if (ImGui::SliderFloat("##slider", &position, 0.0f, 1.0f, sliderText(parameter, showing).c_str(),
-                               ImGuiSliderFlags_NoRoundToFormat | ImGuiSliderFlags_NoInput)) {
-            if (parameter.restarts) {
-                field.dragged = position;
-            } else {
-                wanted = formatValue(parameter, sliderValue(parameter, position));
-            }
-        }
-        if (field.dragged && ImGui::IsItemDeactivated()) {
-            wanted = formatValue(parameter, sliderValue(parameter, *field.dragged));
-            field.dragged.reset();
-        }
+        wanted = slider(parameter, value, field);
         ImGui::SameLine();
-        if (!field.editing) {
-            const std::string text = formatValue(parameter, value);
-            text.copy(field.text.data(), field.text.size() - 1);
-            field.text[std::min(text.size(), field.text.size() - 1)] = '\0';
-        }
-        ImGui::SetNextItemWidth(fieldWidth);
-        const bool entered = ImGui::InputText("##typed", field.text.data(), field.text.size(), fieldFlags);
-        field.editing = ImGui::IsItemActive() && !entered;
-        if (entered) wanted = std::string(field.text.data());
+        if (std::optional<std::string> typed = typedField(parameter, value, field)) wanted = std::move(typed);
     }
     ImGui::SameLine();
-    bool changed = false;
-    ImGui::BeginDisabled(value == sceneValueOf(studio.state(), parameter));
-    if (ImGui::Button(sceneButton)) {
-        studio.restore(parameter);
-        changed = true;
-    }
-    ImGui::EndDisabled();
+    bool changed = sceneValueButton(studio, parameter, value);
     if (wanted) {
         studio.set(parameter.name, *wanted);
         changed = true;

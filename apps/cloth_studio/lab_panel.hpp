@@ -34,7 +34,10 @@ private:
         std::optional<float> dragged;
     };
 
+    // One row, its widgets from left to right; true when it changed a value.
     bool row(Gui& gui, Studio& studio, const Parameter& parameter, Field& field);
+    static std::optional<std::string> slider(const Parameter& parameter, double value, Field& field);
+    static std::optional<std::string> typedField(const Parameter& parameter, double value, Field& field);
 
     std::vector<Field> fields_;  // one per parameter, in the table's order
 };

@@ -32,10 +32,59 @@ std::optional<std::string> valueOf(std::string_view name, std::span<const std::s
     return std::nullopt;
 }
 
-void setOnce(std::optional<std::string>& slot, std::string_view name, std::string value) {
-    if (slot) throw UsageError("option " + std::string(name) + " is given twice");
-    if (value.empty()) throw UsageError("option " + std::string(name) + " needs a file name");
+// The options that name where a result goes: the Options member each sets, and whether it names one
+// file ("-" for standard output) or a directory of many (never standard output).
+struct OutputOption {
+    std::string_view name;
+    std::optional<std::string> Options::*path;
+    bool directory;
+};
+
+constexpr OutputOption outputOptions[] = {
+    {"--state", &Options::statePath, false},         {"--stats", &Options::statsPath, false},
+    {"--stability", &Options::stabilityPath, false}, {"--png", &Options::pngPath, false},
+    {"--frames", &Options::framesDir, true},
+};
+
+void setOnce(Options& options, const OutputOption& output, std::string value) {
+    const std::string name(output.name);
+    std::optional<std::string>& slot = options.*output.path;
+    if (slot) throw UsageError("option " + name + " is given twice");
+    if (output.directory && (value.empty() || value == "-"))
+        throw UsageError("option " + name + " needs a directory");
+    if (value.empty()) throw UsageError("option " + name + " needs a file name");
     slot = std::move(value);
+}
+
+// Takes args[at] when it is an output option; false when it is none.
+bool takeOutput(Options& options, std::span<const std::string> args, size_t& at) {
+    for (const OutputOption& output : outputOptions) {
+        if (auto value = valueOf(output.name, args, at)) {
+            setOnce(options, output, std::move(*value));
+            return true;
+        }
+    }
+    return false;
+}
+
+// Two outputs that name the same file would overwrite each other.
+void checkOutputsDiffer(const Options& options) {
+    for (size_t a = 0; a < std::size(outputOptions); ++a) {
+        for (size_t b = a + 1; b < std::size(outputOptions); ++b) {
+            if (outputOptions[a].directory || outputOptions[b].directory) continue;
+            const std::optional<std::string>& path = options.*outputOptions[a].path;
+            if (path && path == options.*outputOptions[b].path) {
+                throw UsageError(std::string(outputOptions[a].name) + " and " +
+                                 std::string(outputOptions[b].name) + " both name '" + printable(*path) +
+                                 "'");
+            }
+        }
+    }
+}
+
+bool asksForOutput(const Options& options) {
+    return std::ranges::any_of(
+        outputOptions, [&](const OutputOption& output) { return (options.*output.path).has_value(); });
 }
 
 // "640x480": two whole numbers of 1 to maxImageSide joined by a lower-case x, nothing else.
@@ -121,21 +170,10 @@ Options parseOptions(std::span<const std::string> args) {
         if (arg == "--help" || arg == "-h") return only(Options::Action::help);
         if (arg == "--version") return only(Options::Action::version);
         if (arg == "--list") return only(Options::Action::list);
+        if (takeOutput(options, args, at)) continue;
         if (auto value = valueOf("--keys", args, at)) {
             if (keys) throw UsageError("option --keys is given twice");
             keys = std::move(*value);
-        } else if (auto state = valueOf("--state", args, at)) {
-            setOnce(options.statePath, "--state", std::move(*state));
-        } else if (auto stats = valueOf("--stats", args, at)) {
-            setOnce(options.statsPath, "--stats", std::move(*stats));
-        } else if (auto stability = valueOf("--stability", args, at)) {
-            setOnce(options.stabilityPath, "--stability", std::move(*stability));
-        } else if (auto png = valueOf("--png", args, at)) {
-            setOnce(options.pngPath, "--png", std::move(*png));
-        } else if (auto frames = valueOf("--frames", args, at)) {
-            if (options.framesDir) throw UsageError("option --frames is given twice");
-            if (frames->empty() || *frames == "-") throw UsageError("option --frames needs a directory");
-            options.framesDir = std::move(*frames);
         } else if (auto set = valueOf("--set", args, at)) {
             std::optional<Setting> setting = splitSetting(*set);
             if (!setting) {
@@ -170,27 +208,12 @@ Options parseOptions(std::span<const std::string> args) {
         if (const auto* setting = std::get_if<Setting>(&item))
             check(*options.scene, *setting, "--keys: [", "]");
     }
-    const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
-        {"--state", &options.statePath},
-        {"--stats", &options.statsPath},
-        {"--stability", &options.stabilityPath},
-        {"--png", &options.pngPath}};
-    for (size_t a = 0; a < std::size(outputs); ++a) {
-        for (size_t b = a + 1; b < std::size(outputs); ++b) {
-            const std::optional<std::string>& path = *outputs[a].second;
-            if (path && path == *outputs[b].second) {
-                throw UsageError(std::string(outputs[a].first) + " and " + outputs[b].first + " both name '" +
-                                 printable(*path) + "'");
-            }
-        }
-    }
+    checkOutputsDiffer(options);
     if (options.size && !options.pngPath && !options.framesDir) {
         throw UsageError("option --size needs --png or --frames");
     }
     // A run that asks for nothing at all shows the final state.
-    if (!options.statePath && !options.statsPath && !options.stabilityPath && !options.pngPath &&
-        !options.framesDir)
-        options.statePath = "-";
+    if (!asksForOutput(options)) options.statePath = "-";
     return options;
 }
 

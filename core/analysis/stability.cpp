@@ -35,7 +35,8 @@ constexpr double reorthogonaliseShare = 0.7;
 // Rayleigh quotients this small against the largest are rounding: exactly 0.
 constexpr double roundingShare = 1e-10;
 
-// Four partial sums, so that the additions need not wait for one another.
+// Four partial sums, so that the additions need not wait for one another. Every figure of the
+// analysis depends on this order to the last bit.
 double dot(std::span<const double> a, std::span<const double> b) {
     std::array<double, 4> sums{};
     const size_t n = a.size();
@@ -243,60 +244,76 @@ bool StabilityWorkspace::freshDirection(std::span<double> next, size_t count) {
     return false;
 }
 
-// One Lanczos run on the driving operator, with the other operator's Rayleigh matrix over the same
-// vectors alongside. Adds one mode per Ritz pair, keeps the top Ritz vector for a warm start, and
-// improves the extremes. False when the tridiagonal eigenproblem fails (not finite).
-bool StabilityWorkspace::lanczos(Operator driver, StabilityStart start, Extremes& extremes) {
+// Sizes the storage for a run of `planned` steps.
+void StabilityWorkspace::allocate(size_t planned) {
     const size_t n = coordinates_;
-    const size_t m = std::min(n, static_cast<size_t>(std::max(iterations, 1)));
-    std::vector<double>& top = driver == Operator::stiffness ? topStiffness_ : topDamping_;
-    basis_.resize(m * n);
-    companion_.resize(m * m);
-    coefficients_.resize(m);
-    diagonal_.resize(m);
-    offDiagonal_.resize(m);
+    planned_ = planned;
+    basis_.resize(planned * n);
+    companion_.resize(planned * planned);
+    coefficients_.resize(planned);
+    diagonal_.resize(planned);
+    offDiagonal_.resize(planned);
     stiffnessProduct_.resize(n);
     dampingProduct_.resize(n);
+}
 
+// q_0: the fixed unit vector, or for a warm start the last top Ritz vector `top` plus
+// warmFixedShare of the fixed unit vector, made unit.
+void StabilityWorkspace::startVector(std::span<const double> top) {
     const std::span<double> first = basisVector(0);
     fillFixed(first, 0);
-    if (start == StabilityStart::warm && top.size() == n) {
+    if (!top.empty()) {
         normalise(first);
         scale(first, warmFixedShare);
         addScaled(first, 1.0, top);
     }
     normalise(first);
+}
 
+// Lanczos step j: A q_j (A the driving operator) into `product` and B q_j into `other`, alpha_j =
+// q_j^T A q_j, and r = A q_j - alpha_j q_j - beta_{j-1} q_{j-1} left in `product`, reorthogonalised.
+// Returns beta_j = |r|.
+double StabilityWorkspace::lanczosStep(size_t j, std::span<double> product, std::span<const double> other) {
+    const std::span<double> q = basisVector(j);
+    apply(q, stiffnessProduct_, dampingProduct_);
+    diagonal_[j] = dot(q, product);
+    addScaled(product, -diagonal_[j], q);
+    if (j > 0) addScaled(product, -offDiagonal_[j - 1], basisVector(j - 1));
+    reorthogonalise(j, product, other);
+    return std::sqrt(dot(product, product));
+}
+
+// Takes off r what rounding left of q_0 ... q_j, in one pass that also fills the companion
+// matrix's column (and row) j with q_i^T B q_j. Twice is enough: a second pass only when the
+// first took off much.
+void StabilityWorkspace::reorthogonalise(size_t j, std::span<double> r, std::span<const double> other) {
+    const double before = dot(r, r);
+    for (size_t i = 0; i <= j; ++i) {
+        const auto [along, companion] = dots(basisVector(i), r, other);
+        coefficients_[i] = along;
+        companion_[i * planned_ + j] = companion_[j * planned_ + i] = companion;
+    }
+    for (size_t i = 0; i <= j; ++i) addScaled(r, -coefficients_[i], basisVector(i));
+    if (dot(r, r) < reorthogonaliseShare * reorthogonaliseShare * before) orthogonalise(r, j + 1);
+}
+
+// Lanczos steps on the driving operator from q_0 until planned_ of them are taken or the space is
+// used up: the tridiagonal matrix in diagonal_ and offDiagonal_, the companion matrix, steps_.
+// Returns the last beta, 0 when the last step broke down.
+double StabilityWorkspace::tridiagonalise(Operator driver) {
     const std::span<double> product = driver == Operator::stiffness ? stiffnessProduct_ : dampingProduct_;
     const std::span<double> other = driver == Operator::stiffness ? dampingProduct_ : stiffnessProduct_;
     double size = 0.0;  // the largest |alpha| and beta so far
     double lastBeta = 0.0;
     size_t steps = 0;
-    while (steps < m) {
+    while (steps < planned_) {
         const size_t j = steps++;
-        const std::span<double> q = basisVector(j);
-        apply(q, stiffnessProduct_, dampingProduct_);
-        // The three-term recurrence, then a pass against every vector so far to take off what
-        // rounding left of them; the same pass fills the companion matrix's column j.
-        diagonal_[j] = dot(q, product);
-        addScaled(product, -diagonal_[j], q);
-        if (j > 0) addScaled(product, -offDiagonal_[j - 1], basisVector(j - 1));
-        const double before = dot(product, product);
-        for (size_t i = 0; i <= j; ++i) {
-            const auto [along, companion] = dots(basisVector(i), product, other);
-            coefficients_[i] = along;
-            companion_[i * m + j] = companion_[j * m + i] = companion;
-        }
-        for (size_t i = 0; i <= j; ++i) addScaled(product, -coefficients_[i], basisVector(i));
-        // Twice is enough: a second pass only when the first took off much.
-        if (dot(product, product) < reorthogonaliseShare * reorthogonaliseShare * before) {
-            orthogonalise(product, j + 1);
-        }
-        const double beta = std::sqrt(dot(product, product));
+        const double beta = lanczosStep(j, product, other);
         size = std::max({size, std::fabs(diagonal_[j]), beta});
         lastBeta = beta;
         offDiagonal_[j] = beta;
-        if (steps == m) break;
+        if (steps == planned_) break;
+        // q_{j+1} = r / beta_j, or after a breakdown a fresh direction with beta_j = 0.
         const std::span<double> next = basisVector(steps);
         if (beta > breakdownShare * size) {
             std::copy(product.begin(), product.end(), next.begin());
@@ -308,18 +325,27 @@ bool StabilityWorkspace::lanczos(Operator driver, StabilityStart start, Extremes
         }
     }
     steps_ = steps;
+    return lastBeta;
+}
 
-    ritz_.resize(steps * steps);
-    if (!tridiagonalEigen({diagonal_.data(), steps}, {offDiagonal_.data(), steps}, ritz_)) return false;
+// s^T G s, G the companion matrix: the other operator's Rayleigh quotient of the Ritz vector whose
+// components over the Lanczos vectors are s.
+double StabilityWorkspace::companionQuotient(std::span<const double> s) const {
+    double quotient = 0.0;
+    for (size_t i = 0; i < steps_; ++i) {
+        double row = 0.0;
+        for (size_t l = 0; l < steps_; ++l) row += companion_[i * planned_ + l] * s[l];
+        quotient += s[i] * row;
+    }
+    return quotient;
+}
+
+// One mode per Ritz pair of the last run (the Ritz value, once the tridiagonal matrix is solved,
+// in diagonal_), into modes_ and the extremes. Returns the index of the top Ritz value.
+size_t StabilityWorkspace::addModes(Operator driver, Extremes& extremes) {
     size_t best = 0;
-    for (size_t k = 0; k < steps; ++k) {
-        const double* s = &ritz_[k * steps];
-        double quotient = 0.0;  // s^T G s: the other operator's Rayleigh quotient of Ritz vector k
-        for (size_t i = 0; i < steps; ++i) {
-            double row = 0.0;
-            for (size_t l = 0; l < steps; ++l) row += companion_[i * m + l] * s[l];
-            quotient += s[i] * row;
-        }
+    for (size_t k = 0; k < steps_; ++k) {
+        const double quotient = companionQuotient({&ritz_[k * steps_], steps_});
         const double value = diagonal_[k];
         if (value > diagonal_[best]) best = k;
         const Mode mode = driver == Operator::stiffness ? Mode{value, quotient} : Mode{quotient, value};
@@ -328,11 +354,34 @@ bool StabilityWorkspace::lanczos(Operator driver, StabilityStart start, Extremes
         extremes.lowestStiffness = std::min(extremes.lowestStiffness, mode.omegaSquared);
         extremes.highestDamping = std::max(extremes.highestDamping, mode.damping);
     }
+    return best;
+}
+
+// The unit Ritz vector sum_i s_i q_i of Ritz pair `best`, kept in `top` for a warm start.
+void StabilityWorkspace::keepRitzVector(size_t best, std::vector<double>& top) {
+    top.assign(coordinates_, 0.0);
+    for (size_t i = 0; i < steps_; ++i) addScaled(top, ritz_[best * steps_ + i], basisVector(i));
+    normalise(top);
+}
+
+// One Lanczos run on the driving operator, with the other operator's Rayleigh matrix over the same
+// vectors alongside. Adds one mode per Ritz pair, keeps the top Ritz vector for a warm start, and
+// improves the extremes. False when the tridiagonal eigenproblem fails (not finite).
+bool StabilityWorkspace::lanczos(Operator driver, StabilityStart start, Extremes& extremes) {
+    std::vector<double>& top = driver == Operator::stiffness ? topStiffness_ : topDamping_;
+    allocate(std::min(coordinates_, static_cast<size_t>(std::max(iterations, 1))));
+    const bool warm = start == StabilityStart::warm && top.size() == coordinates_;
+    startVector(warm ? std::span<const double>(top) : std::span<const double>());
+    const double lastBeta = tridiagonalise(driver);
+
+    const size_t steps = steps_;
+    ritz_.resize(steps * steps);
+    if (!tridiagonalEigen({diagonal_.data(), steps}, {offDiagonal_.data(), steps}, ritz_)) return false;
+    const size_t best = addModes(driver, extremes);
+    // The top Ritz value lies within |beta s_last| of an eigenvalue.
     if (driver == Operator::stiffness)
         extremes.residual = std::fabs(lastBeta * ritz_[best * steps + steps - 1]);
-    top.assign(n, 0.0);
-    for (size_t i = 0; i < steps; ++i) addScaled(top, ritz_[best * steps + i], basisVector(i));
-    normalise(top);
+    keepRitzVector(best, top);
     return true;
 }
 

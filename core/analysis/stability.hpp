@@ -123,10 +123,19 @@ private:
     std::span<double> basisVector(size_t k);
     void orthogonalise(std::span<double> v, size_t count);
     bool freshDirection(std::span<double> next, size_t count);
+    void allocate(size_t planned);
+    void startVector(std::span<const double> top);
+    double lanczosStep(size_t j, std::span<double> product, std::span<const double> other);
+    void reorthogonalise(size_t j, std::span<double> r, std::span<const double> other);
+    double tridiagonalise(Operator driver);
+    double companionQuotient(std::span<const double> s) const;
+    size_t addModes(Operator driver, Extremes& extremes);
+    void keepRitzVector(size_t best, std::vector<double>& top);
     bool lanczos(Operator driver, StabilityStart start, Extremes& extremes);
     void criticalSteps(const Extremes& extremes, Stability& result) const;
 
     size_t coordinates_ = 0;
+    size_t planned_ = 0;        // Lanczos steps a run takes at most: the companion matrix's order
     size_t steps_ = 0;          // of the last Lanczos run
     std::vector<int> offsets_;  // per particle, row by row: its first coordinate, -1 when pinned
     std::vector<Link> links_;

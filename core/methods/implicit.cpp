@@ -46,6 +46,8 @@ void ImplicitSystem::prepare(const Cloth& cloth) {
     report_ = SolveReport{};
 }
 
+// The parentheses are the fast step's too (fast/fast_kernels.inc): (h2Scale k) g is formed before
+// it scales u - parallel.
 Vector3 ImplicitSystem::springProduct(const SpringTerm& s, Vector3 u, float hScale, float h2Scale) {
     const Vector3 parallel = along(u, s.direction);
     return parallel * (hScale * s.damping + h2Scale * s.stiffness) +
@@ -82,6 +84,8 @@ void ImplicitSystem::linearise(const Cloth& cloth, float h) {
         const ParticleTerm& b = particles_[term.second];
         const Vector3 va = a.free ? spring.first->velocity : Vector3();
         const Vector3 vb = b.free ? spring.second->velocity : Vector3();
+        // hScale = 0 leaves 0 * c in the damping's term, NaN for an infinite c; the fast step's
+        // lineariseRun forms the same 0 * c.
         const Vector3 change = springProduct(term, va - vb, 0.0f, h * h);
         if (a.free) rhs_[term.first] += -change;
         if (b.free) rhs_[term.second] += change;

@@ -61,6 +61,7 @@ void verletStep(Cloth& cloth, float h, VerletHistory& history) {
             !same(p.velocity, history.leftVelocity[k])) {
             displacement = p.velocity * h - a * (0.5f * h * h);
         }
+        // a (h h), the step's square first: (a h) h rounds otherwise.
         displacement += a * (h * h);
         p.position = p.position + displacement;
         // v_{n+1} = (x_{n+1} - x_n)/h, the backward difference: the velocity the next step's

@@ -10,6 +10,8 @@ namespace clothsim {
 
 namespace {
 
+// The float nearest 1/3, widened to double where it is used: not 1.0 / 3, with which some masses
+// round to another float.
 constexpr float oneThird = 0.33333334f;
 
 // Corners weigh 1 or 2, the inner particles of the first and last row 3, all others 6.
@@ -201,6 +203,8 @@ void Cloth::addOuterForces(Particle& p, const Vector3& windForce) const {
         Vector3 direction = -p.velocity;
         direction.normalize();
         p.dragDirection = direction;
+        // The rounded speed squared, not the sum of squares under its root; the direction times
+        // speed^2 first, then times c_d.
         const float speed = p.velocity.length();
         const float speedSquared = speed * speed;
         p.force += (p.getDragDirection() * speedSquared) * forces.dragCoefficient;
@@ -222,7 +226,9 @@ void Cloth::computeForces() {
         // Two ends on the same point have no direction: that spring gives no force this step,
         // instead of 0/0 filling the cloth with NaN.
         if (length == 0.0f) continue;
-        // Hooke's law plus damping of the speed at which the ends part along the spring.
+        // Hooke's law plus damping of the speed at which the ends part along the spring. Each
+        // order here is the programs' and rounds its own way: (c (v . d)) / L, and the unit
+        // vector d / L (three divisions) times f, not d times f / L.
         const float f = -(s.stiffness * (length - s.restLength) + s.damping * v.dot(d) / length);
         const Vector3 force = (d / length) * f;
         if (!a.pinned) a.force += force;
@@ -240,6 +246,7 @@ void symplecticEulerStep(Cloth& cloth, float h) {
     for (auto& row : cloth.particles) {
         for (Particle& p : row) {
             if (p.pinned) continue;
+            // Divided by the mass, not multiplied by inverseMass, which can differ in the last bit.
             p.acceleration = p.force / p.mass;
             p.velocity = p.velocity + p.acceleration * h;
             p.position = p.position + p.velocity * h;

@@ -42,6 +42,7 @@ struct Vector3 {
         return *this;
     }
 
+    // Summed x first, then y, then z: the fast step's kernels write the same sums out by hand.
     constexpr float dot(Vector3 b) const { return x * b.x + y * b.y + z * b.z; }
     float length() const { return std::sqrt(x * x + y * y + z * z); }
 

@@ -15,60 +15,122 @@ namespace clothsim {
 
 namespace {
 
-// The rows of the table, in its order.
-enum class Slot {
-    resolution,
-    keyStep,
-    moveStep,
-    substeps,
-    method,
-    axisStiffness,
-    axisDamping,
-    diagonalStiffness,
-    diagonalDamping,
-    massFactor,
-    dragCoefficient,
-    windStrength,
-    gravity,
+constexpr double lastMethod = static_cast<double>(methodNames.size() - 1);
+
+// What the parameters' values are read from: a cloth's grid, its stepping, spring constants, mass
+// factor and forces, those of the running scene or the scene's own.
+struct Values {
+    int resolution = 0;
+    Stepping stepping;
+    SpringConstants springs;
+    float massFactor = 0.0f;
+    Forces forces;
 };
 
-constexpr double lastMethod = static_cast<double>(methodNames.size() - 1);
+// One row of the table: the parameter, where its value is read, and where a value x is written
+// (x already read and checked, in the double that `held` gives).
+struct Row {
+    Parameter parameter;
+    double (*get)(const Values&);
+    void (*set)(SceneState&, double);
+    bool inDouble = false;  // held in double, as the force pass uses it; else a float (or an int)
+    bool windOnly = false;  // only the scenes with wind have it
+};
+
+template <float SpringConstants::*constant>
+double springValue(const Values& values) {
+    return values.springs.*constant;
+}
+
+// The cloth takes all four constants at once.
+template <float SpringConstants::*constant>
+void setSpring(SceneState& state, double value) {
+    Cloth& cloth = state.editCloth();
+    SpringConstants springs = cloth.springConstants;
+    springs.*constant = static_cast<float>(value);
+    cloth.setSpringConstants(springs);
+}
 
 // The grid from the coarsest cloth (2 x 2) to a million particles; steps from a microsecond to a
 // second; stiffness, damping, mass and drag over many decades from 0 (a damping or a drag of 0 is
 // none); gravity from none to ten times the earth's.
-constexpr std::array<Parameter, 13> table{{
-    {"resolution", "", "particles along each side of the cloth; a change starts the scene over", 2.0, 1000.0,
-     true, true, false, true},
-    {"keyStep", "s", "time step of the key \"s\"", 1e-6, 1.0, true, false, false, false},
-    {"moveStep", "s", "time step after a corner move", 1e-6, 1.0, true, false, false, false},
-    {"substeps", "", "each step is taken as this many equal steps", 1.0, 1000.0, true, true, false, false},
-    {"method", "", "how a step advances the cloth", 0.0, lastMethod, false, true, true, false},
-    {"axisStiffness", "N/m", "stiffness of every spring along a grid line", 0.0, 1e6, true, false, false,
-     false},
-    {"axisDamping", "kg/s", "damping of every spring along a grid line", 0.0, 1e4, true, false, false, false},
-    {"diagonalStiffness", "N/m", "stiffness of every spring across a cell", 0.0, 1e6, true, false, false,
-     false},
-    {"diagonalDamping", "kg/s", "damping of every spring across a cell", 0.0, 1e4, true, false, false, false},
-    {"massFactor", "kg", "every mass: an inner particle weighs 2 x massFactor, corner (0, 0) a third", 1e-6,
-     1e3, true, false, false, false},
-    {"dragCoefficient", "kg/m", "air drag, dragCoefficient x speed^2 against the motion", 0.0, 100.0, true,
-     false, false, false},
-    {"windStrength", "", "the random wind factor is drawn from 0 to this (flags only)", 0.0, 100.0, false,
-     true, false, false},
-    {"gravity", "m/s^2", "acceleration of gravity, along -y", 0.0, 100.0, false, false, false, false},
-}};
+constexpr std::array rows{
+    Row{.parameter = {"resolution", "",
+                      "particles along each side of the cloth; a change starts the scene over", 2.0, 1000.0,
+                      true, true, false, true},
+        .get = [](const Values& v) -> double { return v.resolution; },
+        .set = [](SceneState& s, double x) { changeResolution(s, static_cast<int>(x)); }},
+    Row{.parameter = {"keyStep", "s", "time step of the key \"s\"", 1e-6, 1.0, true, false, false, false},
+        .get = [](const Values& v) -> double { return v.stepping.keyStep; },
+        .set = [](SceneState& s, double x) { s.stepping.keyStep = static_cast<float>(x); }},
+    Row{.parameter = {"moveStep", "s", "time step after a corner move", 1e-6, 1.0, true, false, false, false},
+        .get = [](const Values& v) -> double { return v.stepping.moveStep; },
+        .set = [](SceneState& s, double x) { s.stepping.moveStep = static_cast<float>(x); }},
+    Row{.parameter = {"substeps", "", "each step is taken as this many equal steps", 1.0, 1000.0, true, true,
+                      false, false},
+        .get = [](const Values& v) -> double { return v.stepping.substeps; },
+        .set = [](SceneState& s, double x) { s.stepping.substeps = static_cast<int>(x); }},
+    Row{.parameter = {"method", "", "how a step advances the cloth", 0.0, lastMethod, false, true, true,
+                      false},
+        .get = [](const Values& v) { return static_cast<double>(indexOf(v.stepping.method)); },
+        .set = [](SceneState& s,
+                  double x) { s.stepping.method = methodNames[static_cast<size_t>(x)].method; }},
+    Row{.parameter = {"axisStiffness", "N/m", "stiffness of every spring along a grid line", 0.0, 1e6, true,
+                      false, false, false},
+        .get = springValue<&SpringConstants::axisStiffness>,
+        .set = setSpring<&SpringConstants::axisStiffness>},
+    Row{.parameter = {"axisDamping", "kg/s", "damping of every spring along a grid line", 0.0, 1e4, true,
+                      false, false, false},
+        .get = springValue<&SpringConstants::axisDamping>,
+        .set = setSpring<&SpringConstants::axisDamping>},
+    Row{.parameter = {"diagonalStiffness", "N/m", "stiffness of every spring across a cell", 0.0, 1e6, true,
+                      false, false, false},
+        .get = springValue<&SpringConstants::diagonalStiffness>,
+        .set = setSpring<&SpringConstants::diagonalStiffness>},
+    Row{.parameter = {"diagonalDamping", "kg/s", "damping of every spring across a cell", 0.0, 1e4, true,
+                      false, false, false},
+        .get = springValue<&SpringConstants::diagonalDamping>,
+        .set = setSpring<&SpringConstants::diagonalDamping>},
+    Row{.parameter = {"massFactor", "kg",
+                      "every mass: an inner particle weighs 2 x massFactor, corner (0, 0) a third", 1e-6, 1e3,
+                      true, false, false, false},
+        .get = [](const Values& v) -> double { return v.massFactor; },
+        .set = [](SceneState& s, double x) { s.editCloth().setMassFactor(static_cast<float>(x)); }},
+    Row{.parameter = {"dragCoefficient", "kg/m", "air drag, dragCoefficient x speed^2 against the motion",
+                      0.0, 100.0, true, false, false, false},
+        .get = [](const Values& v) -> double { return v.forces.dragCoefficient; },
+        .set = [](SceneState& s, double x) { s.editCloth().forces.dragCoefficient = static_cast<float>(x); }},
+    Row{.parameter = {"windStrength", "", "the random wind factor is drawn from 0 to this (flags only)", 0.0,
+                      100.0, false, true, false, false},
+        .get = [](const Values& v) -> double { return v.forces.windStrength; },
+        .set = [](SceneState& s, double x) { s.editCloth().forces.windStrength = static_cast<int>(x); },
+        .windOnly = true},
+    Row{.parameter = {"gravity", "m/s^2", "acceleration of gravity, along -y", 0.0, 100.0, false, false,
+                      false, false},
+        .get = [](const Values& v) { return v.forces.gravity; },
+        .set = [](SceneState& s, double x) { s.editCloth().forces.gravity = x; },
+        .inDouble = true},
+};
 
-Slot slotOf(const Parameter& parameter) {
+// The table as the front ends read it: the rows' parameters.
+template <size_t n>
+constexpr std::array<Parameter, n> parametersOf(const std::array<Row, n>& from) {
+    std::array<Parameter, n> parameters{};
+    for (size_t k = 0; k < n; ++k) parameters[k] = from[k].parameter;
+    return parameters;
+}
+constexpr std::array table = parametersOf(rows);
+
+const Row& rowOf(const Parameter& parameter) {
     const Parameter* row = findParameter(parameter.name);
     if (row == nullptr) throw ParameterError("unknown parameter");
-    return static_cast<Slot>(row - table.data());
+    return rows[static_cast<size_t>(row - table.data())];
 }
 
 // Gravity is held in double as the force pass uses it, the counts as ints, every other number as
 // a float: the value a parameter holds, from any double.
 double held(const Parameter& parameter, double value) {
-    if (parameter.integer || slotOf(parameter) == Slot::gravity) return value;
+    if (parameter.integer || rowOf(parameter).inDouble) return value;
     return static_cast<float>(value);
 }
 
@@ -159,7 +221,7 @@ std::optional<double> parse(const Parameter& parameter, std::string_view text) {
         return static_cast<double>(indexOf(*method));
     }
     if (parameter.integer) return number<long long>(text);
-    if (slotOf(parameter) == Slot::gravity) return number<double>(text);
+    if (rowOf(parameter).inDouble) return number<double>(text);
     return number<float>(text);
 }
 
@@ -181,66 +243,6 @@ std::string valuesText(const Parameter& parameter) {
     return text;
 }
 
-void apply(SceneState& state, const Parameter& parameter, double value) {
-    Stepping& stepping = state.stepping;
-    const auto f = static_cast<float>(value);
-    switch (slotOf(parameter)) {
-        case Slot::resolution: changeResolution(state, static_cast<int>(value)); return;
-        case Slot::keyStep: stepping.keyStep = f; return;
-        case Slot::moveStep: stepping.moveStep = f; return;
-        case Slot::substeps: stepping.substeps = static_cast<int>(value); return;
-        case Slot::method: stepping.method = methodNames[static_cast<size_t>(value)].method; return;
-        case Slot::axisStiffness:
-        case Slot::axisDamping:
-        case Slot::diagonalStiffness:
-        case Slot::diagonalDamping:
-        case Slot::massFactor:
-        case Slot::dragCoefficient:
-        case Slot::windStrength:
-        case Slot::gravity: break;  // numbers of the cloth itself, below
-    }
-    Cloth& cloth = state.editCloth();
-    SpringConstants springs = cloth.springConstants;
-    switch (slotOf(parameter)) {
-        case Slot::resolution:
-        case Slot::keyStep:
-        case Slot::moveStep:
-        case Slot::substeps:
-        case Slot::method: return;
-        case Slot::axisStiffness: springs.axisStiffness = f; break;
-        case Slot::axisDamping: springs.axisDamping = f; break;
-        case Slot::diagonalStiffness: springs.diagonalStiffness = f; break;
-        case Slot::diagonalDamping: springs.diagonalDamping = f; break;
-        case Slot::massFactor: cloth.setMassFactor(f); return;
-        case Slot::dragCoefficient: cloth.forces.dragCoefficient = f; return;
-        case Slot::windStrength: cloth.forces.windStrength = static_cast<int>(value); return;
-        case Slot::gravity: cloth.forces.gravity = value; return;
-    }
-    cloth.setSpringConstants(springs);
-}
-
-// The value of `slot` that a cloth of `resolution` x `resolution` particles, `stepping`, `springs`,
-// `massFactor` and `forces` make.
-double valueIn(Slot slot, int resolution, const Stepping& stepping, const SpringConstants& springs,
-               float massFactor, const Forces& forces) {
-    switch (slot) {
-        case Slot::resolution: return resolution;
-        case Slot::keyStep: return stepping.keyStep;
-        case Slot::moveStep: return stepping.moveStep;
-        case Slot::substeps: return stepping.substeps;
-        case Slot::method: return static_cast<double>(indexOf(stepping.method));
-        case Slot::axisStiffness: return springs.axisStiffness;
-        case Slot::axisDamping: return springs.axisDamping;
-        case Slot::diagonalStiffness: return springs.diagonalStiffness;
-        case Slot::diagonalDamping: return springs.diagonalDamping;
-        case Slot::massFactor: return massFactor;
-        case Slot::dragCoefficient: return forces.dragCoefficient;
-        case Slot::windStrength: return forces.windStrength;
-        case Slot::gravity: return forces.gravity;
-    }
-    return 0.0;
-}
-
 }  // namespace
 
 std::span<const Parameter> parameters() { return table; }
@@ -253,9 +255,7 @@ const Parameter* findParameter(std::string_view name) {
 }
 
 bool hasParameter(const Scene& scene, const Parameter& parameter) {
-    if (slotOf(parameter) == Slot::windStrength)
-        return Forces::of(scene.parameters.extraForce).wind != Forces::Wind::none;
-    return true;
+    return !rowOf(parameter).windOnly || Forces::of(scene.parameters.extraForce).wind != Forces::Wind::none;
 }
 
 bool hasParameter(const SceneState& state, const Parameter& parameter) {
@@ -264,8 +264,8 @@ bool hasParameter(const SceneState& state, const Parameter& parameter) {
 
 double valueOf(const SceneState& state, const Parameter& parameter) {
     const Cloth& cloth = state.cloth();
-    return valueIn(slotOf(parameter), cloth.rows, state.stepping, cloth.springConstants, cloth.massFactor,
-                   cloth.forces);
+    return rowOf(parameter).get(
+        {cloth.rows, state.stepping, cloth.springConstants, cloth.massFactor, cloth.forces});
 }
 
 double sceneValueOf(const SceneState& state, const Parameter& parameter) {
@@ -275,8 +275,8 @@ double sceneValueOf(const SceneState& state, const Parameter& parameter) {
     stepping.moveStep = scene.moveStep;
     // The scene's own mass factor is the one that gives its cloth's mass at the grid in effect.
     const float massFactor = atResolution(scene, state.cloth().rows).parameters.setup.massFactor;
-    return valueIn(slotOf(parameter), scene.rows, stepping, scene.parameters.springs, massFactor,
-                   Forces::of(scene.parameters.extraForce));
+    return rowOf(parameter).get({scene.rows, stepping, scene.parameters.springs, massFactor,
+                                 Forces::of(scene.parameters.extraForce)});
 }
 
 ParameterValue readSetting(const Scene& scene, std::string_view name, std::string_view value) {
@@ -302,15 +302,14 @@ ParameterValue readSetting(const Scene& scene, std::string_view name, std::strin
 
 void setParameter(SceneState& state, std::string_view name, std::string_view value) {
     const ParameterValue setting = readSetting(*state.scene, name, value);
-    apply(state, *setting.parameter, setting.value);
+    rowOf(*setting.parameter).set(state, setting.value);
 }
 
 std::string formatValue(const Parameter& parameter, double value) {
     if (parameter.isMethod) return std::string(methodNames.at(static_cast<size_t>(value)).name);
     if (parameter.integer) return std::to_string(static_cast<long long>(value));
     if (value == 0.0) return "0";
-    return slotOf(parameter) == Slot::gravity ? shortest<double>(value)
-                                              : shortest<float>(static_cast<float>(value));
+    return rowOf(parameter).inDouble ? shortest<double>(value) : shortest<float>(static_cast<float>(value));
 }
 
 std::string formatSetting(const Parameter& parameter, double value) {
