@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core_test_helpers.hpp"
+#include "fast/worker_pool.hpp"
 #include "model/random.hpp"
 #include "session/keys.hpp"
 #include "session/parameters.hpp"
@@ -85,7 +86,6 @@ TEST_P(GridRule, ScalesTheGridAndKeepsTheRest) {
     EXPECT_EQ(springs.diagonalStiffness, scene.parameters.springs.diagonalStiffness);
     EXPECT_EQ(springs.diagonalDamping, scene.parameters.springs.diagonalDamping);
     EXPECT_EQ(grid.parameters.extraForce.kind, scene.parameters.extraForce.kind);
-    EXPECT_EQ(grid.parameters.extraForce.constant, scene.parameters.extraForce.constant);
     if (c.n == scene.rows) {
         // The record itself, to the bit.
         EXPECT_EQ(grid.parameters.setup.spacing, scene.parameters.setup.spacing);
@@ -109,6 +109,44 @@ INSTANTIATE_TEST_SUITE_P(
                       GridCase{"large_70", "tablecloth_air_hires", 70, 7, 11, 58, 28974, 19182},
                       GridCase{"large_161", "tablecloth_air_hires", 161, 7, 26, 134, 154554, 102720},
                       GridCase{"large_1000", "tablecloth_air_hires", 1000, 7, 159, 840, 5993994, 3994002}),
+    test::CaseName{});
+
+struct ForceCase {
+    const char* name;
+    const char* scene;
+    int n;
+    float constant;  // the record's drag coefficient (or the wind's bound) at n, worked out by hand
+    float windShare;
+};
+
+void PrintTo(const ForceCase& c, std::ostream* os) { *os << c.name; }
+
+class ForceRule : public ::testing::TestWithParam<ForceCase> {};
+
+// The air drag and the wind act on every particle: at n x n each particle takes n0^2 / n^2 of
+// the scene's, so that the cloth as a whole feels the same. The wind's bound stays.
+TEST_P(ForceRule, SharesTheDragAndTheWindOutAmongTheParticles) {
+    const ForceCase& c = GetParam();
+    const ExtraForce extra = atResolution(*findScene(c.scene), c.n).parameters.extraForce;
+    EXPECT_EQ(extra.constant, c.constant);
+    EXPECT_EQ(extra.windShare, c.windShare);
+    const Forces forces = Forces::of(extra);
+    if (forces.wind != Forces::Wind::none) {
+        EXPECT_EQ(forces.windShare, c.windShare);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, ForceRule,
+    ::testing::Values(ForceCase{"drag_at_own_grid", "tablecloth_air_hires", 70, 0.2f, 1.0f},
+                      ForceCase{"drag_at_twice", "tablecloth_air_hires", 139,
+                                static_cast<float>(0.2f * 4900.0 / 19321.0),
+                                static_cast<float>(4900.0 / 19321.0)},
+                      ForceCase{"drag_coarser", "tablecloth_air", 5, static_cast<float>(0.01f * 121.0 / 25.0),
+                                static_cast<float>(121.0 / 25.0)},
+                      ForceCase{"wind_at_own_grid", "flag_hires", 70, 4.0f, 1.0f},
+                      ForceCase{"wind_finer", "flag_hires", 140, 4.0f, 0.25f},
+                      ForceCase{"redrawn_wind_finer", "flag", 22, 3.0f, 0.25f}),
     test::CaseName{});
 
 struct BuiltCase {
@@ -248,6 +286,32 @@ TEST(StartOver, KeepsTheSettingsInEffect) {
     EXPECT_EQ(state.cloth().particles[1][1].mass, static_cast<float>(6.0 * 0.2f * 0.33333334f));
 }
 
+// The scene's own drag follows the grid, as its mass does; a drag the lab set stays as it is. The
+// wind's share follows the grid whatever the lab set.
+TEST(StartOver, GivesTheScenesOwnDragAndWindTheirShareAtTheNewGrid) {
+    const Parameter& drag = *findParameter("dragCoefficient");
+    SceneState air = fresh("tablecloth_air");
+    setParameter(air, "resolution", "41");
+    const float scaled = atResolution(*air.scene, 41).parameters.extraForce.constant;
+    EXPECT_EQ(scaled, static_cast<float>(0.01f * 121.0 / 1681.0));
+    EXPECT_EQ(valueOf(air, drag), scaled);
+    EXPECT_EQ(sceneValueOf(air, drag), scaled);
+    setParameter(air, "dragCoefficient", "0.05");
+    setParameter(air, "resolution", "21");
+    EXPECT_EQ(valueOf(air, drag), 0.05f);
+    EXPECT_EQ(sceneValueOf(air, drag), atResolution(*air.scene, 21).parameters.extraForce.constant);
+    setParameter(air, "resolution", "11");
+    EXPECT_EQ(valueOf(air, drag), 0.05f);
+
+    SceneState flag = fresh("flag_hires");
+    setParameter(flag, "windStrength", "7");
+    setParameter(flag, "resolution", "140");
+    EXPECT_EQ(flag.cloth().forces.windShare, 0.25f);
+    EXPECT_EQ(flag.cloth().forces.windStrength, 7);
+    setParameter(flag, "resolution", "70");
+    EXPECT_EQ(flag.cloth().forces.windShare, 1.0f);
+}
+
 // The height of the cloth's centre of mass below the table, at rest.
 double sagAtRest(int n) {
     SceneState state = fresh("tablecloth");
@@ -273,6 +337,66 @@ TEST(Refinement, ConvergesTheSagAtRest) {
             EXPECT_GT(std::fabs(sag[k + 1] - sag[k]), std::fabs(sag[k + 2] - sag[k + 1]))
                 << "at doubling " << k;
         }
+    }
+}
+
+// One second of a 70 x 70 scene at n x n (n - 1 a multiple of 69, so that the table's square
+// scales exactly) under implicit Euler in steps of 0.004 s; measure(state) after each press.
+template <typename Measure>
+void secondOf(const char* scene, int n, Measure&& measure) {
+    WorkerPool pool(2);
+    SceneState state = fresh(scene);
+    state.useFastPath(&pool);
+    setParameter(state, "resolution", std::to_string(n));
+    setParameter(state, "method", "implicit-euler");
+    setParameter(state, "keyStep", "0.004");
+    for (int k = 1; k <= 250; ++k) {
+        applyKey(state, 's');
+        measure(state, k);
+    }
+}
+
+// The tablecloth in the air, refined, falls as the same cloth: the drag of each particle shrinks
+// with its share of the cloth, so the corner (0, 0) ends at the same height after a second.
+TEST(Refinement, ConvergesTheFallInTheAir) {
+    std::vector<double> corner;
+    for (const int n : {70, 139, 277}) {
+        secondOf("tablecloth_air_hires", n, [&](const SceneState& state, int press) {
+            if (press == 250) corner.push_back(state.cloth().particles[0][0].position.y);
+        });
+    }
+    // From 70 to 139 the corner moves by centimetres, from 139 to 277 by less; a drag that every
+    // particle felt in full would hold the finer cloths up by metres.
+    EXPECT_GT(std::fabs(corner[1] - corner[0]), std::fabs(corner[2] - corner[1]));
+    EXPECT_LT(std::fabs(corner[2] - corner[1]), 0.01);
+}
+
+// The fine flag, refined, waves as the same flag: each particle's wind shrinks with its share of
+// the cloth. The free edge's mean distance from where it started, over the last half second,
+// averages the random draws of many particles and steps.
+TEST(Refinement, ConvergesTheFlagInTheWind) {
+    std::vector<double> edge;
+    for (const int n : {70, 139, 277}) {
+        double sum = 0.0;
+        int samples = 0;
+        secondOf("flag_hires", n, [&](const SceneState& state, int press) {
+            if (press <= 125) return;
+            const Cloth& cloth = state.cloth();
+            const float spacing = 7.0f / static_cast<float>(n - 1);
+            for (int i = 0; i < cloth.rows; ++i) {
+                const Particle& p = cloth.particles[i][n - 1];
+                const Vector3 start(static_cast<float>(n - 1) * spacing, cloth.height,
+                                    static_cast<float>(i) * spacing);
+                sum += (p.position - start).length();
+                ++samples;
+            }
+        });
+        edge.push_back(sum / samples);
+    }
+    // The draws differ from grid to grid, which leaves a few per cent between them; a wind that
+    // every particle felt in full would have grown fourfold with each refinement.
+    for (const double finer : {edge[1], edge[2]}) {
+        EXPECT_NEAR(finer, edge[0], 0.05 * edge[0]) << "the free edge's mean displacement";
     }
 }
 

@@ -38,10 +38,12 @@ Forces Forces::of(const ExtraForce& extra) {
         case ExtraForce::Kind::windRedrawn:
             forces.wind = Wind::redrawn;
             forces.windStrength = static_cast<int>(extra.constant);
+            forces.windShare = extra.windShare;
             break;
         case ExtraForce::Kind::windFixed:
             forces.wind = Wind::fixed;
             forces.windStrength = static_cast<int>(extra.constant);
+            forces.windShare = extra.windShare;
             break;
     }
     return forces;
@@ -54,7 +56,8 @@ Vector3 drawWind(const Forces& forces, Vector3& wind) {
         wind = Vector3(static_cast<float>(wx), static_cast<float>(wy), 0.0f);
     }
     const int factor = randomInt(0, forces.windStrength);
-    return wind * static_cast<float>(factor);
+    // factor * 1 is factor exactly: on the scene's own grid the wind is the programs', bit for bit.
+    return wind * (static_cast<float>(factor) * forces.windShare);
 }
 
 bool PinRule::holds(int i, int j, int rows, int columns) const {

@@ -52,6 +52,9 @@ struct ExtraForce {
     };
     Kind kind = Kind::none;
     float constant = 0.0f;  // dragCoefficient, or windStrength (truncated to an integer)
+    // The share of the wind's force that one particle takes: 1 at the scene's own grid, less on a
+    // finer one, so that the cloth as a whole feels the same wind (session/resolution.hpp).
+    float windShare = 1.0f;
 };
 
 // The forces on every particle besides the springs, added in this order: gravity, wind, drag.
@@ -64,13 +67,15 @@ struct Forces {
     double gravity = 9.81;  // m/s^2 along -y, in double: weight = -gravity * mass, rounded to float
     Wind wind = Wind::none;
     int windStrength = 0;          // the random wind factor is drawn from 0..windStrength
+    float windShare = 1.0f;        // the drawn wind force is wind * factor * windShare
     float dragCoefficient = 0.0f;  // drag = dragCoefficient * speed^2 against the motion; 0: none
 
     static Forces of(const ExtraForce& extra);
 };
 
 // One particle's share of a step's random wind: for redrawn wind a new wind vector (0..5, 0..1, 0)
-// into `wind`, the y draw first, then the factor 0..windStrength. Returns wind * factor.
+// into `wind`, the y draw first, then the factor 0..windStrength. Returns wind * factor * windShare
+// (windShare is 1 on the scene's own grid, which leaves the product as it is to the last bit).
 Vector3 drawWind(const Forces& forces, Vector3& wind);
 
 // Everything that shapes a cloth beyond its six grid arguments.

@@ -273,10 +273,11 @@ double sceneValueOf(const SceneState& state, const Parameter& parameter) {
     Stepping stepping;  // the programs' own sub-steps and method
     stepping.keyStep = scene.keyStep;
     stepping.moveStep = scene.moveStep;
-    // The scene's own mass factor is the one that gives its cloth's mass at the grid in effect.
-    const float massFactor = atResolution(scene, state.cloth().rows).parameters.setup.massFactor;
-    return rowOf(parameter).get({scene.rows, stepping, scene.parameters.springs, massFactor,
-                                 Forces::of(scene.parameters.extraForce)});
+    // The scene's own mass factor and drag are those that give its cloth's mass and drag at the
+    // grid in effect.
+    const Scene grid = atResolution(scene, state.cloth().rows);
+    return rowOf(parameter).get({scene.rows, stepping, scene.parameters.springs,
+                                 grid.parameters.setup.massFactor, Forces::of(grid.parameters.extraForce)});
 }
 
 ParameterValue readSetting(const Scene& scene, std::string_view name, std::string_view value) {

@@ -30,6 +30,10 @@ Scene atResolution(const Scene& scene, int n) {
     setup.spacing = static_cast<float>(extent / (n - 1));
     setup.massFactor =
         static_cast<float>(scene.parameters.setup.massFactor * massWeightSum(n0) / massWeightSum(n));
+    const double share = static_cast<double>(n0) * n0 / (static_cast<double>(n) * n);
+    ExtraForce& extra = grid.parameters.extraForce;
+    if (extra.kind == ExtraForce::Kind::airDrag) extra.constant = static_cast<float>(extra.constant * share);
+    extra.windShare = static_cast<float>(share);
     if (setup.pin.kind == PinRule::Kind::square) {
         setup.pin.lo = scaled(scene.parameters.setup.pin.lo, n, n0);
         setup.pin.hi = (n - 1) - setup.pin.lo;
@@ -43,14 +47,19 @@ void changeResolution(SceneState& state, int n) {
     const Scene& scene = *state.scene;
     const Forces forces = cloth.forces;
     const SpringConstants springs = cloth.springConstants;
-    const float ownMass = atResolution(scene, cloth.rows).parameters.setup.massFactor;
-    const std::optional<float> setMass =
-        cloth.massFactor == ownMass ? std::nullopt : std::optional<float>(cloth.massFactor);
+    const Scene own = atResolution(scene, cloth.rows);
+    const std::optional<float> setMass = cloth.massFactor == own.parameters.setup.massFactor
+                                             ? std::nullopt
+                                             : std::optional<float>(cloth.massFactor);
+    const bool ownDrag = forces.dragCoefficient == Forces::of(own.parameters.extraForce).dragCoefficient;
     // The old grid's memory is given back before the new one is built.
     state.replaceCloth(Cloth());
     restartRandomSequence();
     Cloth fresh = atResolution(scene, n).makeCloth();
+    const Forces grid = fresh.forces;  // the scene's own at the new grid
     fresh.forces = forces;
+    fresh.forces.windShare = grid.windShare;
+    if (ownDrag) fresh.forces.dragCoefficient = grid.dragCoefficient;
     fresh.setSpringConstants(springs);
     if (setMass) fresh.setMassFactor(*setMass);
     state.replaceCloth(std::move(fresh));
