@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -151,21 +150,10 @@ ScriptReplay::ScriptReplay(WebSession& session, const std::string& script) {
     replay_.emplace(session.studio(), std::move(items));
 }
 
-bool ScriptReplay::advance(double presses) {
-    return replay_ && replay_->advance(static_cast<std::int64_t>(presses));
-}
-
 void ScriptReplay::finish() {
     if (replay_) replay_->finish();
 }
 
-void ScriptReplay::stop() {
-    if (replay_) replay_->stop();
-}
-
-bool ScriptReplay::running() const { return replay_ && replay_->running(); }
-double ScriptReplay::pressed() const { return replay_ ? static_cast<double>(replay_->pressed()) : 0.0; }
-double ScriptReplay::total() const { return replay_ ? static_cast<double>(replay_->total()) : 0.0; }
 std::string ScriptReplay::fault() const { return replay_ ? replay_->fault() : malformed_; }
 
 }  // namespace clothsim
@@ -351,12 +339,7 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
 
     class_<ScriptReplay>("Replay")
         .constructor<WebSession&, const std::string&>()
-        .function("advance", &ScriptReplay::advance)
         .function("finish", &ScriptReplay::finish)
-        .function("stop", &ScriptReplay::stop)
-        .function("running", &ScriptReplay::running)
-        .function("pressed", &ScriptReplay::pressed)
-        .function("total", &ScriptReplay::total)
         .function("fault", &ScriptReplay::fault);
 }
 

@@ -106,18 +106,13 @@ struct SliderSetting {
 SliderSetting sliderAt(int index, double position);
 
 // A clothsim script pressed into the page's session as keys of the canvas and changes in the panel
-// (see Replay), in slices or at once. A script that does not parse presses nothing.
+// (see Replay). A script that does not parse presses nothing.
 class ScriptReplay {
 public:
     ScriptReplay(WebSession& session, const std::string& script);
 
-    // Presses up to `presses` more keys and settings; false once done (Replay::advance).
-    bool advance(double presses);
+    // Presses the whole script.
     void finish();
-    void stop();
-    bool running() const;
-    double pressed() const;
-    double total() const;
     // "" unless the script did not parse or the session refused a setting: then why, in one line.
     std::string fault() const;
 
