@@ -77,6 +77,7 @@ void GridMesh::update(std::span<const CellColour> cells, CellShape shape) {
     nonFiniteParticles(positions, brokenNow_);
     if (positions.rows == rows_ && positions.columns == columns_ && brokenNow_ == broken_) return;
     cellTriangles(positions, triangles_);
+    ++trianglesGeneration_;
     rows_ = positions.rows;
     columns_ = positions.columns;
     broken_ = brokenNow_;

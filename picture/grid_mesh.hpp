@@ -48,6 +48,9 @@ public:
     // Filled: a colour per particle and the triangles.
     const std::vector<float>& colours() const { return colours_; }
     const std::vector<VertexIndex>& triangles() const { return triangles_; }
+    // Goes up by one whenever the triangles are made again, so that a front end that keeps a copy
+    // of them (a graphics card's index buffer) copies them only then.
+    std::uint64_t trianglesGeneration() const { return trianglesGeneration_; }
     // Outlines: the edges' vertices as cellVertices makes them.
     const std::vector<float>& lineVertices() const { return lineVertices_; }
 
@@ -57,6 +60,7 @@ private:
     int columns_ = -1;
     std::vector<float> colours_;
     std::vector<VertexIndex> triangles_;
+    std::uint64_t trianglesGeneration_ = 0;
     std::vector<VertexIndex> broken_;  // the particles that are not finite, as the triangles left them out
     std::vector<VertexIndex> brokenNow_;
     std::vector<float> lineVertices_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -122,30 +123,50 @@ TEST(VertexColours, GiveParticleIJTheColourOfCellIJ) {
     EXPECT_EQ(rgb, expected);
 }
 
-// The vertex list follows the particles that stop or start being numbers, and the grid's size.
+// The vertex list follows the particles that stop or start being numbers, and the grid's size;
+// its generation goes up exactly when it is made again.
 TEST(GridMeshTriangles, FollowBrokenParticlesAndTheGrid) {
     Grid grid(4, 5);
     GridMesh mesh;
+    std::uint64_t generation = mesh.trianglesGeneration();
+    bool remade = false;
     const auto trianglesAfterUpdate = [&](const Grid& g) {
         gatherPositions(g.cloth, mesh.positions);
         mesh.update(g.colours, CellShape::filled);
+        remade = mesh.trianglesGeneration() != generation;
+        if (remade) {
+            EXPECT_EQ(mesh.trianglesGeneration(), generation + 1);
+        }
+        generation = mesh.trianglesGeneration();
         return mesh.triangles().size() / 3;
     };
     EXPECT_EQ(trianglesAfterUpdate(grid), 24u);
+    EXPECT_TRUE(remade);
+    test::at(grid.cloth, 2, 2).position.y += 0.5f;  // moved, still a number
+    EXPECT_EQ(trianglesAfterUpdate(grid), 24u);
+    EXPECT_FALSE(remade);
     test::at(grid.cloth, 1, 1).position.x = nan;  // a corner of four cells
     EXPECT_EQ(trianglesAfterUpdate(grid), 16u);
+    EXPECT_TRUE(remade);
     test::at(grid.cloth, 1, 1).position.x = 1.0f;
     test::at(grid.cloth, 0, 4).position.z = nan;  // a corner of one cell only
     EXPECT_EQ(trianglesAfterUpdate(grid), 22u);
+    EXPECT_TRUE(remade);
     test::at(grid.cloth, 0, 4).position.z = 104.0f;
     EXPECT_EQ(trianglesAfterUpdate(grid), 24u);
+    EXPECT_TRUE(remade);
     // Broken while outlines were drawn: the triangles made afterwards leave the cells out.
     test::at(grid.cloth, 3, 4).position.x = nan;
     gatherPositions(grid.cloth, mesh.positions);
     mesh.update(grid.colours, CellShape::outlines);
+    EXPECT_EQ(mesh.trianglesGeneration(), generation);
     EXPECT_EQ(trianglesAfterUpdate(grid), 22u);
+    EXPECT_TRUE(remade);
+    EXPECT_EQ(trianglesAfterUpdate(grid), 22u);
+    EXPECT_FALSE(remade);
     const Grid larger(6, 3);
     EXPECT_EQ(trianglesAfterUpdate(larger), 20u);
+    EXPECT_TRUE(remade);
 }
 
 // Once the arrays have grown to the grid, gathering and updating allocate nothing, in either

@@ -2,86 +2,36 @@
 
 #include <sys/stat.h>
 
-#include <array>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
-#include <string>
-#include <variant>
-#include <vector>
+#include <utility>
 
 #include "analysis/stats.hpp"
 #include "io/csv.hpp"
 #include "io/script.hpp"
-#include "picture/cells.hpp"
 #include "picture/palette.hpp"
-#include "session/parameters.hpp"
 #include "studio/help.hpp"
-#include "studio/mouse.hpp"
 #include "studio/slider_scale.hpp"
-#include "studio/stability_line.hpp"
-#include "studio/replay.hpp"
-#include "studio/studio.hpp"
+#include "studio/view.hpp"
 
 #ifdef __EMSCRIPTEN__
-#include <emscripten/emscripten.h>
-#define EXPORTED EMSCRIPTEN_KEEPALIVE
-#else
-#define EXPORTED
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
 #endif
 
 namespace clothsim {
 
 namespace {
 
-constexpr const char* recordings = "/recordings";
+// The page's first scene, as the studio's window opens it without a name.
+constexpr const char* firstScene = "tablecloth";
 
-struct Page {
-    Studio studio;
-    StudioMouse mouse;
-    std::string text;  // the last string handed out
-    std::vector<float> strains;
-    std::vector<CellColour> colours;
-    GridPositions positions;
-    std::vector<float> vertices;
-    std::array<float, 16> matrix{};
-    std::array<float, 3> colour{};
-    std::vector<StabilityLine> stability;
-    std::vector<float> energies;  // heights within the graph, four a sample
-    EnergyAxis axis;
-
-    Page() : studio(*findScene("tablecloth"), makeFolder(recordings)) {}
-
-    static std::string makeFolder(const char* path) {
-        // emscripten starts with a file mode mask of 0777, which would leave the recordings
-        // unreadable to the page; the usual mask of a shell lets them be read back.
-        umask(022);
-        mkdir(path, 0777);
-        return path;
-    }
-};
-
-// One page, one session, as the studio's window has one.
-Page& page() {
-    static Page instance;
-    return instance;
-}
-
-const char* handOut(std::string text) {
-    page().text = std::move(text);
-    return page().text.c_str();
-}
-
-const char* handOut(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
-    return handOut(std::move(text));
-}
-
-const float* handOut(CellColour c) {
-    page().colour = {c.red, c.green, c.blue};
-    return page().colour.data();
+std::string makeFolder(const char* path) {
+    // emscripten starts with a file mode mask of 0777, which would leave the recordings unreadable
+    // to the page; the usual mask of a shell lets them be read back.
+    umask(022);
+    mkdir(path, 0777);
+    return path;
 }
 
 const Scene* sceneAt(int index) {
@@ -90,240 +40,307 @@ const Scene* sceneAt(int index) {
                                                                     : nullptr;
 }
 
-// The parameter at `index` of the table; an index outside it is the first parameter's.
-const Parameter& parameterAt(int index) {
-    const auto table = parameters();
-    return index >= 0 && static_cast<size_t>(index) < table.size() ? table[static_cast<size_t>(index)]
-                                                                   : table.front();
-}
-
-const char* textOf(std::string_view text) { return handOut(std::string(text)); }
-
-// The height of a mapped energy in the graph: 0 at its bottom, 1 at its top.
-float height(const EnergyAxis& axis, double mapped) {
-    return static_cast<float>((mapped - axis.low) / (axis.high - axis.low));
-}
-
-const char* energyText(double energy) {
-    std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%+.3g", energy);
-    return handOut(std::string(text.data()));
-}
-
 StudioMouse::Button buttonOf(int index) {
     return index == 2 ? StudioMouse::Button::right : StudioMouse::Button::left;
 }
 
 }  // namespace
 
-}  // namespace clothsim
-
-using namespace clothsim;
-
-extern "C" {
-
-EXPORTED int clothsim_scene_count() { return static_cast<int>(allScenes().size()); }
-
-EXPORTED const char* clothsim_scene_name(int index) {
-    const Scene* scene = sceneAt(index);
-    return handOut(scene != nullptr ? std::string(scene->name) : "");
+const Parameter& parameterAt(int index) {
+    const auto table = parameters();
+    return index >= 0 && static_cast<size_t>(index) < table.size() ? table[static_cast<size_t>(index)]
+                                                                   : table.front();
 }
 
-EXPORTED const char* clothsim_scene_title(int index) {
-    const Scene* scene = sceneAt(index);
-    return handOut(scene != nullptr ? std::string(scene->title) : "");
+SliderSetting sliderAt(int index, double position) {
+    const Parameter& parameter = parameterAt(index);
+    const double value = sliderValue(parameter, position);
+    return {formatValue(parameter, value), sliderText(parameter, value)};
 }
 
-EXPORTED int clothsim_scene_index() {
-    return static_cast<int>(page().studio.state().scene - allScenes().data());
+WebSession::WebSession() : studio_(*findScene(firstScene), makeFolder(recordingsFolder)) {}
+
+int WebSession::sceneIndex() const { return static_cast<int>(studio_.state().scene - allScenes().data()); }
+
+void WebSession::open(int index) {
+    if (const Scene* scene = sceneAt(index)) studio_.start(*scene);
 }
 
-EXPORTED void clothsim_open(int index) {
-    if (const Scene* scene = sceneAt(index)) page().studio.start(*scene);
+bool WebSession::key(int key) { return studio_.key(static_cast<unsigned char>(key)).redraw; }
+
+std::string WebSession::set(const std::string& name, const std::string& value) {
+    if (studio_.set(name, value)) return "";
+    return studio_.notice().empty() ? "refused" : studio_.notice().front();
 }
 
-EXPORTED int clothsim_key(int key) {
-    return page().studio.key(static_cast<unsigned char>(key)).redraw ? 1 : 0;
+bool WebSession::frame(double now) { return studio_.frame(now); }
+void WebSession::shown(double now) { studio_.shown(now); }
+bool WebSession::playing() const { return studio_.playing(); }
+bool WebSession::helpShown() const { return studio_.helpShown(); }
+bool WebSession::strainColours() const { return studio_.strainColours(); }
+bool WebSession::outlines() const { return studio_.state().wireframe; }
+std::vector<std::string> WebSession::status() const { return statusLines(studio_); }
+
+std::vector<std::string> WebSession::halt() const {
+    return studio_.halt() ? describe(*studio_.halt()) : std::vector<std::string>{};
 }
 
-EXPORTED const char* clothsim_keys(const char* script) {
+std::vector<std::string> WebSession::notice() const { return studio_.notice(); }
+std::string WebSession::script() const { return studio_.script(); }
+bool WebSession::handMoved() const { return studio_.handMoved(); }
+
+std::string WebSession::stateCsv() const {
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* stream = open_memstream(&buffer, &size);
+    if (stream == nullptr) return "";
+    writeStateCsv(stream, studio_.state().cloth());
+    std::fclose(stream);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
+
+void WebSession::mousePress(int button, double x, double y, int width, int height) {
+    mouse_.press(studio_, buttonOf(button), {x, y}, width, height);
+}
+
+void WebSession::mouseRelease(int button) { mouse_.release(studio_, buttonOf(button)); }
+
+void WebSession::mouseMove(double x, double y, int width, int height) {
+    mouse_.move(studio_, {x, y}, width, height);
+}
+
+void WebSession::wheel(bool closer) { StudioMouse::wheel(studio_, closer); }
+
+const GridMesh& WebSession::picture(int width, int height) {
+    picture_.update(studio_);
+    clip_ = View::of(studio_.state(), width, height).clipMatrix();
+    return picture_.mesh();
+}
+
+WebSession::LabValue WebSession::labValue(int index) const {
+    const Parameter& parameter = parameterAt(index);
+    const SceneState& state = studio_.state();
+    const double value = valueOf(state, parameter);
+    return {hasParameter(state, parameter), formatValue(parameter, value),
+            formatValue(parameter, sceneValueOf(state, parameter)), sliderPosition(parameter, value),
+            sliderText(parameter, value)};
+}
+
+void WebSession::restore(int index) { studio_.restore(parameterAt(index)); }
+
+std::vector<StabilityLine> WebSession::stabilityLines() const {
+    return clothsim::stabilityLines(studio_.stability(), studio_.state().stepping);
+}
+
+const EnergyPlot& WebSession::energyPlot(double height) {
+    plot_.layOut(studio_.energyHistory(), height);
+    return plot_;
+}
+
+ScriptReplay::ScriptReplay(WebSession& session, const std::string& script) {
     Script items;
     try {
         items = parseScript(script);
     } catch (const UsageError& e) {
-        return handOut(e.what());
+        malformed_ = e.what();
+        return;
     }
-    Replay replay(page().studio, std::move(items));
-    replay.finish();
-    return handOut(replay.fault());
+    replay_.emplace(session.studio(), std::move(items));
 }
 
-EXPORTED const char* clothsim_set(const char* name, const char* value) {
-    if (page().studio.set(name, value)) return handOut("");
-    return handOut(page().studio.notice().empty() ? "refused" : page().studio.notice().front());
+void ScriptReplay::finish() {
+    if (replay_) replay_->finish();
 }
 
-EXPORTED int clothsim_frame(double now) { return page().studio.frame(now) ? 1 : 0; }
-EXPORTED void clothsim_shown(double now) { page().studio.shown(now); }
-EXPORTED int clothsim_playing() { return page().studio.playing() ? 1 : 0; }
-EXPORTED void clothsim_set_playing(int playing) { page().studio.setPlaying(playing != 0); }
-EXPORTED int clothsim_help_shown() { return page().studio.helpShown() ? 1 : 0; }
-EXPORTED int clothsim_strain_colours() { return page().studio.strainColours() ? 1 : 0; }
+std::string ScriptReplay::fault() const { return replay_ ? replay_->fault() : malformed_; }
 
-EXPORTED const char* clothsim_status() { return handOut(statusLines(page().studio)); }
+}  // namespace clothsim
 
-EXPORTED const char* clothsim_halt() {
-    const auto& halt = page().studio.halt();
-    return halt ? handOut(describe(*halt)) : handOut("");
+#ifdef __EMSCRIPTEN__
+
+// What the page's JavaScript sees (web/session.js): the session as the class Session, a script's
+// replay as Replay, and the tables and texts that do not change as functions. Records arrive as
+// plain objects and lists as arrays; the arrays the page draws from arrive as typed arrays that
+// view the session's memory, good until the next call into the session.
+namespace clothsim {
+
+namespace {
+
+using emscripten::val;
+
+template <typename T>
+val viewOf(const T* data, size_t size) {
+    return val(emscripten::typed_memory_view(size, data));
 }
 
-EXPORTED const char* clothsim_notice() { return handOut(page().studio.notice()); }
-EXPORTED const char* clothsim_help() { return handOut(helpLines("leave the picture")); }
-EXPORTED const char* clothsim_script() { return handOut(page().studio.script()); }
-EXPORTED int clothsim_hand_moved() { return page().studio.handMoved() ? 1 : 0; }
-EXPORTED const char* clothsim_recordings_folder() { return recordings; }
-
-EXPORTED const char* clothsim_state_csv() {
-    char* buffer = nullptr;
-    size_t size = 0;
-    std::FILE* stream = open_memstream(&buffer, &size);
-    if (stream == nullptr) return handOut("");
-    writeStateCsv(stream, page().studio.state().cloth());
-    std::fclose(stream);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return handOut(std::move(text));
+template <typename T>
+val viewOf(const std::vector<T>& values) {
+    return viewOf(values.data(), values.size());
 }
 
-EXPORTED void clothsim_mouse_press(int button, double x, double y, int width, int height) {
-    page().mouse.press(page().studio, buttonOf(button), {x, y}, width, height);
-}
-
-EXPORTED void clothsim_mouse_release(int button) { page().mouse.release(page().studio, buttonOf(button)); }
-
-EXPORTED void clothsim_mouse_move(double x, double y, int width, int height) {
-    page().mouse.move(page().studio, {x, y}, width, height);
-}
-
-EXPORTED void clothsim_wheel(int closer) { StudioMouse::wheel(page().studio, closer != 0); }
-
-EXPORTED int clothsim_build_picture(int width, int height) {
-    Page& p = page();
-    const SceneState& state = p.studio.state();
-    // Colours and positions straight from the fast copy while it holds the newest state.
-    state.read([&](const auto& cloth) {
-        if (p.studio.strainColours()) {
-            strainColours(cloth, p.strains, p.colours);
-        } else {
-            gridColours(cloth, p.colours);
-        }
-        gatherPositions(cloth, p.positions);
-    });
-    cellVertices(p.positions, p.colours, state.wireframe ? CellShape::outlines : CellShape::filled,
-                 p.vertices);
-    p.matrix = View::of(state, width, height).clipMatrix();
-    return static_cast<int>(p.vertices.size() / floatsPerVertex);
-}
-
-EXPORTED int clothsim_outlines() { return page().studio.state().wireframe ? 1 : 0; }
-EXPORTED const float* clothsim_vertex_data() { return page().vertices.data(); }
-EXPORTED const float* clothsim_clip_matrix() { return page().matrix.data(); }
-EXPORTED const float* clothsim_background_colour() { return handOut(backgroundColour); }
-EXPORTED float clothsim_full_strain() { return fullStrain; }
-EXPORTED const float* clothsim_strain_colour(float strain) { return handOut(strainColour(strain)); }
-
-EXPORTED int clothsim_parameter_count() { return static_cast<int>(parameters().size()); }
-EXPORTED const char* clothsim_parameter_name(int index) { return textOf(parameterAt(index).name); }
-EXPORTED const char* clothsim_parameter_unit(int index) { return textOf(parameterAt(index).unit); }
-
-EXPORTED const char* clothsim_parameter_description(int index) {
-    return textOf(parameterAt(index).description);
-}
-
-EXPORTED const char* clothsim_parameter_range(int index) { return handOut(rangeOf(parameterAt(index))); }
-EXPORTED int clothsim_parameter_logarithmic(int index) { return parameterAt(index).logarithmic ? 1 : 0; }
-EXPORTED int clothsim_parameter_integer(int index) { return parameterAt(index).integer ? 1 : 0; }
-EXPORTED int clothsim_parameter_is_method(int index) { return parameterAt(index).isMethod ? 1 : 0; }
-EXPORTED int clothsim_parameter_restarts(int index) { return parameterAt(index).restarts ? 1 : 0; }
-
-EXPORTED int clothsim_parameter_in_scene(int index) {
-    return hasParameter(page().studio.state(), parameterAt(index)) ? 1 : 0;
-}
-
-EXPORTED const char* clothsim_parameter_value(int index) {
-    const Parameter& parameter = parameterAt(index);
-    return handOut(formatValue(parameter, valueOf(page().studio.state(), parameter)));
-}
-
-EXPORTED const char* clothsim_parameter_scene_value(int index) {
-    const Parameter& parameter = parameterAt(index);
-    return handOut(formatValue(parameter, sceneValueOf(page().studio.state(), parameter)));
-}
-
-EXPORTED double clothsim_parameter_position(int index) {
-    const Parameter& parameter = parameterAt(index);
-    return sliderPosition(parameter, valueOf(page().studio.state(), parameter));
-}
-
-EXPORTED const char* clothsim_parameter_value_at(int index, double position) {
-    const Parameter& parameter = parameterAt(index);
-    return handOut(formatValue(parameter, sliderValue(parameter, position)));
-}
-
-EXPORTED void clothsim_restore(int index) { page().studio.restore(parameterAt(index)); }
-EXPORTED int clothsim_method_count() { return static_cast<int>(methodNames.size()); }
-
-EXPORTED const char* clothsim_method_name(int index) {
-    return index >= 0 && static_cast<size_t>(index) < methodNames.size()
-               ? textOf(methodNames[static_cast<size_t>(index)].name)
-               : handOut("");
-}
-
-EXPORTED int clothsim_stability_lines() {
-    Page& p = page();
-    p.stability = stabilityLines(p.studio.stability(), p.studio.state().stepping);
-    return static_cast<int>(p.stability.size());
-}
-
-EXPORTED const char* clothsim_stability_line(int index) {
-    const auto& lines = page().stability;
-    return index >= 0 && static_cast<size_t>(index) < lines.size()
-               ? handOut(lines[static_cast<size_t>(index)].text)
-               : handOut("");
-}
-
-EXPORTED int clothsim_stability_over_limit(int index) {
-    const auto& lines = page().stability;
-    return index >= 0 && static_cast<size_t>(index) < lines.size() &&
-                   lines[static_cast<size_t>(index)].overLimit
-               ? 1
-               : 0;
-}
-
-EXPORTED int clothsim_energy_graph() {
-    Page& p = page();
-    const EnergyHistory& history = p.studio.energyHistory();
-    p.axis = chooseAxis(history);
-    p.energies.clear();
-    for (size_t k = 0; k < history.size(); ++k) {
-        const EnergySample& sample = history[k];
-        for (const double energy : {sample.kinetic, sample.gravity, sample.elastic, sample.total}) {
-            p.energies.push_back(std::isfinite(energy) ? height(p.axis, p.axis.map(energy))
-                                                       : std::numeric_limits<float>::quiet_NaN());
-        }
+val sceneList() {
+    val list = val::array();
+    for (const Scene& scene : allScenes()) {
+        val entry = val::object();
+        entry.set("name", std::string(scene.name));
+        entry.set("title", std::string(scene.title));
+        list.call<void>("push", entry);
     }
-    return static_cast<int>(history.size());
+    return list;
 }
 
-EXPORTED const float* clothsim_energy_data() { return page().energies.data(); }
-EXPORTED int clothsim_energy_capacity() { return static_cast<int>(EnergyHistory::capacity); }
-
-EXPORTED float clothsim_energy_zero() {
-    const EnergyAxis& axis = page().axis;
-    return axis.low <= 0.0 && axis.high >= 0.0 ? height(axis, 0.0) : std::numeric_limits<float>::quiet_NaN();
+val parameterList() {
+    val list = val::array();
+    for (const Parameter& parameter : parameters()) {
+        val entry = val::object();
+        entry.set("name", std::string(parameter.name));
+        entry.set("about", aboutParameter(parameter));
+        entry.set("isMethod", parameter.isMethod);
+        entry.set("restarts", parameter.restarts);
+        list.call<void>("push", entry);
+    }
+    return list;
 }
 
-EXPORTED const char* clothsim_energy_top() { return energyText(page().axis.unmap(page().axis.high)); }
-EXPORTED const char* clothsim_energy_bottom() { return energyText(page().axis.unmap(page().axis.low)); }
-EXPORTED const char* clothsim_energy_scale() { return handOut(scaleName(page().axis)); }
+val methodList() {
+    val list = val::array();
+    for (const auto& method : methodNames) list.call<void>("push", std::string(method.name));
+    return list;
 }
+
+val curveList() {
+    val list = val::array();
+    for (const EnergyCurve& curve : energyCurves) {
+        val entry = val::object();
+        entry.set("name", std::string(curve.name));
+        entry.set("colour", curve.colour);
+        list.call<void>("push", entry);
+    }
+    return list;
+}
+
+val plotPalette() {
+    val palette = val::object();
+    palette.set("ground", plotGround);
+    palette.set("zeroLine", zeroLineColour);
+    palette.set("decadeLine", decadeLineColour);
+    palette.set("label", plotLabelColour);
+    return palette;
+}
+
+val pictureOf(WebSession& session, int width, int height) {
+    const GridMesh& mesh = session.picture(width, height);
+    val picture = val::object();
+    picture.set("outlines", mesh.shape() == CellShape::outlines);
+    picture.set("positions", viewOf(mesh.positions.xyz));
+    picture.set("colours", viewOf(mesh.colours()));
+    picture.set("triangles", viewOf(mesh.triangles()));
+    picture.set("trianglesGeneration", static_cast<double>(mesh.trianglesGeneration()));
+    picture.set("lines", viewOf(mesh.lineVertices()));
+    picture.set("clip", viewOf(session.clipMatrix().data(), session.clipMatrix().size()));
+    return picture;
+}
+
+val energyPlotOf(WebSession& session, double height) {
+    const EnergyPlot& plot = session.energyPlot(height);
+    val graph = val::object();
+    graph.set("samples", static_cast<int>(plot.samples));
+    graph.set("heights", viewOf(plot.heights));
+    graph.set("zero", plot.zero);
+    graph.set("decades", viewOf(plot.decades));
+    graph.set("top", plot.top);
+    graph.set("bottom", plot.bottom);
+    graph.set("scale", plot.scale);
+    return graph;
+}
+
+template <typename Lines>
+val listOf(const Lines& lines) {
+    val list = val::array();
+    for (const auto& line : lines) list.call<void>("push", line);
+    return list;
+}
+
+}  // namespace
+
+}  // namespace clothsim
+
+EMSCRIPTEN_BINDINGS(clothsim_page) {
+    using namespace emscripten;
+    using namespace clothsim;
+
+    value_object<PlotColour>("PlotColour")
+        .field("red", &PlotColour::red)
+        .field("green", &PlotColour::green)
+        .field("blue", &PlotColour::blue);
+    value_object<CellColour>("CellColour")
+        .field("red", &CellColour::red)
+        .field("green", &CellColour::green)
+        .field("blue", &CellColour::blue);
+    value_object<StabilityLine>("StabilityLine")
+        .field("text", &StabilityLine::text)
+        .field("overLimit", &StabilityLine::overLimit);
+    value_object<WebSession::LabValue>("LabValue")
+        .field("inScene", &WebSession::LabValue::inScene)
+        .field("value", &WebSession::LabValue::value)
+        .field("sceneValue", &WebSession::LabValue::sceneValue)
+        .field("position", &WebSession::LabValue::position)
+        .field("sliderText", &WebSession::LabValue::sliderText);
+    value_object<SliderSetting>("SliderSetting")
+        .field("value", &SliderSetting::value)
+        .field("text", &SliderSetting::text);
+
+    // The tables and texts of every session.
+    function("scenes", &sceneList);
+    function("parameters", &parameterList);
+    function("methods", &methodList);
+    function("sliderAt", &sliderAt);
+    function("helpLines",
+             optional_override([](const std::string& escape) { return listOf(helpLines(escape)); }));
+    function("energyCurves", &curveList);
+    function("plotPalette", &plotPalette);
+    constant("energySteps", static_cast<int>(EnergyHistory::capacity));
+    function("backgroundColour", optional_override([]() { return backgroundColour; }));
+    function("strainColour", &strainColour);
+    constant("fullStrain", fullStrain);
+    function("recordingsFolder",
+             optional_override([]() { return std::string(WebSession::recordingsFolder); }));
+
+    class_<WebSession>("Session")
+        .constructor<>()
+        .function("sceneIndex", &WebSession::sceneIndex)
+        .function("open", &WebSession::open)
+        .function("key", &WebSession::key)
+        .function("set", &WebSession::set)
+        .function("frame", &WebSession::frame)
+        .function("shown", &WebSession::shown)
+        .function("playing", &WebSession::playing)
+        .function("helpShown", &WebSession::helpShown)
+        .function("strainColours", &WebSession::strainColours)
+        .function("outlines", &WebSession::outlines)
+        .function("status", optional_override([](const WebSession& s) { return listOf(s.status()); }))
+        .function("halt", optional_override([](const WebSession& s) { return listOf(s.halt()); }))
+        .function("notice", optional_override([](const WebSession& s) { return listOf(s.notice()); }))
+        .function("script", &WebSession::script)
+        .function("handMoved", &WebSession::handMoved)
+        .function("stateCsv", &WebSession::stateCsv)
+        .function("mousePress", &WebSession::mousePress)
+        .function("mouseRelease", &WebSession::mouseRelease)
+        .function("mouseMove", &WebSession::mouseMove)
+        .function("wheel", &WebSession::wheel)
+        .function("picture", &pictureOf)
+        .function("labValue", &WebSession::labValue)
+        .function("restore", &WebSession::restore)
+        .function("stabilityLines",
+                  optional_override([](const WebSession& s) { return listOf(s.stabilityLines()); }))
+        .function("energyPlot", &energyPlotOf);
+
+    class_<ScriptReplay>("Replay")
+        .constructor<WebSession&, const std::string&>()
+        .function("finish", &ScriptReplay::finish)
+        .function("fault", &ScriptReplay::fault);
+}
+
+#endif

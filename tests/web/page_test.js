@@ -14,8 +14,14 @@
 //   node page_test.js lab                      the lab's fields, list and button, its stability
 //                                              lines and energy graph, recorded and replayed
 //   node page_test.js links                    #SCENE, ?keys=, the link to a moment, window.clothsim
+//   node page_test.js texts                    the help, the lab's tooltips and sliders, the graph's
+//                                              legend and ground, every scene's stability lines: the
+//                                              session's own, as session_texts prints them
+//   node page_test.js drawing                  what a frame hands the graphics card: shared vertices,
+//                                              the triangles only when they change
 //
-// Environment: CLOTHSIM (the program), CLOTHSIM_WEB_DIR (the page), NODE_PATH (web/node_modules).
+// Environment: CLOTHSIM (the program), CLOTHSIM_TEXTS (session_texts), CLOTHSIM_WEB_DIR (the page),
+// NODE_PATH (web/node_modules).
 // Exit status 0 passed, 1 failed, 77 skipped (no page built).
 
 const { execFileSync } = require('child_process');
@@ -62,6 +68,33 @@ function firstDifference(got, want) {
   return 'none';
 }
 
+// A text of the session's, marked by the module the texts case serves (markingModule), and a colour
+// [red, green, blue] likewise.
+const mark = (text) => `«${text}»`;
+const markColour = (colour) => colour.map((channel) => 255 - channel);
+
+// The page's module, wrapped so that every text and colour the page shows of the session's (the
+// help, what the lab says of a parameter and its slider, the graph's curves and ground, the
+// stability lines) comes marked: a page that wrote any of them itself would show it unmarked.
+const markingModule = `
+import createClothsimModule from './app.js?unmarked';
+const mark = ${mark};
+const markColour = (c) => ({ red: 255 - c.red, green: 255 - c.green, blue: 255 - c.blue });
+function wrap(owner, name, change) {
+  const original = owner[name];
+  owner[name] = function (...args) { return change(original.apply(this, args)); };
+}
+export default async function createMarkedModule(...args) {
+  const module = await createClothsimModule(...args);
+  wrap(module, 'helpLines', (lines) => lines.map(mark));
+  wrap(module, 'parameters', (list) => list.map((p) => ({ ...p, about: mark(p.about) })));
+  wrap(module, 'energyCurves', (list) => list.map((c) => ({ name: mark(c.name), colour: markColour(c.colour) })));
+  wrap(module, 'plotPalette', (palette) => ({ ...palette, ground: markColour(palette.ground) }));
+  wrap(module.Session.prototype, 'labValue', (value) => ({ ...value, sliderText: mark(value.sliderText) }));
+  wrap(module.Session.prototype, 'stabilityLines', (lines) => lines.map((l) => ({ ...l, text: mark(l.text) })));
+  return module;
+}`;
+
 let runningServer = null;  // ended on a time-out too
 
 // The server and the browser of one run, in its folder.
@@ -82,8 +115,14 @@ class Session {
   }
 
   async open(address) {
-    await this.page.goto(this.base + '/' + address);
+    await this.page.goto(`${this.base}/${address}`);
     await this.page.waitForFunction(() => window.clothsim, null, { timeout: 30000 });
+  }
+
+  // The page gets markingModule for its module.
+  markModule() {
+    return this.page.route((url) => url.pathname === '/app.js' && url.search === '',
+                           (route) => route.fulfill({ contentType: 'text/javascript', body: markingModule }));
   }
 
   async type(script) {
@@ -374,6 +413,101 @@ const cases = {
     check(api.badScript !== '', 'a count without a key is taken');
     check(api.script === '25s2u', `a refused script pressed keys: ${api.script}`);
     check(/tablecloth_air/.test(api.badScene), `an unknown scene is refused without naming the scenes: ${api.badScene}`);
+  },
+
+  // The texts and colours of the session's that the page shows are the session's own: the page
+  // shows them as the marking module marks them, and, the marks aside, as the native session
+  // prints them (session_texts): the help, the tooltip of every row of every scene's lab and its
+  // slider's text, the energy graph's curves in the legend and its ground, the stability lines and
+  // which of them warn.
+  async texts(session) {
+    const want = JSON.parse(execFileSync(process.env.CLOTHSIM_TEXTS, { encoding: 'utf8' }));
+    const page = session.page;
+    await session.markModule();
+    await session.open('index.html?size=160x120');
+    await session.nextFrame();
+    const shows = (what, got, plain, marked) => {
+      const text = (value) => JSON.stringify(value);
+      if (text(got) === text(marked)) return;
+      check(text(got) !== text(plain), `the page writes its own ${what} instead of taking the session's: ${text(got)}`);
+      check(false, `the page's ${what} is ${text(got)}, the session's (marked) ${text(marked)}`);
+    };
+
+    shows('help', await page.textContent('#help'), want.help.join('\n'), want.help.map(mark).join('\n'));
+    const rgb = ([red, green, blue]) => `rgb(${red}, ${green}, ${blue})`;
+    const legend = await page.$$eval('#energy-legend span',
+                                     (spans) => spans.map((span) => [span.textContent, getComputedStyle(span).color]));
+    shows('legend of the energy graph', legend, want.curves.map(({ name, colour }) => [name, rgb(colour)]),
+          want.curves.map(({ name, colour }) => [mark(name), rgb(markColour(colour))]));
+    // The ground: the colour of most of the graph's pixels.
+    const ground = await page.evaluate(() => {
+      const graph = document.getElementById('energy');
+      const rgba = graph.getContext('2d').getImageData(0, 0, graph.width, graph.height).data;
+      const counts = new Map();
+      for (let k = 0; k < rgba.length; k += 4) {
+        const colour = `${rgba[k]},${rgba[k + 1]},${rgba[k + 2]}`;
+        counts.set(colour, (counts.get(colour) || 0) + 1);
+      }
+      return [...counts].sort((a, b) => b[1] - a[1])[0][0].split(',').map(Number);
+    });
+    shows('ground of the energy graph', ground, want.ground, markColour(want.ground));
+
+    const about = new Map(want.parameters.map((parameter) => [parameter.name, parameter.about]));
+    for (const scene of want.scenes) {
+      await page.evaluate((name) => window.clothsim.open(name), scene.name);
+      await session.nextFrame();
+      const shown = await page.evaluate(() => ({
+        lab: [...document.querySelectorAll('#lab-rows .lab-row')].map((row) => {
+          const slider = row.querySelector('input[type=range]');
+          const name = row.querySelector('label');
+          return { name: name.textContent, about: name.title, slider: slider ? slider.title : null };
+        }),
+        stability: [...document.querySelectorAll('#stability div')].map(
+          (line) => ({ text: line.textContent, overLimit: line.classList.contains('warning') })),
+      }));
+      const lab = (marked) => scene.lab.map(({ name, slider }) => ({
+        name, about: marked(about.get(name)), slider: slider === null ? null : marked(slider),
+      }));
+      shows(`lab of ${scene.name}`, shown.lab, lab((text) => text), lab(mark));
+      shows(`stability lines of ${scene.name}`, shown.stability, scene.stability,
+            scene.stability.map((line) => ({ ...line, text: mark(line.text) })));
+    }
+  },
+
+  // The picture from shared vertices: a frame of filled cells hands the graphics card each
+  // particle's position and colour, 24 bytes a particle, and the triangles' indices only when the
+  // session made them again: at the start and for a new grid, not after a step nor after outlines,
+  // which hand over each cell's four edges, two vertices of six floats each.
+  async drawing(session) {
+    const page = session.page;
+    await page.addInitScript(() => {
+      const uploads = [];
+      window.uploads = uploads;
+      const bufferData = WebGL2RenderingContext.prototype.bufferData;
+      WebGL2RenderingContext.prototype.bufferData = function (target, data, ...rest) {
+        uploads.push({ indices: target === this.ELEMENT_ARRAY_BUFFER,
+                       bytes: typeof data === 'number' ? data : data.byteLength });
+        return bufferData.call(this, target, data, ...rest);
+      };
+    });
+    await session.open('index.html?size=160x120#flag_hires');
+    const frame = async (act) => {
+      await page.evaluate(act);
+      await session.nextFrame();
+      return page.evaluate(() => window.uploads.splice(0));
+    };
+    const uploads = (particles, triangles) => {
+      const positionsAndColours = [{ indices: false, bytes: particles * 12 }, { indices: false, bytes: particles * 12 }];
+      return triangles === 0 ? positionsAndColours : [...positionsAndColours, { indices: true, bytes: triangles * 12 }];
+    };
+    const expect = (what, got, want) => check(JSON.stringify(got) === JSON.stringify(want),
+                                              `${what}: ${JSON.stringify(got)} instead of ${JSON.stringify(want)}`);
+
+    expect('the first frame', await frame(() => {}), uploads(70 * 70, 69 * 69 * 2));
+    expect('a step', await frame(() => window.clothsim.keys('s')), uploads(70 * 70, 0));
+    expect('outlines', await frame(() => window.clothsim.keys('w')), [{ indices: false, bytes: 69 * 69 * 8 * 6 * 4 }]);
+    expect('filled again', await frame(() => window.clothsim.keys('W')), uploads(70 * 70, 0));
+    expect('a new grid', await frame(() => window.clothsim.set('resolution', 20)), uploads(20 * 20, 19 * 19 * 2));
   },
 };
 
