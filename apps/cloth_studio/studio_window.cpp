@@ -11,13 +11,16 @@
 #include <thread>
 #include <vector>
 
+#include "command_line.hpp"
 #include "gui.hpp"
+#include "io/output_file.hpp"
 #include "lab_panel.hpp"
 #include "overlay.hpp"
 #include "picture/camera.hpp"
 #include "picture/title.hpp"
 #include "studio/frame_picture.hpp"
 #include "studio/mouse.hpp"
+#include "studio/replay.hpp"
 #include "studio/studio.hpp"
 #include "viewer/draw.hpp"
 #include "viewer/gl_state.hpp"
@@ -31,6 +34,7 @@ constexpr int windowWidth = 900;
 constexpr int windowHeight = 700;
 constexpr int windowX = 50;
 constexpr int windowY = 50;
+constexpr double replaySliceSeconds = 0.03;
 
 // Seconds of the steady clock, as the session's pace of play counts them.
 double now() {
@@ -49,6 +53,10 @@ struct App {
     StudioMouse mouse;
     FramePicture picture;
     ViewArea view{0, 0, windowWidth, windowHeight};  // where the cloth is drawn, as last laid out
+    std::optional<Replay> replay;                    // of --keys, while it runs
+    std::optional<OutputFile> frameTimes;            // --frame-times
+    double lastFrame = now();                        // when the last frame was on screen
+    std::int64_t stepsShown = 0;                     // steps taken by then
 };
 
 App app;
@@ -79,7 +87,14 @@ void display() {
     glViewport(0, 0, app.width, app.height);
     app.gui->render();
     glutSwapBuffers();
-    studio.shown(now());
+    const double shown = now();
+    studio.shown(shown);
+    if (app.frameTimes) {
+        std::fprintf(app.frameTimes->stream(), "%.6f,%lld\n", shown - app.lastFrame,
+                     static_cast<long long>(studio.steps() - app.stepsShown));
+    }
+    app.lastFrame = shown;
+    app.stepsShown = studio.steps();
     // The lab changed a value while the panels above it were laid out: the next frame shows it.
     if (changed) glutPostRedisplay();
 }
@@ -116,6 +131,21 @@ void tick(int /*unused*/) {
 
 void startTimerIfPlaying() {
     if (app.studio->playing() && !app.timerRunning) tick(0);
+}
+
+// The script of --keys, pressed in slices of about a frame's time, each followed by a frame.
+void replaySlice(int /*unused*/) {
+    if (!app.replay) return;
+    const double until = now() + replaySliceSeconds;
+    while (app.replay->running() && now() < until) app.replay->advance(1);
+    if (!app.replay->running()) {
+        app.replay.reset();
+        setTitle();
+    } else {
+        glutTimerFunc(0, replaySlice, 0);
+    }
+    startTimerIfPlaying();
+    glutPostRedisplay();
 }
 
 void keyboard(unsigned char key, int x, int y) {
@@ -183,41 +213,41 @@ void motion(int x, int y) {
     glutPostRedisplay();
 }
 
-void printUsage(std::FILE* out) {
-    std::fputs(
-        "usage: cloth_studio [SCENE] [GLUT options]\n"
-        "One window for all seven scenes; press ? in it for the keys and the mouse.\n"
-        "SCENE is one of",
-        out);
-    for (const Scene& scene : allScenes()) {
-        std::fprintf(out, " %.*s", static_cast<int>(scene.name.size()), scene.name.data());
-    }
-    std::fputs(" (default tablecloth).\n", out);
-}
-
 }  // namespace
 
 int runStudio(int argc, char** argv) {
-    // The scene, if any, comes first; everything else goes to GLUT unchanged.
-    const Scene* scene = findScene("tablecloth");
-    std::vector<char*> glutArgs(argv, argv + argc);
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        printUsage(stdout);
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    StudioOptions options;
+    try {
+        options = parseStudioOptions(args);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "cloth_studio: %s\n", e.what());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(studioUsage().c_str(), stdout);
         return 0;
     }
-    if (argc > 1 && argv[1][0] != '-') {
-        scene = findScene(argv[1]);
-        if (scene == nullptr) {
-            std::fprintf(stderr, "cloth_studio: no scene named '%s'\n", argv[1]);
-            printUsage(stderr);
-            return 2;
+    try {
+        if (options.frameTimesPath) {
+            app.frameTimes.emplace(*options.frameTimesPath);
+            std::fputs("seconds,steps\n", app.frameTimes->stream());
         }
-        glutArgs.erase(glutArgs.begin() + 1);
+    } catch (const WriteError& e) {
+        std::fprintf(stderr, "cloth_studio: %s\n", e.what());
+        return 1;
     }
-    app.studio.emplace(*scene, ".", static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
+    const Scene& scene = *options.start.scene;
+    app.studio.emplace(scene, ".", static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
+    for (const Setting& setting : options.start.settings) app.studio->set(setting.name, setting.value);
+    if (!options.start.script.empty()) app.replay.emplace(*app.studio, std::move(options.start.script));
+
+    // GLUT gets the program's name and the options that are its own.
+    std::vector<char*> glutArgs{argv[0]};
+    for (std::string& arg : options.glut) glutArgs.push_back(arg.data());
     int glutArgc = static_cast<int>(glutArgs.size());
     glutArgs.push_back(nullptr);
-    openWindow(studioTitle(*scene), windowWidth, windowHeight, windowX, windowY, glutArgc, glutArgs.data());
+    openWindow(studioTitle(scene), windowWidth, windowHeight, windowX, windowY, glutArgc, glutArgs.data());
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     setFixedGlState(windowWidth, windowHeight);
     app.gui.emplace();
@@ -229,8 +259,16 @@ int runStudio(int argc, char** argv) {
     glutSpecialUpFunc(specialUp);
     glutMouseFunc(mouse);
     glutMotionFunc(motion);
+    if (app.replay) glutTimerFunc(0, replaySlice, 0);
     glutMainLoop();
     app.gui.reset();
+    app.replay.reset();
+    try {
+        if (app.frameTimes) app.frameTimes->commit();
+    } catch (const WriteError& e) {
+        std::fprintf(stderr, "cloth_studio: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }
 

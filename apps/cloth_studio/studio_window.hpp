@@ -2,8 +2,8 @@
 
 namespace clothsim {
 
-// cloth_studio's main: `cloth_studio [SCENE] [GLUT options]`. Opens the studio's window on SCENE
-// (tablecloth when none is named) and runs GLUT's event loop until Escape or the window closes.
+// cloth_studio's main (see studioUsage): opens the studio's window on the scene, with the settings
+// and the script of the command line, and runs GLUT's event loop until Escape or the window closes.
 int runStudio(int argc, char** argv);
 
 }  // namespace clothsim

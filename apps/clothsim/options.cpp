@@ -4,33 +4,12 @@
 #include <iterator>
 #include <utility>
 
+#include "io/session_start.hpp"
 #include "session/parameters.hpp"
 
 namespace clothsim {
 
 namespace {
-
-std::string sceneNames() {
-    std::string names;
-    for (const Scene& scene : allScenes()) {
-        if (!names.empty()) names += ", ";
-        names += scene.name;
-    }
-    return names;
-}
-
-// "--name VALUE" or "--name=VALUE"; returns nullopt when `arg` is not option `name`.
-std::optional<std::string> valueOf(std::string_view name, std::span<const std::string> args, size_t& at) {
-    const std::string_view arg = args[at];
-    if (arg == name) {
-        if (at + 1 >= args.size()) throw UsageError("option " + std::string(name) + " needs a value");
-        return args[++at];
-    }
-    if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
-        return std::string(arg.substr(name.size() + 1));
-    }
-    return std::nullopt;
-}
 
 // The options that name where a result goes: the Options member each sets, and whether it names one
 // file ("-" for standard output) or a directory of many (never standard output).
@@ -59,7 +38,7 @@ void setOnce(Options& options, const OutputOption& output, std::string value) {
 // Takes args[at] when it is an output option; false when it is none.
 bool takeOutput(Options& options, std::span<const std::string> args, size_t& at) {
     for (const OutputOption& output : outputOptions) {
-        if (auto value = valueOf(output.name, args, at)) {
+        if (auto value = optionValue(output.name, args, at)) {
             setOnce(options, output, std::move(*value));
             return true;
         }
@@ -127,17 +106,6 @@ int parseThreads(std::string_view text) {
     return static_cast<int>(value);
 }
 
-// A setting the scene cannot take, as a UsageError that quotes it as the user wrote it, between
-// `before` and `after`.
-void check(const Scene& scene, const Setting& setting, std::string_view before, std::string_view after) {
-    try {
-        readSetting(scene, setting.name, setting.value);
-    } catch (const ParameterError& e) {
-        throw UsageError(std::string(before) + printable(setting.name + "=" + setting.value) +
-                         std::string(after) + ": " + e.what());
-    }
-}
-
 // Every parameter with its values, and what it is on the next line.
 std::string parameterList() {
     constexpr size_t nameWidth = 20;
@@ -164,29 +132,19 @@ Options only(Options::Action action) {
 
 Options parseOptions(std::span<const std::string> args) {
     Options options;
-    std::optional<std::string> keys;
+    SessionStartReader start;
     for (size_t at = 0; at < args.size(); ++at) {
         const std::string& arg = args[at];
         if (arg == "--help" || arg == "-h") return only(Options::Action::help);
         if (arg == "--version") return only(Options::Action::version);
         if (arg == "--list") return only(Options::Action::list);
-        if (takeOutput(options, args, at)) continue;
-        if (auto value = valueOf("--keys", args, at)) {
-            if (keys) throw UsageError("option --keys is given twice");
-            keys = std::move(*value);
-        } else if (auto set = valueOf("--set", args, at)) {
-            std::optional<Setting> setting = splitSetting(*set);
-            if (!setting) {
-                throw UsageError("option --set needs NAME=VALUE, e.g. keyStep=0.001, not '" +
-                                 printable(*set) + "'");
-            }
-            options.settings.push_back(std::move(*setting));
-        } else if (arg == "--reference") {
+        if (takeOutput(options, args, at) || start.take(args, at)) continue;
+        if (arg == "--reference") {
             options.reference = true;
-        } else if (auto threads = valueOf("--threads", args, at)) {
+        } else if (auto threads = optionValue("--threads", args, at)) {
             if (options.threads != 0) throw UsageError("option --threads is given twice");
             options.threads = parseThreads(*threads);
-        } else if (auto size = valueOf("--size", args, at)) {
+        } else if (auto size = optionValue("--size", args, at)) {
             if (options.size) throw UsageError("option --size is given twice");
             options.size = parseSize(*size);
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -195,19 +153,13 @@ Options parseOptions(std::span<const std::string> args) {
             throw UsageError("one scene only, but '" + printable(arg) + "' follows '" +
                              std::string(options.scene->name) + "'");
         } else {
-            options.scene = findScene(arg);
-            if (options.scene == nullptr) {
-                throw UsageError("unknown scene '" + printable(arg) + "'; the scenes are " + sceneNames());
-            }
+            options.scene = &sceneNamed(arg);
         }
     }
     if (options.scene == nullptr) throw UsageError("no scene given; the scenes are " + sceneNames());
-    if (keys) options.script = parseScript(*keys);
-    for (const Setting& setting : options.settings) check(*options.scene, setting, "--set ", "");
-    for (const ScriptItem& item : options.script) {
-        if (const auto* setting = std::get_if<Setting>(&item))
-            check(*options.scene, *setting, "--keys: [", "]");
-    }
+    SessionStart session = start.finish(*options.scene);
+    options.settings = std::move(session.settings);
+    options.script = std::move(session.script);
     checkOutputsDiffer(options);
     if (options.size && !options.pngPath && !options.framesDir) {
         throw UsageError("option --size needs --png or --frames");

@@ -72,9 +72,9 @@ def view_area(picture):
 class Studio:
     """The studio running in its own X server, in a folder of its own for what it saves."""
 
-    def __init__(self, x, program, scene_info, folder):
+    def __init__(self, x, program, scene_info, folder, args=()):
         self.x, self.scene_info, self.folder = x, scene_info, folder
-        x.start(program, cwd=folder)
+        x.start(program, *(arg.format(folder=folder) for arg in args), cwd=folder)
         windows = poll(lambda: x.program_alive() and x.viewable_windows(), "the window to be mapped")
         if len(windows) != 1:
             raise Failure(f"{len(windows)} windows on the screen, expected one")
@@ -377,6 +377,36 @@ def case_recording(studio, clothsim):
     print(f"clothsim flag --keys {script!r} gives the saved state")
 
 
+def case_command_line(studio, clothsim):
+    """Started as `cloth_studio flag --set keyStep=0.02 --keys 30s2h --frame-times FILE`: the
+    setting and the script are pressed as if typed, so the recording is theirs and clothsim
+    replays it to the same state; on Escape FILE holds a line per frame with the steps it took."""
+    studio.expect_title("flag")
+    studio.holds_still("after the script was pressed")
+    script, state = studio.save("flag-001")
+    if script != "[keyStep=0.02]30s2h":
+        raise Failure(f"the recording is {script!r}")
+    if clothsim("flag", script) != state:
+        raise Failure(f"clothsim flag --keys {script!r} does not give the saved state")
+    studio.keys("Escape")
+    poll(lambda: studio.x.program.poll() is not None, "Escape to end the program")
+    with open(os.path.join(studio.folder, "times.csv")) as times:
+        lines = times.read().splitlines()
+    if lines[0] != "seconds,steps" or len(lines) < 3:
+        raise Failure(f"the frame times begin {lines[:3]}")
+    frames = [line.split(",") for line in lines[1:]]
+    if any(float(seconds) < 0.0 for seconds, _ in frames):
+        raise Failure("a frame took less than no time")
+    steps = sum(int(taken) for _, taken in frames)
+    if steps != 32:
+        raise Failure(f"the frames took {steps} steps in all, not the script's 32")
+    print(f"{len(frames)} frames, {steps} steps")
+
+
+CASE_ARGS = {"command_line": ("flag", "--set", "keyStep=0.02", "--keys", "30s2h", "--frame-times",
+                              "{folder}/times.csv")}
+
+
 # -- the lab ------------------------------------------------------------------------------------
 #
 # The lab lies under the energy graph at the right, one row for each of the scene's parameters in
@@ -586,7 +616,8 @@ def main():
 
     try:
         with tempfile.TemporaryDirectory() as folder, XSession() as x:
-            CASES[args.case](Studio(x, args.program, args.scene_info, folder), clothsim)
+            studio = Studio(x, args.program, args.scene_info, folder, CASE_ARGS.get(args.case, ()))
+            CASES[args.case](studio, clothsim)
     except Failure as failure:
         print(f"FAIL {args.case}: {failure}", file=sys.stderr)
         return 1
