@@ -11,6 +11,7 @@
 #include "model/random.hpp"
 #include "model/scene.hpp"
 #include "session/keys.hpp"
+#include "two_ways.hpp"
 
 namespace clothsim {
 namespace {
@@ -41,13 +42,7 @@ TEST(Stats, OfTheFastCopyAreTheCloths) {
 // On the fast path the numbers of a scene are taken from the copy while it holds the newest state,
 // the same as those of the cloth written back, and from the cloth once it is handed out for a change.
 TEST(Stats, OfASceneAreThoseOfItsNewestCloth) {
-    const Scene& scene = *findScene("tablecloth_air_hires");
-    restartRandomSequence();  // the same start wind for both
-    SceneState reference(scene);
-    restartRandomSequence();
-    SceneState fast(scene);
-    fast.useFastPath(nullptr);
-    for (SceneState* s : {&reference, &fast}) applyKey(*s, 's');
+    auto [reference, fast] = test::steppedBothWays(*findScene("tablecloth_air_hires"));
     ASSERT_NE(fast.fastCloth(), nullptr);
     const ClothStats fromCopy = measure(fast);
     EXPECT_EQ(fromCopy.elastic, measure(reference.cloth()).elastic);

@@ -10,6 +10,7 @@
 #include "model/random.hpp"
 #include "model/scene.hpp"
 #include "session/keys.hpp"
+#include "two_ways.hpp"
 
 namespace clothsim {
 namespace {
@@ -28,13 +29,7 @@ TEST(SceneState, StartsFromTheScenesEyeInFilledMode) {
 // same as the cloth written back; a cloth handed out for a change is read until the next step takes
 // the change in.
 TEST(SceneState, ReadsTheFastCopyUntilTheClothIsHandedOut) {
-    const Scene& scene = *findScene("tablecloth_air_hires");
-    restartRandomSequence();  // the same start wind for both
-    SceneState reference(scene);
-    restartRandomSequence();
-    SceneState fast(scene);
-    fast.useFastPath(nullptr);
-    for (SceneState* s : {&reference, &fast}) applyKey(*s, 's');
+    auto [reference, fast] = test::steppedBothWays(*findScene("tablecloth_air_hires"));
     ASSERT_NE(fast.fastCloth(), nullptr);
     const auto readFrom = [](const SceneState& state) {
         return state.read([](const auto& cloth) { return static_cast<const void*>(&cloth); });
