@@ -31,6 +31,8 @@ public:
 
     std::size_t size() const { return size_; }
     const EnergySample& operator[](std::size_t k) const { return ring_[(first_ + k) % capacity]; }
+    // What the samples are measured from: the cloth's numbers at the start.
+    const ClothStats& reference() const { return reference_; }
 
 private:
     ClothStats reference_;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "io/output_file.hpp"
+#include "lessons.hpp"
 #include "options.hpp"
 #include "run.hpp"
 #include "session/parameters.hpp"
@@ -27,6 +28,12 @@ int main(int argc, char** argv) {
             case clothsim::Options::Action::help: std::fputs(clothsim::usage().c_str(), stdout); break;
             case clothsim::Options::Action::version: std::puts("clothsim " CLOTHSIM_VERSION); break;
             case clothsim::Options::Action::list: listScenes(); break;
+            case clothsim::Options::Action::lessons: clothsim::listLessons(); break;
+            case clothsim::Options::Action::lesson: {
+                const int status = clothsim::checkLessonNumbers(options.lesson);
+                if (std::fflush(stdout) != 0) return 1;
+                return status;
+            }
             case clothsim::Options::Action::run: clothsim::run(options); break;
         }
         return std::fflush(stdout) == 0 ? 0 : 1;

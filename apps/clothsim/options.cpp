@@ -6,6 +6,7 @@
 
 #include "io/session_start.hpp"
 #include "session/parameters.hpp"
+#include "studio/lesson.hpp"
 
 namespace clothsim {
 
@@ -138,6 +139,14 @@ Options parseOptions(std::span<const std::string> args) {
         if (arg == "--help" || arg == "-h") return only(Options::Action::help);
         if (arg == "--version") return only(Options::Action::version);
         if (arg == "--list") return only(Options::Action::list);
+        if (arg == "--lessons") return only(Options::Action::lessons);
+        if (auto lesson = optionValue("--lesson", args, at)) {
+            Options checking = only(Options::Action::lesson);
+            if (lesson->empty())
+                throw UsageError("option --lesson needs a lesson's name; the lessons are " + lessonNames());
+            checking.lesson = std::move(*lesson);
+            return checking;
+        }
         if (takeOutput(options, args, at) || start.take(args, at)) continue;
         if (arg == "--reference") {
             options.reference = true;
@@ -173,7 +182,7 @@ std::string usage() {
     return "usage: clothsim SCENE [--set NAME=VALUE]... [--keys SCRIPT] [--state FILE]\n"
            "                      [--stats FILE] [--stability FILE] [--png FILE]\n"
            "                      [--frames DIR] [--size WxH] [--threads N] [--reference]\n"
-           "       clothsim --list | --help | --version\n"
+           "       clothsim --lesson NAME | --lessons | --list | --help | --version\n"
            "\n"
            "Runs one of the cloth scenes without a window: the keys of SCRIPT are pressed one\n"
            "after the other, exactly as in the scene's program, and the result is written out.\n"
@@ -215,6 +224,10 @@ std::string usage() {
            "  --reference    step by the plain reference methods instead of the fast path; the\n"
            "                 results are the same to the last bit, only slower\n"
            "  --list         the scenes and their window titles\n"
+           "  --lessons      the lessons built in, and their titles\n"
+           "  --lesson NAME  does every step of the lesson (a built-in one, or a file NAME.md) and\n"
+           "                 prints each number it states beside the one the run gives; exit\n"
+           "                 status 3 when one is off\n"
            "\n"
            "Parameters (unless set, each scene's own values; windStrength in the flags only):\n" +
            parameterList() +
@@ -227,7 +240,8 @@ std::string usage() {
            "written where it is; a block device or a socket is refused.\n"
            "Pictures are drawn by Mesa's software renderer and need no display; the same\n"
            "command gives the same bytes on every run.\n"
-           "Exit status: 0 done, 1 a file could not be written (or a picture drawn), 2 bad input.\n";
+           "Exit status: 0 done, 1 a file could not be written (or a picture drawn), 2 bad input,\n"
+           "3 a lesson's number is off.\n";
 }
 
 }  // namespace clothsim

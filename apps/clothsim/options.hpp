@@ -22,9 +22,10 @@ constexpr int maxImageSide = 8192;
 
 // What one command line asks for.
 struct Options {
-    enum class Action { run, help, version, list };
+    enum class Action { run, help, version, list, lessons, lesson };
     Action action = Action::run;
     const Scene* scene = nullptr;
+    std::string lesson;             // --lesson NAME: a built-in lesson's name, or a lesson file (NAME.md)
     std::vector<Setting> settings;  // --set, in order: applied after the scene is built
     Script script;
     std::optional<std::string> statePath;  // "-" is standard output

@@ -1,0 +1,157 @@
+#include "studio/lesson_check.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "io/printable.hpp"
+#include "session/parameters.hpp"
+#include "studio/replay.hpp"
+
+namespace clothsim {
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+const Stepping& stepping(const Studio& studio) { return studio.state().stepping; }
+
+double critical(const Studio& studio) { return criticalStepOf(studio.stability(), stepping(studio).method); }
+
+double perSubstep(float step, const Studio& studio) {
+    return static_cast<double>(step) / std::max(stepping(studio).substeps, 1);
+}
+
+// The kinetic energy after the last step over that after the step before: how much a press grew
+// the motion. NaN before two steps.
+double growth(const Studio& studio) {
+    const EnergyHistory& history = studio.energyHistory();
+    if (history.size() < 3) return nan;
+    const double reference = history.reference().kinetic;
+    return (history[history.size() - 1].kinetic + reference) /
+           (history[history.size() - 2].kinetic + reference);
+}
+
+template <Method method>
+double criticalOf(const Studio& studio) {
+    return criticalStepOf(studio.stability(), method);
+}
+
+constexpr std::array<LessonQuantity, 20> quantities{{
+    {"kinetic", "J", "kinetic energy", [](const Studio& s) { return s.stats().kinetic; }},
+    {"gravity", "J", "gravitational energy, relative to y = 0",
+     [](const Studio& s) { return s.stats().gravity; }},
+    {"elastic", "J", "the springs' elastic energy", [](const Studio& s) { return s.stats().elastic; }},
+    {"total", "J", "kinetic, gravitational and elastic energy",
+     [](const Studio& s) { return s.stats().kinetic + s.stats().gravity + s.stats().elastic; }},
+    {"strain", "", "the largest strain (L - L0) / L0", [](const Studio& s) { return s.stats().maxStrain; }},
+    {"nonfinite", "", "particles no longer at a finite place",
+     [](const Studio& s) { return static_cast<double>(s.stats().nonfinite); }},
+    {"growth", "", "the kinetic energy after the last step over that after the one before", growth},
+    {"steps", "", "time steps taken since the scene started",
+     [](const Studio& s) { return static_cast<double>(s.steps()); }},
+    {"time", "s", "simulated time since the scene started", [](const Studio& s) { return s.time(); }},
+    {"omega", "rad/s", "the fastest undamped angular frequency",
+     [](const Studio& s) { return s.stability().omegaMax; }},
+    {"damping", "1/s", "the strongest damping rate",
+     [](const Studio& s) { return s.stability().dampingMax; }},
+    {"critical", "s", "the critical step of the method in use", critical},
+    {"keyRatio", "", "the key step, per sub-step, over the critical step",
+     [](const Studio& s) { return stepRatio(perSubstep(stepping(s).keyStep, s), critical(s)); }},
+    {"moveRatio", "", "the move step, per sub-step, over the critical step",
+     [](const Studio& s) { return stepRatio(perSubstep(stepping(s).moveStep, s), critical(s)); }},
+    {"critical.symplectic-euler", "s", "symplectic Euler's critical step",
+     criticalOf<Method::symplecticEuler>},
+    {"critical.explicit-euler", "s", "explicit Euler's critical step", criticalOf<Method::explicitEuler>},
+    {"critical.verlet", "s", "Verlet's critical step", criticalOf<Method::verlet>},
+    {"critical.rk4", "s", "RK4's critical step", criticalOf<Method::rk4>},
+    {"critical.implicit-euler", "s", "implicit Euler's critical step", criticalOf<Method::implicitEuler>},
+    {"iterations", "", "conjugate-gradient iterations of implicit Euler's last step",
+     [](const Studio& s) {
+         return s.lastSolve() ? static_cast<double>(s.lastSolve()->solverIterations) : nan;
+     }},
+}};
+
+}  // namespace
+
+std::span<const LessonQuantity> lessonQuantities() { return quantities; }
+
+const LessonQuantity* findLessonQuantity(std::string_view name) {
+    for (const LessonQuantity& q : quantities) {
+        if (q.name == name) return &q;
+    }
+    return nullptr;
+}
+
+std::string lessonQuantityNames() {
+    std::string names;
+    for (const LessonQuantity& q : quantities) {
+        if (!names.empty()) names += ", ";
+        names += q.name;
+    }
+    return names;
+}
+
+void doLessonAction(Studio& studio, const LessonAction& action, std::string_view lesson) {
+    if (action.scene != nullptr) studio.start(*action.scene);
+    for (const Setting& setting : action.settings) {
+        if (!studio.set(setting.name, setting.value)) {
+            throw LessonError(std::string(lesson) + ".md: \"Do: " + action.text +
+                              "\": " + (studio.notice().empty() ? "refused" : studio.notice().front()));
+        }
+    }
+    Replay replay(studio, action.script);
+    replay.finish();
+    if (!replay.fault().empty()) {
+        throw LessonError(std::string(lesson) + ".md: \"Do: " + action.text + "\": " + replay.fault());
+    }
+}
+
+std::vector<CheckedNumber> checkLesson(const Lesson& lesson, Studio& studio) {
+    std::vector<CheckedNumber> checked;
+    for (std::size_t k = 0; k < lesson.steps.size(); ++k) {
+        const LessonStep& step = lesson.steps[k];
+        if (step.action) doLessonAction(studio, *step.action, lesson.name);
+        for (const LessonNumber& number : step.numbers) {
+            const double computed = findLessonQuantity(number.quantity)->measure(studio);
+            checked.push_back({k, number, computed, std::fabs(computed - number.value) <= number.tolerance});
+        }
+    }
+    return checked;
+}
+
+bool LessonSession::open(std::string_view name, std::size_t step) {
+    std::optional<Lesson> lesson = builtInLesson(name);
+    if (!lesson) return false;
+    lesson_ = std::move(lesson);
+    go(std::min(step, lesson_->steps.size() - 1));
+    return true;
+}
+
+void LessonSession::close() { lesson_.reset(); }
+
+void LessonSession::next() {
+    if (lesson_ && step_ + 1 < lesson_->steps.size()) go(step_ + 1);
+}
+
+void LessonSession::back() {
+    if (lesson_ && step_ > 0) go(step_ - 1);
+}
+
+void LessonSession::doIt(Studio& studio) {
+    if (const LessonStep* s = step(); s != nullptr && s->action)
+        doLessonAction(studio, *s->action, lesson_->name);
+}
+
+void LessonSession::answer(std::size_t k) {
+    const LessonStep* s = step();
+    if (s != nullptr && s->question && k < s->question->answers.size()) answered_ = k;
+}
+
+void LessonSession::go(std::size_t step) {
+    step_ = step;
+    answered_.reset();
+}
+
+}  // namespace clothsim

@@ -1,0 +1,124 @@
+// A lesson's actions done through the studio's session and its numbers checked against the run;
+// where a learner is in a lesson.
+#include "studio/lesson_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core_test_helpers.hpp"
+
+namespace clothsim {
+namespace {
+
+double measured(const char* quantity, const Studio& studio) {
+    return findLessonQuantity(quantity)->measure(studio);
+}
+
+// The quantities are the session's own numbers; the growth is the ratio of the last two kinetic
+// energies.
+TEST(LessonQuantities, AreTheSessionsNumbers) {
+    Studio studio(*findScene("tablecloth"));
+    for (int k = 0; k < 3; ++k) studio.key('h');
+    EXPECT_EQ(measured("kinetic", studio), studio.stats().kinetic);
+    EXPECT_EQ(measured("strain", studio), studio.stats().maxStrain);
+    EXPECT_EQ(measured("steps", studio), 3.0);
+    EXPECT_EQ(measured("critical", studio), criticalStepOf(studio.stability(), Method::symplecticEuler));
+    EXPECT_EQ(measured("critical.rk4", studio), criticalStepOf(studio.stability(), Method::rk4));
+    EXPECT_DOUBLE_EQ(measured("moveRatio", studio), double{0.1f} / measured("critical", studio));
+    const EnergyHistory& h = studio.energyHistory();
+    EXPECT_DOUBLE_EQ(measured("growth", studio), h[3].kinetic / h[2].kinetic);  // from rest: no offset
+    EXPECT_TRUE(std::isnan(measured("iterations", studio)));                    // no implicit step yet
+    ASSERT_TRUE(studio.set("method", "implicit-euler"));
+    studio.key('s');
+    EXPECT_EQ(measured("iterations", studio), studio.lastSolve()->solverIterations);
+}
+
+constexpr const char* lessonText = R"(# Checked
+
+## Open
+Do: `tablecloth --set substeps=8`
+
+## Press
+Three presses: {steps 3 ±0} steps, {kinetic 1e9 ±1} J.
+Do: --keys 3h
+
+## Set
+Do: --set keyStep=0.02
+)";
+
+// The actions go through the session as keys and the lab would, so the recording holds them; each
+// number is checked right after its step's action.
+TEST(LessonCheck, DoesTheActionsThroughTheSessionAndChecksEachNumber) {
+    Studio studio(*findScene("flag"));
+    const std::vector<CheckedNumber> checked = checkLesson(parseLesson("checked", lessonText), studio);
+    ASSERT_EQ(checked.size(), 2U);
+    EXPECT_EQ(checked[0].step, 1U);
+    EXPECT_EQ(checked[0].computed, 3.0);
+    EXPECT_TRUE(checked[0].holds);
+    EXPECT_FALSE(checked[1].holds);
+    EXPECT_EQ(studio.state().scene, findScene("tablecloth"));
+    EXPECT_EQ(studio.script(), "[substeps=8]3h[keyStep=0.02]");
+}
+
+// An action that opens no scene is checked against the one on show when it is done.
+TEST(LessonCheck, RefusesASettingTheSceneOnShowLacks) {
+    Studio studio(*findScene("tablecloth"));
+    const Lesson lesson = parseLesson("wind", "# Wind\n## Blow\nDo: --set windStrength=5\n");
+    try {
+        checkLesson(lesson, studio);
+        FAIL() << "a tablecloth took a wind strength";
+    } catch (const LessonError& e) {
+        EXPECT_NE(std::string(e.what()).find("tablecloth has no windStrength"), std::string::npos)
+            << e.what();
+    }
+}
+
+// A learner goes back and forth within the lesson; an answer is remembered for its step only.
+TEST(LessonSession, WalksThroughALessonAndRemembersTheAnswer) {
+    LessonSession session;
+    EXPECT_FALSE(session.open("no-such-lesson"));
+    EXPECT_EQ(session.step(), nullptr);
+    const LessonSource& first = builtInLessons().front();
+    const Lesson lesson = parseLesson(first.name, first.text);
+    ASSERT_TRUE(session.open(first.name, 1000));
+    EXPECT_EQ(session.stepIndex(), lesson.steps.size() - 1);  // kept within the lesson
+    session.next();
+    EXPECT_EQ(session.stepIndex(), lesson.steps.size() - 1);
+    for (std::size_t k = 0; k < lesson.steps.size() + 2; ++k) session.back();
+    EXPECT_EQ(session.stepIndex(), 0U);
+    std::size_t withQuestion = 0;
+    while (!session.step()->question && withQuestion + 1 < lesson.steps.size()) {
+        session.next();
+        ++withQuestion;
+    }
+    ASSERT_TRUE(session.step()->question) << first.name << " asks nothing";
+    session.answer(1);
+    EXPECT_EQ(session.answered(), 1U);
+    session.answer(99);
+    EXPECT_EQ(session.answered(), 1U);
+    session.back();
+    EXPECT_FALSE(session.answered());
+}
+
+// "Do it" does the step's action in the session.
+TEST(LessonSession, DoesTheStepsActionInTheSession) {
+    LessonSession session;
+    const LessonSource& first = builtInLessons().front();
+    ASSERT_TRUE(session.open(first.name));
+    Studio studio(*findScene("flag"));
+    for (std::size_t k = 0; !session.step()->action; ++k) {
+        ASSERT_LT(k, parseLesson(first.name, first.text).steps.size()) << first.name << " does nothing";
+        session.next();
+    }
+    const LessonAction& action = *session.step()->action;
+    session.doIt(studio);
+    if (action.scene != nullptr) {
+        EXPECT_EQ(studio.state().scene, action.scene);
+    }
+    EXPECT_EQ(studio.presses(), pressCount(action.script));
+}
+
+}  // namespace
+}  // namespace clothsim

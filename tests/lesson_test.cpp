@@ -1,0 +1,139 @@
+// Lessons read from their text: titles, steps, numbers, actions, pointers and questions, and a
+// message with the file and the line for every way a lesson can be wrong.
+#include "studio/lesson.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core_test_helpers.hpp"
+
+namespace clothsim {
+namespace {
+
+constexpr const char* example = R"(# Sub-steps
+
+Why too few are worse than none.
+
+## Eight of them
+
+Eight sub-steps hold the cloth: {moveRatio 0.971 ±0.01} of the limit,
+a kinetic energy of {kinetic 47.8 ±1%} J.
+
+Do: `tablecloth --set substeps=8 --keys 20h`
+Look: lab substeps
+Question: What does a sub-step do?
+- [ ] it draws the wind anew — the wind is drawn once a key step
+- [x] it takes a shorter step — dt / N, N times
+
+## Go on
+
+Do: --keys 5s
+Look: graph
+)";
+
+TEST(Lesson, ReadsTitlesStepsNumbersActionsPointersAndQuestions) {
+    const Lesson lesson = parseLesson("substeps", example);
+    EXPECT_EQ(lesson.name, "substeps");
+    EXPECT_EQ(lesson.title, "Sub-steps");
+    EXPECT_EQ(lesson.summary, "Why too few are worse than none.");
+    ASSERT_EQ(lesson.steps.size(), 2U);
+    const LessonStep& first = lesson.steps[0];
+    EXPECT_EQ(first.title, "Eight of them");
+    EXPECT_EQ(first.text, "Eight sub-steps hold the cloth: 0.971 of the limit, a kinetic energy of 47.8 J.");
+    ASSERT_EQ(first.numbers.size(), 2U);
+    EXPECT_EQ(first.numbers[0].quantity, "moveRatio");
+    EXPECT_EQ(first.numbers[0].value, 0.971);
+    EXPECT_EQ(first.numbers[0].tolerance, 0.01);
+    EXPECT_EQ(first.numbers[1].shown, "47.8");
+    EXPECT_DOUBLE_EQ(first.numbers[1].tolerance, 0.478);  // 1 % of the value
+    ASSERT_TRUE(first.action);
+    EXPECT_EQ(first.action->scene, findScene("tablecloth"));
+    EXPECT_EQ(first.action->settings, (std::vector<Setting>{{"substeps", "8"}}));
+    EXPECT_EQ(formatScript(first.action->script), "20h");
+    EXPECT_EQ(first.action->text, "tablecloth --set substeps=8 --keys 20h");
+    ASSERT_TRUE(first.look);
+    EXPECT_EQ(first.look->target, LessonLook::Target::lab);
+    EXPECT_EQ(first.look->parameter, "substeps");
+    ASSERT_TRUE(first.question);
+    EXPECT_EQ(first.question->text, "What does a sub-step do?");
+    ASSERT_EQ(first.question->answers.size(), 2U);
+    EXPECT_FALSE(first.question->answers[0].right);
+    EXPECT_EQ(first.question->answers[0].why, "the wind is drawn once a key step");
+    EXPECT_TRUE(first.question->answers[1].right);
+    EXPECT_EQ(first.question->answers[1].text, "it takes a shorter step");
+    const LessonStep& second = lesson.steps[1];
+    ASSERT_TRUE(second.action);
+    EXPECT_EQ(second.action->scene, nullptr);  // goes on with the scene on show
+    EXPECT_EQ(second.look->target, LessonLook::Target::graph);
+    EXPECT_FALSE(second.question);
+}
+
+struct WrongCase {
+    const char* name;
+    std::string text;
+    std::string message;  // after "bad.md:"
+};
+
+void PrintTo(const WrongCase& c, std::ostream* os) { *os << c.name; }
+
+class WrongLesson : public ::testing::TestWithParam<WrongCase> {};
+
+// A malformed lesson is named, with its file, its line and what is wrong; never a crash.
+TEST_P(WrongLesson, IsNamedWithItsFileLineAndFault) {
+    try {
+        parseLesson("bad", GetParam().text);
+        FAIL() << "read without complaint";
+    } catch (const LessonError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("bad.md:" + GetParam().message, 0), 0U) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WrongLesson,
+    ::testing::Values(
+        WrongCase{"NoTitle", "Some words.\n", "1: a lesson begins with its title"},
+        WrongCase{"NoSteps", "# T\n\nwords\n", "3: a lesson has at least one step"},
+        WrongCase{"TwoTitles", "# T\n# U\n", "2: a lesson has one title"},
+        WrongCase{"DirectiveBeforeAStep", "# T\nDo: tablecloth\n", "2: \"Do:\" belongs to a step"},
+        WrongCase{"UnknownScene", "# T\n## S\nDo: `tableclothes`\n",
+                  "3: \"Do:\": unknown scene 'tableclothes'"},
+        WrongCase{"BadSetting", "# T\n## S\nDo: flag --set keyStep=3\n",
+                  "3: \"Do:\": --set keyStep=3: keyStep takes a number from 1e-06 to 1 s"},
+        WrongCase{"BadScript", "# T\n## S\nDo: --keys 5\n", "3: \"Do:\": --keys: the repeat count"},
+        WrongCase{"StrayWord", "# T\n## S\nDo: flag sometimes\n", "3: \"Do:\": 'sometimes' is none of"},
+        WrongCase{"TwoActions", "# T\n## S\nDo: flag\nDo: flag\n", "4: a step has one \"Do:\""},
+        WrongCase{"UnknownLook", "# T\n## S\nLook: sky\n", "3: \"Look:\" points at cloth, graph"},
+        WrongCase{"UnknownLabRow", "# T\n## S\nLook: lab speed\n", "3: \"Look: lab\" names a parameter"},
+        WrongCase{"OneAnswer", "# T\n## S\nQuestion: Q?\n- [x] yes\n", "3: a question has 2 to 4 answers"},
+        WrongCase{"FiveAnswers", "# T\n## S\nQuestion: Q?\n- [x] a\n- [ ] b\n- [ ] c\n- [ ] d\n- [ ] e\n",
+                  "8: a question has at most 4 answers"},
+        WrongCase{"NoRightAnswer", "# T\n## S\nQuestion: Q?\n- [ ] a\n- [ ] b\n",
+                  "3: a question has exactly one right answer"},
+        WrongCase{"TwoRightAnswers", "# T\n## S\nQuestion: Q?\n- [x] a\n- [x] b\n\n## U\n",
+                  "3: a question has exactly one right answer"},
+        WrongCase{"AnswerWithoutQuestion", "# T\n## S\n- [x] a\n", "3: answers follow a \"Question:\""},
+        WrongCase{"TextAfterTheQuestion", "# T\n## S\nQuestion: Q?\n- [x] a\n- [ ] b\nMore words.\n",
+                  "6: a step's text comes before its question"},
+        WrongCase{"UnclosedMarker", "# T\n## S\nIt is {kinetic 3 ±1 J.\n",
+                  "3: a number's marker is not closed"},
+        WrongCase{"UnknownQuantity", "# T\n## S\nIt is {speed 3 ±1}.\n", "3: no quantity 'speed'"},
+        WrongCase{"MarkerWithoutTolerance", "# T\n## S\nIt is {kinetic 3}.\n", "3: a number's marker is"},
+        WrongCase{"NotANumber", "# T\n## S\nIt is {kinetic three ±1}.\n", "3: a number's marker is"},
+        WrongCase{"NegativeTolerance", "# T\n## S\nIt is {kinetic 3 ±-1}.\n",
+                  "3: a tolerance is not below 0"},
+        WrongCase{"NumberInTheSummary", "# T\nIt is {kinetic 3 ±1}.\n## S\n",
+                  "2: numbers about a run belong to a step"}),
+    test::CaseName());
+
+// Every lesson built into the programs reads without complaint.
+TEST(Lesson, EveryBuiltInOneReads) {
+    ASSERT_FALSE(builtInLessons().empty());
+    for (const LessonSource& source : builtInLessons()) {
+        EXPECT_NO_THROW(parseLesson(source.name, source.text)) << source.name;
+    }
+    EXPECT_FALSE(builtInLesson("no-such-lesson"));
+}
+
+}  // namespace
+}  // namespace clothsim
