@@ -78,6 +78,10 @@ public:
                 directive(*step, line);
             } else if (line.empty()) {
                 endParagraph();
+            } else if (line.starts_with("![")) {
+                // A picture for the file's readers (a graph the run draws): the front ends point at
+                // their own live graph instead.
+                endParagraph();
             } else {
                 if (lesson.title.empty()) fail("a lesson begins with its title: \"# \" and the title");
                 if (step != nullptr && step->question) fail("a step's text comes before its question");

@@ -27,7 +27,8 @@ namespace clothsim {
 //   - [ ] an answer — why it is not so
 //   - [x] the right answer — why it is
 //
-// Every line that is not a directive belongs to the text; blank lines part paragraphs. "Do:" is
+// Every line that is not a directive belongs to the text; blank lines part paragraphs. A line that
+// is a Markdown picture ("![what](docs/images/....png)") is for the file's readers and is left out. "Do:" is
 // the step's action, as clothsim's command line writes it: a scene to open afresh (or none, to go
 // on with the one on show), then --set NAME=VALUE (repeatable) and --keys SCRIPT. "Look:" points
 // at what the front ends highlight: cloth, graph, plane, stability, or lab NAME (a parameter's row).

@@ -20,6 +20,8 @@ Why too few are worse than none.
 Eight sub-steps hold the cloth: {moveRatio 0.971 ±0.01} of the limit,
 a kinetic energy of {kinetic 47.8 ±1%} J.
 
+![The kinetic energy per press](docs/images/experiment-substeps.png)
+
 Do: `tablecloth --set substeps=8 --keys 20h`
 Look: lab substeps
 Question: What does a sub-step do?
