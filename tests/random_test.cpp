@@ -210,6 +210,25 @@ TEST(FixedWindStep, TakesOneDrawPerParticleInGridOrder) {
     }
 }
 
+// A cloth with a generator of its own draws from it alone: its wind is the programs' (the GNU C
+// library's rand() from its unseeded state), and the process's sequence is left where it was, so a
+// cloth beside it draws as it would alone.
+TEST(RandomSequence, OfAClothsOwnLeavesTheProcesssAlone) {
+    const Scene& scene = *findScene("flag_hires");
+    std::srand(1);
+    Cloth programs = scene.makeCloth();
+    for (int n = 0; n < 5; ++n) programs.step(scene.keyStep);
+
+    std::srand(1);
+    const int first = std::rand();
+    std::srand(1);
+    GlibcRandom own;
+    Cloth beside = scene.makeCloth(&own);
+    for (int n = 0; n < 5; ++n) beside.step(scene.keyStep);
+    EXPECT_EQ(std::rand(), first) << "the cloth drew from the process's sequence";
+    EXPECT_TRUE(test::sameBytes(test::snapshot(beside), test::snapshot(programs)));
+}
+
 // The same sequence gives the same run, bit for bit.
 TEST(RandomSequence, RepeatsARunBitForBit) {
     const auto run = [] {

@@ -13,6 +13,7 @@ void FastCloth::load(const Cloth& cloth) {
     columns = cloth.columns;
     forces = cloth.forces;
     springs = cloth.springConstants;
+    random = cloth.random;
     const std::size_t n = size();
     if (resized) {
         mass = std::vector<float>(n);
@@ -68,7 +69,7 @@ void FastCloth::drawWind() {
     if (forces.wind == Forces::Wind::none) return;
     for (std::size_t k = 0; k < size(); ++k) {
         Vector3 particleWind = wind.at(k);
-        windForce.set(k, clothsim::drawWind(forces, particleWind));
+        windForce.set(k, clothsim::drawWind(forces, particleWind, random));
         wind.set(k, particleWind);
     }
 }

@@ -57,6 +57,7 @@ struct FastCloth {
     int columns = 0;
     Forces forces;
     SpringConstants springs;
+    GlibcRandom* random = nullptr;  // the cloth's, for the wind
     std::vector<float> mass;
     std::vector<std::int32_t> pinned;  // 1 for a pinned particle, else 0
     Field3 position;

@@ -49,13 +49,13 @@ Forces Forces::of(const ExtraForce& extra) {
     return forces;
 }
 
-Vector3 drawWind(const Forces& forces, Vector3& wind) {
+Vector3 drawWind(const Forces& forces, Vector3& wind, GlibcRandom* random) {
     if (forces.wind == Forces::Wind::redrawn) {
-        const int wy = randomInt(0, 1);
-        const int wx = randomInt(0, 5);
+        const int wy = randomInt(0, 1, random);
+        const int wx = randomInt(0, 5, random);
         wind = Vector3(static_cast<float>(wx), static_cast<float>(wy), 0.0f);
     }
-    const int factor = randomInt(0, forces.windStrength);
+    const int factor = randomInt(0, forces.windStrength, random);
     // factor * 1 is factor exactly: on the scene's own grid the wind is the programs', bit for bit.
     return wind * (static_cast<float>(factor) * forces.windShare);
 }
@@ -70,14 +70,15 @@ bool PinRule::holds(int i, int j, int rows, int columns) const {
 }
 
 Cloth::Cloth(int width_, int depth_, int rows_, int columns_, int springCount_, float height_,
-             const ClothParameters& parameters)
+             const ClothParameters& parameters, GlibcRandom* random_)
     : width(width_),
       depth(depth_),
       rows(rows_),
       columns(columns_),
       springCount(springCount_),
       height(height_),
-      forces(Forces::of(parameters.extraForce)) {
+      forces(Forces::of(parameters.extraForce)),
+      random(random_) {
     if (rows < 1 || columns < 1) {
         throw std::invalid_argument("a cloth needs at least one row and one column, not " +
                                     std::to_string(rows) + " x " + std::to_string(columns));
@@ -108,7 +109,8 @@ Cloth::Cloth(Cloth&& other) noexcept
       forces(std::exchange(other.forces, Forces{})),
       windForces(std::move(other.windForces)),
       springConstants(std::exchange(other.springConstants, SpringConstants{})),
-      massFactor(std::exchange(other.massFactor, 0.0f)) {
+      massFactor(std::exchange(other.massFactor, 0.0f)),
+      random(std::exchange(other.random, nullptr)) {
     other.particles.clear();
     other.springs.clear();
     other.windForces.clear();
@@ -130,6 +132,7 @@ Cloth& Cloth::operator=(Cloth&& other) noexcept {
         windForces.swap(moved.windForces);
         springConstants = moved.springConstants;
         massFactor = moved.massFactor;
+        random = moved.random;
     }
     return *this;
 }
@@ -149,8 +152,8 @@ void Cloth::initParticles(const ParticleSetup& setup) {
             if (setup.wind == WindRule::constant) {
                 p.wind = Vector3(5.0f, 1.0f, 0.0f);
             } else {
-                const int wy = randomInt(0, 5);
-                const int wx = randomInt(0, 10);
+                const int wy = randomInt(0, 5, random);
+                const int wx = randomInt(0, 10, random);
                 p.wind = Vector3(static_cast<float>(wx), static_cast<float>(wy), 0.0f);
             }
             p.pinned = setup.pin.holds(i, j, rows, columns);
@@ -194,7 +197,7 @@ void Cloth::drawWind() {
     if (forces.wind == Forces::Wind::none) return;
     size_t k = 0;
     for (auto& row : particles) {
-        for (Particle& p : row) windForces[k++] = clothsim::drawWind(forces, p.wind);
+        for (Particle& p : row) windForces[k++] = clothsim::drawWind(forces, p.wind, random);
     }
 }
 

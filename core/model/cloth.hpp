@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "model/glibc_random.hpp"
 #include "model/particle.hpp"
 #include "model/spring.hpp"
 
@@ -76,7 +77,8 @@ struct Forces {
 // One particle's share of a step's random wind: for redrawn wind a new wind vector (0..5, 0..1, 0)
 // into `wind`, the y draw first, then the factor 0..windStrength. Returns wind * factor * windShare
 // (windShare is 1 on the scene's own grid, which leaves the product as it is to the last bit).
-Vector3 drawWind(const Forces& forces, Vector3& wind);
+// The draws come from `random`, or from the process's sequence when it is null (see randomInt).
+Vector3 drawWind(const Forces& forces, Vector3& wind, GlibcRandom* random);
 
 // Everything that shapes a cloth beyond its six grid arguments.
 struct ClothParameters {
@@ -123,11 +125,14 @@ public:
     std::vector<Vector3> windForces;  // per particle, row by row: wind * factor, drawn by drawWind
     SpringConstants springConstants;  // of every spring, as last set
     float massFactor = 0.0f;          // of every mass, as last set
+    // Where the set-up's and the wind's random numbers come from: null, the process's sequence, as
+    // the programs draw them; else a generator of the cloth's own, which outlives it.
+    GlibcRandom* random = nullptr;
 
     Cloth() = default;
     // Throws std::invalid_argument when the grid is empty or springCount is not the mesh's count.
     Cloth(int width, int depth, int rows, int columns, int springCount, float height,
-          const ClothParameters& parameters);
+          const ClothParameters& parameters, GlibcRandom* random = nullptr);
 
     // A moved-from cloth is left empty (no rows, no springs), never half valid.
     Cloth(Cloth&& other) noexcept;

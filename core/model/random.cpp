@@ -25,8 +25,8 @@ void rewind() { std::srand(1); }
 
 }  // namespace
 
-int randomInt(int lo, int hi) {
-    const long long r = std::llabs(static_cast<long long>(draw()));
+int randomInt(int lo, int hi, GlibcRandom* own) {
+    const long long r = std::llabs(static_cast<long long>(own != nullptr ? own->next() : draw()));
     if (hi < lo) return lo;
     // Wide arithmetic: hi - lo + 1 must not overflow for extreme bounds.
     const long long span = static_cast<long long>(hi) - lo + 1;

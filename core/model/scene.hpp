@@ -36,7 +36,10 @@ struct Scene {
     float moveStep;  // after a corner move
     float keyStep;   // of the key "s"
 
-    Cloth makeCloth() const { return Cloth(width, depth, rows, columns, springCount, height, parameters); }
+    // The scene's cloth at rest; its random numbers from `random`, or from the process's sequence.
+    Cloth makeCloth(GlibcRandom* random = nullptr) const {
+        return Cloth(width, depth, rows, columns, springCount, height, parameters, random);
+    }
 };
 
 // Every scene: the seven programs' first, in the order of their program numbers 1 to 7, then the

@@ -52,10 +52,15 @@ void changeResolution(SceneState& state, int n) {
                                              ? std::nullopt
                                              : std::optional<float>(cloth.massFactor);
     const bool ownDrag = forces.dragCoefficient == Forces::of(own.parameters.extraForce).dragCoefficient;
+    GlibcRandom* const random = cloth.random;
     // The old grid's memory is given back before the new one is built.
     state.replaceCloth(Cloth());
-    restartRandomSequence();
-    Cloth fresh = atResolution(scene, n).makeCloth();
+    if (random != nullptr) {
+        random->seed(1);
+    } else {
+        restartRandomSequence();
+    }
+    Cloth fresh = atResolution(scene, n).makeCloth(random);
     const Forces grid = fresh.forces;  // the scene's own at the new grid
     fresh.forces = forces;
     fresh.forces.windShare = grid.windShare;

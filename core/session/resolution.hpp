@@ -25,11 +25,11 @@ namespace clothsim {
 // column) and a held corner (the last particle) follow the grid by themselves.
 Scene atResolution(const Scene& scene, int n);
 
-// Starts the scene over at n x n particles: the cloth rebuilt at rest at that grid with the random
-// sequence rewound, as when a program starts, so that what happens from here is the same whatever
-// came before. What the lab changed stays in effect: the stepping, the spring constants, gravity
-// and wind strength, and a mass factor or drag coefficient that is not the scene's own (each is
-// kept as it is, the value of every particle at the new grid; the scene's own value follows the
+// Starts the scene over at n x n particles: the cloth rebuilt at rest at that grid with its random
+// sequence (the process's, or the cloth's own) rewound, as when a program starts, so that what happens from
+// here is the same whatever came before. What the lab changed stays in effect: the stepping, the spring
+// constants, gravity and wind strength, and a mass factor or drag coefficient that is not the scene's own
+// (each is kept as it is, the value of every particle at the new grid; the scene's own value follows the
 // grid). The eye and the drawing mode stay. Nothing happens when the cloth already has n x n
 // particles.
 void changeResolution(SceneState& state, int n);

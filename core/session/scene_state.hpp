@@ -35,13 +35,14 @@ public:
 
     SceneState() = default;
     // The start of a program: the scene's cloth at rest, the eye at its start, cells filled.
-    explicit SceneState(const Scene& s)
+    // Its random numbers from `random` when given (see Cloth::random), else the process's.
+    explicit SceneState(const Scene& s, GlibcRandom* random = nullptr)
         : scene(&s),
           stepping{s.keyStep, s.moveStep},
           eyeX(s.eyeStart.x),
           eyeY(s.eyeStart.y),
           eyeZ(s.eyeStart.z),
-          cloth_(s.makeCloth()),
+          cloth_(s.makeCloth(random)),
           workspace_(cloth_) {}
 
     // The cloth as it is now.
