@@ -14,7 +14,7 @@ namespace {
 // `before` and `after`.
 void check(const Scene& scene, const Setting& setting, std::string_view before, std::string_view after) {
     try {
-        readSetting(scene, setting.name, setting.value);
+        checkSetting(scene, setting.name, setting.value);
     } catch (const ParameterError& e) {
         throw UsageError(std::string(before) + printable(setting.name + "=" + setting.value) +
                          std::string(after) + ": " + e.what());

@@ -146,16 +146,19 @@ TEST_P(Scripts, ThatPressTheSameKeysGiveTheSameState) {
     EXPECT_EQ(a.out, b.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clothsim, Scripts,
-                         ::testing::Values(Equivalent{"RepeatCount", "flag", "12s2h", "sssssssssssshh"},
-                                           Equivalent{"ZeroCount", "tablecloth", "s0hs", "ss"},
-                                           Equivalent{"UnboundKeysDoNothing", "flag",
-                                                      "s?S q\x1b"
-                                                      "5s",
-                                                      "ssssss"},
-                                           Equivalent{"CameraAndWireframeKeysDoNotStep", "tablecloth_air",
-                                                      "xYzwWs", "s"}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Clothsim, Scripts,
+    ::testing::Values(Equivalent{"RepeatCount", "flag", "12s2h", "sssssssssssshh"},
+                      Equivalent{"ZeroCount", "tablecloth", "s0hs", "ss"},
+                      Equivalent{"UnboundKeysDoNothing", "flag",
+                                 "s?S q\x1b"
+                                 "5s",
+                                 "ssssss"},
+                      Equivalent{"CameraAndWireframeKeysDoNotStep", "tablecloth_air", "xYzwWs", "s"},
+                      // A studio's recording of two cloths: clothsim replays the first.
+                      Equivalent{"TheComparisonIsTheSecondClothsAlone", "flag",
+                                 "[compare=1]5s[compare.method=rk4]5s[compare=0]", "10s"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(Clothsim, DifferentScriptsGiveDifferentStates) {
     EXPECT_NE(clothsim({"tablecloth", "--keys", "2s"}).out, clothsim({"tablecloth", "--keys", "s"}).out);

@@ -263,6 +263,40 @@ TEST(Gravity, IsHeldInDoubleAsTheForcePassUsesIt) {
     EXPECT_EQ(at(state.cloth(), 3, 3).force.y, 0.0f);
 }
 
+// The comparison's settings are checked as the second cloth will take them, and change nothing of
+// the scene's own cloth, which clothsim replays alone.
+TEST(ComparisonSettings, AreCheckedAndLeaveTheScenesClothAlone) {
+    const Scene& flag = *findScene("flag");
+    const Scene& tablecloth = *findScene("tablecloth");
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"compare", "1"}, {"compare", "0"}, {"compare.method", "rk4"}, {"compare.resolution", "21"}}) {
+        EXPECT_NO_THROW(checkSetting(flag, name, value)) << name << "=" << value;
+        EXPECT_TRUE(isComparisonSetting(name));
+    }
+    const auto refused = [](const Scene& scene, const char* name, const char* value) {
+        try {
+            checkSetting(scene, name, value);
+        } catch (const ParameterError& e) {
+            return std::string(e.what());
+        }
+        return std::string("accepted");
+    };
+    EXPECT_EQ(refused(flag, "compare", "2"), "compare takes 1 (a second cloth beside) or 0 (none)");
+    EXPECT_EQ(refused(flag, "compare.method", "leapfrog"),
+              "method takes one of " + rangeOf(*findParameter("method")));
+    EXPECT_EQ(refused(tablecloth, "compare.windStrength", "2").rfind("tablecloth has no windStrength", 0),
+              0U);
+    EXPECT_EQ(refused(flag, "compare.compare", "1").rfind("unknown parameter", 0), 0U);
+    EXPECT_FALSE(isComparisonSetting("compared"));
+
+    SceneState state = fresh("flag");
+    const auto before = snapshot(state.cloth());
+    setParameter(state, "compare", "1");
+    setParameter(state, "compare.keyStep", "0.02");
+    EXPECT_EQ(state.stepping.keyStep, flag.keyStep);
+    EXPECT_TRUE(sameBytes(snapshot(state.cloth()), before));
+}
+
 struct RefusedCase {
     const char* name;
     const char* scene;

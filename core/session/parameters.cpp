@@ -301,7 +301,22 @@ ParameterValue readSetting(const Scene& scene, std::string_view name, std::strin
     return {parameter, *read == 0.0 ? 0.0 : *read};  // -0 is 0
 }
 
+bool isComparisonSetting(std::string_view name) {
+    return name == compareName || name.starts_with(comparePrefix);
+}
+
+void checkSetting(const Scene& scene, std::string_view name, std::string_view value) {
+    if (name == compareName) {
+        if (value != "0" && value != "1")
+            throw ParameterError("compare takes 1 (a second cloth beside) or 0 (none)");
+        return;
+    }
+    readSetting(scene, name.starts_with(comparePrefix) ? name.substr(comparePrefix.size()) : name, value);
+}
+
 void setParameter(SceneState& state, std::string_view name, std::string_view value) {
+    checkSetting(*state.scene, name, value);
+    if (isComparisonSetting(name)) return;
     const ParameterValue setting = readSetting(*state.scene, name, value);
     rowOf(*setting.parameter).set(state, setting.value);
 }

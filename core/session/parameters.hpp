@@ -57,9 +57,22 @@ struct ParameterValue {
 };
 ParameterValue readSetting(const Scene& scene, std::string_view name, std::string_view value);
 
+// A second cloth beside the scene's, as the studio compares them and a recording keeps it:
+// "compare=1" shows it (the scene starts over with it), "compare=0" takes it away, and
+// "compare.NAME=VALUE" sets a parameter of the second cloth. These change nothing of the scene's
+// own cloth, which clothsim replays alone.
+inline constexpr std::string_view compareName = "compare";
+inline constexpr std::string_view comparePrefix = "compare.";
+bool isComparisonSetting(std::string_view name);
+
+// Any setting a script may hold, the parameters' and the comparison's, checked against `scene`
+// as readSetting checks a parameter. Throws ParameterError.
+void checkSetting(const Scene& scene, std::string_view name, std::string_view value);
+
 // Sets NAME to VALUE in the running scene; it takes effect at the next step, or for a parameter
 // that restarts the scene (the resolution) starts it over. Throws ParameterError. Setting the
-// value in effect changes nothing at all, so neither do a fresh scene's own values.
+// value in effect changes nothing at all, so neither do a fresh scene's own values, nor do the
+// comparison's settings, which are the second cloth's.
 void setParameter(SceneState& state, std::string_view name, std::string_view value);
 
 // The shortest text that reads back to the same value ("0.001" for the float nearest to it,
