@@ -10,15 +10,6 @@ namespace clothsim {
 
 namespace {
 
-std::string sceneNames() {
-    std::string names;
-    for (const Scene& scene : allScenes()) {
-        if (!names.empty()) names += ", ";
-        names += scene.name;
-    }
-    return names;
-}
-
 // "--name VALUE" or "--name=VALUE"; returns nullopt when `arg` is not option `name`.
 std::optional<std::string> valueOf(std::string_view name, std::span<const std::string> args, size_t& at) {
     const std::string_view arg = args[at];
@@ -87,32 +78,6 @@ bool asksForOutput(const Options& options) {
         outputOptions, [&](const OutputOption& output) { return (options.*output.path).has_value(); });
 }
 
-// "640x480": two whole numbers of 1 to maxImageSide joined by a lower-case x, nothing else.
-ImageSize parseSize(std::string_view text) {
-    const auto bad = [&text] {
-        return UsageError("bad --size '" + printable(text) +
-                          "': expected WIDTHxHEIGHT in pixels, e.g. 640x480");
-    };
-    const auto side = [&](std::string_view digits) {
-        if (digits.empty()) throw bad();
-        long value = 0;
-        for (const char c : digits) {
-            if (c < '0' || c > '9') throw bad();
-            value = value * 10 + (c - '0');
-            if (value > maxImageSide) break;  // no overflow, whatever the length
-        }
-        if (value < 1 || value > maxImageSide) {
-            throw UsageError("bad --size '" + printable(text) + "': width and height must be 1 to " +
-                             std::to_string(maxImageSide));
-        }
-        return static_cast<int>(value);
-    };
-    const size_t x = text.find('x');
-    if (x == std::string_view::npos) throw bad();
-    const ImageSize size{side(text.substr(0, x)), side(text.substr(x + 1))};
-    return size;
-}
-
 // "2": a whole number of 1 to maxThreads, nothing else.
 int parseThreads(std::string_view text) {
     long value = 0;
@@ -125,17 +90,6 @@ int parseThreads(std::string_view text) {
                          std::to_string(maxThreads));
     }
     return static_cast<int>(value);
-}
-
-// A setting the scene cannot take, as a UsageError that quotes it as the user wrote it, between
-// `before` and `after`.
-void check(const Scene& scene, const Setting& setting, std::string_view before, std::string_view after) {
-    try {
-        readSetting(scene, setting.name, setting.value);
-    } catch (const ParameterError& e) {
-        throw UsageError(std::string(before) + printable(setting.name + "=" + setting.value) +
-                         std::string(after) + ": " + e.what());
-    }
 }
 
 // Every parameter with its values, and what it is on the next line.
@@ -188,26 +142,19 @@ Options parseOptions(std::span<const std::string> args) {
             options.threads = parseThreads(*threads);
         } else if (auto size = valueOf("--size", args, at)) {
             if (options.size) throw UsageError("option --size is given twice");
-            options.size = parseSize(*size);
+            options.size = parseImageSize(*size, "--size");
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw UsageError("unknown option '" + printable(arg) + "' (see clothsim --help)");
         } else if (options.scene != nullptr) {
             throw UsageError("one scene only, but '" + printable(arg) + "' follows '" +
                              std::string(options.scene->name) + "'");
         } else {
-            options.scene = findScene(arg);
-            if (options.scene == nullptr) {
-                throw UsageError("unknown scene '" + printable(arg) + "'; the scenes are " + sceneNames());
-            }
+            options.scene = &sceneNamed(arg);
         }
     }
     if (options.scene == nullptr) throw UsageError("no scene given; the scenes are " + sceneNames());
-    if (keys) options.script = parseScript(*keys);
-    for (const Setting& setting : options.settings) check(*options.scene, setting, "--set ", "");
-    for (const ScriptItem& item : options.script) {
-        if (const auto* setting = std::get_if<Setting>(&item))
-            check(*options.scene, *setting, "--keys: [", "]");
-    }
+    for (const Setting& setting : options.settings) checkSetting(*options.scene, setting, "--set ", "");
+    if (keys) options.script = parseSceneScript(*options.scene, *keys, "--keys");
     checkOutputsDiffer(options);
     if (options.size && !options.pngPath && !options.framesDir) {
         throw UsageError("option --size needs --png or --frames");
