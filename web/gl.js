@@ -112,4 +112,9 @@ export class ClothGl {
     }
     gl.bindVertexArray(null);
   }
+
+  // What was drawn goes to the graphics card now, not when the page's work for the frame is done.
+  flush() {
+    this.gl.flush();
+  }
 }
