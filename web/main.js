@@ -27,6 +27,8 @@ import { startSession } from './session.js';
 
 // Pixels between the picture and the window's edges when it has the page to itself.
 const roomMargin = 16;
+// Milliseconds between two looks whether the graphics card is ready for more of a large picture.
+const cardPoll = 4;
 
 async function main() {
   let clothsim;
@@ -97,6 +99,7 @@ async function main() {
     dirty = true;
   });
 
+  // The picture handed to the graphics card, and the panels laid out.
   function draw() {
     fitPicture();
     painter.draw(session.picture(canvas.width, canvas.height));
@@ -110,23 +113,45 @@ async function main() {
     dirty = false;
   }
 
-  // A frame: first what changed since the last one goes on screen, handed to the graphics card at
-  // once, so that the card draws it while the session works on; then the work of this frame, in
-  // slices: a script being pressed (presses.js) in what time the frame gives it (the stability
-  // analysis is to join it here), else play, whose step the next frame shows (the session steps
-  // when its pace says one is due, and counts it once drawn).
+  // A frame: first what changed goes to the graphics card, once the card is done with the picture
+  // before (a large picture takes it several frames, see gl.js), and the card draws while the page
+  // works on; then the work of this frame, done in slices between frames: a script being pressed
+  // (presses.js) in what time the frame gives it (the stability analysis is to join it here), else
+  // play. Play's step waits until the step before it is on screen (the session's pace).
   function animate(now) {
-    if (dirty) {
-      draw();
-      painter.flush();
-      session.shown(now / 1000);
-    }
+    if (dirty && !painter.drawing) draw();
+    drawOn();
     if (presses.running) {
       presses.work(performance.now() + sliceMilliseconds);
     } else if (session.frame(now / 1000)) {
       dirty = true;
     }
+    showBusy();
     requestAnimationFrame(animate);
+  }
+
+  // Whether the picture on show is behind the session: something changed since, or the card is
+  // still drawing a large picture (meanwhile the one before it is on show).
+  function showBusy() {
+    const busy = String(dirty || painter.drawing);
+    if (canvas.ariaBusy !== busy) canvas.ariaBusy = busy;
+  }
+
+  // The picture handed over, as far as the card takes it now; the rest as soon as the card is ready
+  // for it, between frames too.
+  let polling = false;
+  function drawOn() {
+    const done = painter.work();
+    showBusy();
+    if (done) {
+      session.shown(performance.now() / 1000);
+    } else if (painter.drawing && !polling) {
+      polling = true;
+      setTimeout(() => {
+        polling = false;
+        drawOn();
+      }, cardPoll);
+    }
   }
 
   // The hand waits while a script is pressed: its keys and the mouse on the cloth are let go (the
@@ -146,6 +171,7 @@ async function main() {
 
   links.follow(presses);
   draw();
+  drawOn();
   canvas.focus();
   requestAnimationFrame(animate);
 

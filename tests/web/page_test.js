@@ -5,7 +5,8 @@
 // 127.0.0.1 and keeps every file in a temporary folder of its own.
 //
 //   node page_test.js picture SCENE [SCRIPT]   the picture after SCRIPT typed into the canvas
-//                                              (none: the first picture) against clothsim --png
+//                                              (none: the first picture; with settings: pressed
+//                                              by window.clothsim.keys) against clothsim --png
 //   node page_test.js keys SCENE SCRIPT        the state after SCRIPT typed into the canvas against
 //                                              clothsim --state
 //   node page_test.js recording SCENE          keys, play and the buttons; the downloaded recording
@@ -150,8 +151,10 @@ class Session {
     return this.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   }
 
+  // The picture on show once the page has drawn it whole (a large one takes several frames).
   async picture() {
     await this.nextFrame();
+    await this.page.waitForFunction(() => document.getElementById('canvas').getAttribute('aria-busy') !== 'true');
     const url = await this.page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
     return decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
   }
@@ -205,7 +208,12 @@ const cases = {
     runClothsim([scene, '--keys', script, '--png', reference]);
     const want = decodePng(fs.readFileSync(reference));
     await session.open(`index.html?size=${want.width}x${want.height}#${scene}`);
-    if (script !== '') await session.type(script);
+    // Keys are typed; a script with settings is handed to window.clothsim.
+    if (script.includes('[')) {
+      await session.page.evaluate((keys) => window.clothsim.keys(keys), script);
+    } else if (script !== '') {
+      await session.type(script);
+    }
     compareImages(await session.picture(), want);
   },
 
