@@ -182,7 +182,6 @@ void ScriptReplay::stop() {
     if (replay_) replay_->stop();
 }
 
-bool ScriptReplay::running() const { return replay_ && replay_->running(); }
 double ScriptReplay::pressed() const { return replay_ ? static_cast<double>(replay_->pressed()) : 0.0; }
 double ScriptReplay::total() const { return replay_ ? static_cast<double>(replay_->total()) : 0.0; }
 std::string ScriptReplay::fault() const { return replay_ ? replay_->fault() : refused_; }
@@ -382,7 +381,6 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
         .constructor<WebSession&, const std::string&, const std::string&>()
         .function("advance", &ScriptReplay::advance)
         .function("stop", &ScriptReplay::stop)
-        .function("running", &ScriptReplay::running)
         .function("pressed", &ScriptReplay::pressed)
         .function("total", &ScriptReplay::total)
         .function("fault", &ScriptReplay::fault);

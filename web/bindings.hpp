@@ -134,7 +134,6 @@ public:
     bool advance(double milliseconds);
     // Stops here; the presses so far stay, and the stability is analysed.
     void stop();
-    bool running() const;
     // Presses made so far and in the whole script.
     double pressed() const;
     double total() const;
