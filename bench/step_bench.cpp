@@ -68,10 +68,17 @@ void fastSceneStep(benchmark::State& state, const Scene* scene) {
     fastStep(state, scene->makeCloth(), scene->keyStep);
 }
 
-// The hires tablecloth on one thread by each instruction set's kernels.
+// The hires tablecloth on one thread by each instruction set's kernels: at its own 70 x 70 and its
+// own key step, and at 300 x 300 at a key step of a tenth of a millisecond (the step alone of the
+// press/... benchmarks below).
 void kernelStep(benchmark::State& state, const FastKernels* kernels) {
     const Scene& scene = *findScene("tablecloth_air_hires");
-    fastStep(state, scene.makeCloth(), scene.keyStep, kernels, true);
+    const auto n = static_cast<int>(state.range(0));
+    if (n == scene.rows) {
+        fastStep(state, scene.makeCloth(), scene.keyStep, kernels, true);
+    } else {
+        fastStep(state, atResolution(scene, n).makeCloth(), 1e-4f, kernels, true);
+    }
 }
 
 // A press of "s" as a session takes it on one thread: the key step by one instruction set's kernels,
@@ -156,7 +163,9 @@ const bool registered = [] {
     }
     for (const FastKernels* kernels : availableKernels()) {
         benchmark::RegisterBenchmark(("step/kernels/" + std::string(kernels->name)).c_str(), kernelStep,
-                                     kernels);
+                                     kernels)
+            ->Arg(70)
+            ->Arg(300);
         for (const char* method : {"symplectic-euler", "implicit-euler"}) {
             benchmark::RegisterBenchmark(
                 ("press/" + std::string(method) + "/" + std::string(kernels->name)).c_str(), sessionPress,

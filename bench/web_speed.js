@@ -31,6 +31,8 @@ const steps = Number(process.argv[2] || 2000);
 const rounds = 3;  // the best of these counts: other work on the machine only ever slows a round
 const playSeconds = Math.min(3, Math.max(1, steps / 500));
 const methods = ['symplectic-euler', 'implicit-euler'];
+// clothsim_bench's step/kernels/KERNELS/300: a symplectic Euler step without the numbers after it.
+const stepAlone = 'step alone';
 // Presses of a round at 300 x 300, by method: implicit Euler takes about five times as long.
 const largePresses = { 'symplectic-euler': Math.max(5, Math.round(steps / 20)), 'implicit-euler': Math.max(2, Math.round(steps / 100)) };
 const keysPressed = Math.max(4, Math.min(12, Math.round(steps / 150)));
@@ -47,23 +49,22 @@ function nativeRate(scene, folder, output) {
   return steps / (nativeSeconds(scene, 2 * steps, folder, output) - nativeSeconds(scene, steps, folder, output));
 }
 
-// clothsim_bench's press/METHOD/KERNELS/300 in milliseconds: { METHOD: { KERNELS: ms } }.
+// clothsim_bench's press/METHOD/KERNELS/300 in milliseconds, one run of each: { METHOD: { KERNELS:
+// ms } }, or null without clothsim_bench.
 function nativePresses() {
   const bench = process.env.CLOTHSIM_BENCH;
   if (!bench || !fs.existsSync(bench)) return null;
-  const minTime = steps >= 1000 ? '0.3' : '0.01';
+  const minTime = steps >= 1000 ? '0.2' : '0.01';
   const report = JSON.parse(execFileSync(bench, [
-    '--benchmark_filter=^press/', '--benchmark_format=json', `--benchmark_min_time=${minTime}`,
-    `--benchmark_repetitions=${rounds}`,
+    '--benchmark_filter=^(press/|step/kernels/.*/300$)', '--benchmark_format=json', `--benchmark_min_time=${minTime}`,
   ], { maxBuffer: 1 << 24 }));
-  // The best of the repetitions, as for the page.
   const presses = {};
-  for (const { name, run_type: type, real_time: time, time_unit: unit } of report.benchmarks) {
-    if (type !== 'iteration') continue;
-    const [, method, kernels] = name.split('/');
-    const ms = time * { ns: 1e-6, us: 1e-3, ms: 1, s: 1e3 }[unit];
+  for (const { name, real_time: time, time_unit: unit } of report.benchmarks) {
+    // press/METHOD/KERNELS/300, and step/kernels/KERNELS/300: the step alone.
+    const parts = name.split('/');
+    const [method, kernels] = parts[0] === 'step' ? [stepAlone, parts[2]] : [parts[1], parts[2]];
     presses[method] ||= {};
-    presses[method][kernels] = Math.min(presses[method][kernels] ?? Infinity, ms);
+    presses[method][kernels] = time * { ns: 1e-6, us: 1e-3, ms: 1, s: 1e3 }[unit];
   }
   return presses;
 }
@@ -93,15 +94,33 @@ function pageSessionTime(page, scene, settings, presses) {
   }, [scene, settings, presses]);
 }
 
+// Milliseconds of a press at 300 x 300 by the page's session.
 async function pagePress(page, method) {
   const presses = largePresses[method];
-  let best = Infinity;
+  const { once, twice } = await pageSessionTime(
+    page, 'tablecloth_air_hires', [['resolution', '300'], ['keyStep', '0.0001'], ['method', method]], presses);
+  return (twice - once) / presses;
+}
+
+// The best of `rounds` rounds for each side, a round of clothsim_bench and a round of the page one
+// after the other, so that both meet what else the machine does alike.
+async function pressesSideBySide(page) {
+  const best = (a, b) => (a === undefined ? b : Math.min(a, b));
+  const result = { page: {}, native: null };
   for (let round = 0; round < rounds; ++round) {
-    const { once, twice } = await pageSessionTime(
-      page, 'tablecloth_air_hires', [['resolution', '300'], ['keyStep', '0.0001'], ['method', method]], presses);
-    best = Math.min(best, (twice - once) / presses);
+    const native = nativePresses();
+    if (native) {
+      result.native ||= {};
+      for (const [method, byKernels] of Object.entries(native)) {
+        result.native[method] ||= {};
+        for (const [name, ms] of Object.entries(byKernels)) {
+          result.native[method][name] = best(result.native[method][name], ms);
+        }
+      }
+    }
+    for (const method of methods) result.page[method] = best(result.page[method], await pagePress(page, method));
   }
-  return best;
+  return result;
 }
 
 // Frames per second of play in the page, read from its numbers after `seconds` of play.
@@ -121,11 +140,12 @@ async function play(page, seconds) {
   return { framesPerSecond: end.framesPerSecond, bytes: (end.bytes - start.bytes) / (end.steps - start.steps) };
 }
 
-// Milliseconds keys waited for their handlers, typed into the picture one after the other.
-async function keyWaits(page, key, count) {
+// Milliseconds keys waited for their handlers, typed into the picture one after the other: the
+// camera's keys x and X in turn, which leave the cloth as it is.
+async function keyWaits(page, count) {
   await page.evaluate(() => { window.keyWaits.length = 0; });
   for (let k = 0; k < count; ++k) {
-    await page.keyboard.press(key);
+    await page.keyboard.press(k % 2 ? 'X' : 'x');
     await page.waitForTimeout(120 + 40 * (k % 3));
   }
   return page.evaluate(() => window.keyWaits.slice());
@@ -165,15 +185,22 @@ async function main() {
     await page.goto(`${base}/index.html?size=64x64`);
     await page.waitForFunction(() => window.clothsim);
 
-    console.log('a press of "s" at 300 x 300 on one thread, milliseconds (the step and the numbers after it)');
-    const native = nativePresses();
+    console.log(`a press of "s" at 300 x 300 on one thread, milliseconds (the step and the numbers after it), ` +
+                `best of ${rounds}`);
+    const { page: pageMs, native } = await pressesSideBySide(page);
     const kernels = native ? Object.keys(native[methods[0]]) : [];
-    console.log(`method              page ${kernels.map((name) => `${name.padStart(8)}`).join('')}   page/sse2`);
+    console.log(`${'method'.padEnd(17)} ${'page'.padStart(6)}${kernels.map((name) => name.padStart(8)).join('')}   page/sse2`);
     for (const method of methods) {
-      const ms = await pagePress(page, method);
+      const ms = pageMs[method];
       const sse2 = native && native[method].sse2;
-      console.log(`${method.padEnd(17)} ${column(ms, 6, 2)} ${kernels.map((name) => column(native[method][name], 8, 2)).join('')} ${
+      console.log(`${method.padEnd(17)} ${column(ms, 6, 2)}${kernels.map((name) => column(native[method][name], 8, 2)).join('')} ${
         column(sse2 ? (ms / sse2).toFixed(2) : '-', 11)}`);
+    }
+    if (native) {
+      const step = native[stepAlone];
+      const symplectic = pageMs[methods[0]];
+      console.log(`${stepAlone.padEnd(17)} ${'-'.padStart(6)}${kernels.map((name) => column(step[name], 8, 2)).join('')} ${
+        column((symplectic / step.sse2).toFixed(2), 11)}  (the page's symplectic-euler press over it)`);
     }
     if (!native) console.log('(no clothsim_bench in CLOTHSIM_BENCH: the native figures are left out)');
 
@@ -223,11 +250,11 @@ async function main() {
     await page.focus('#canvas');
     await page.keyboard.press('Space');
     await page.waitForTimeout(1000);
-    console.log(`during play:              ${spread(await keyWaits(page, 'c', keysPressed))}`);
+    console.log(`during play:              ${spread(await keyWaits(page, keysPressed))}`);
     await page.keyboard.press('Space');
     const script = page.evaluate(() => window.clothsim.keys('1000000s'));
     await page.waitForTimeout(500);
-    const pressing = await keyWaits(page, 'c', keysPressed);
+    const pressing = await keyWaits(page, keysPressed);
     await page.click('#replay-stop');
     await script;
     console.log(`while a script is pressed: ${spread(pressing)}`);
