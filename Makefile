@@ -63,10 +63,11 @@ bench: build
 	$(BUILD_DIR)/bench/clothsim_bench
 	$(BUILD_DIR)/bench/clothsim_draw_bench
 
-# Steps per second of the 70 x 70 scenes in the page under headless Chromium beside clothsim's.
+# The page's speed under headless Chromium beside clothsim's: a press at 300 x 300 against each
+# instruction set's kernels, the 70 x 70 scenes, play, and how long keys wait at 1000 x 1000.
 bench-web: build web
-	CLOTHSIM=$(BUILD_DIR)/apps/clothsim/clothsim CLOTHSIM_WEB_DIR=build/web NODE_PATH=web/node_modules \
-	  node bench/web_speed.js 2000
+	CLOTHSIM=$(BUILD_DIR)/apps/clothsim/clothsim CLOTHSIM_BENCH=$(BUILD_DIR)/bench/clothsim_bench \
+	  CLOTHSIM_WEB_DIR=build/web NODE_PATH=web/node_modules node bench/web_speed.js 2000
 
 clean:
 	rm -rf build

@@ -13,6 +13,9 @@
 #include "fast/worker_pool.hpp"
 #include "model/cloth.hpp"
 #include "model/scene.hpp"
+#include "session/keys.hpp"
+#include "session/measure.hpp"
+#include "session/parameters.hpp"
 #include "session/resolution.hpp"
 
 namespace clothsim {
@@ -65,10 +68,40 @@ void fastSceneStep(benchmark::State& state, const Scene* scene) {
     fastStep(state, scene->makeCloth(), scene->keyStep);
 }
 
-// The hires tablecloth on one thread by each instruction set's kernels.
+// The hires tablecloth on one thread by each instruction set's kernels: at its own 70 x 70 and its
+// own key step, and at 300 x 300 at a key step of a tenth of a millisecond (the step alone of the
+// press/... benchmarks below).
 void kernelStep(benchmark::State& state, const FastKernels* kernels) {
     const Scene& scene = *findScene("tablecloth_air_hires");
-    fastStep(state, scene.makeCloth(), scene.keyStep, kernels, true);
+    const auto n = static_cast<int>(state.range(0));
+    if (n == scene.rows) {
+        fastStep(state, scene.makeCloth(), scene.keyStep, kernels, true);
+    } else {
+        fastStep(state, atResolution(scene, n).makeCloth(), 1e-4f, kernels, true);
+    }
+}
+
+// A press of "s" as a session takes it on one thread: the key step by one instruction set's kernels,
+// then the cloth's numbers measured, as the studio's session measures them after every step. This
+// is the work of a press in the web page, which runs the same session on one thread with WebAssembly
+// SIMD's 128-bit vectors; bench/web_speed.js sets the page's figure beside these. The hires
+// tablecloth at N x N, at a key step of a tenth of a millisecond, by the method named.
+struct SessionPress {
+    const FastKernels* kernels;
+    const char* method;
+};
+
+void sessionPress(benchmark::State& state, SessionPress press) {
+    SceneState scene(*findScene("tablecloth_air_hires"));
+    setParameter(scene, "resolution", std::to_string(state.range(0)));
+    setParameter(scene, "keyStep", "0.0001");
+    setParameter(scene, "method", press.method);
+    scene.useFastPath(nullptr, press.kernels);
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is the idiom
+        applyKey(scene, 's');
+        benchmark::DoNotOptimize(measure(scene));
+    }
+    state.SetLabel(std::string(press.kernels->name));
 }
 
 // Bytes a symplectic Euler step of the fast path reads and writes per particle, at least: position,
@@ -130,7 +163,16 @@ const bool registered = [] {
     }
     for (const FastKernels* kernels : availableKernels()) {
         benchmark::RegisterBenchmark(("step/kernels/" + std::string(kernels->name)).c_str(), kernelStep,
-                                     kernels);
+                                     kernels)
+            ->Arg(70)
+            ->Arg(300);
+        for (const char* method : {"symplectic-euler", "implicit-euler"}) {
+            benchmark::RegisterBenchmark(
+                ("press/" + std::string(method) + "/" + std::string(kernels->name)).c_str(), sessionPress,
+                SessionPress{kernels, method})
+                ->Arg(300)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     benchmark::RegisterBenchmark("step/grid", gridStep)
         ->Arg(70)

@@ -42,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             } else {
                 // Settings reach the run only when the scene takes them.
                 const auto& setting = std::get<clothsim::Setting>(item);
-                clothsim::checkSetting(*options.scene, setting.name, setting.value);
+                clothsim::checkScriptSetting(*options.scene, setting.name, setting.value);
             }
         }
         for (const clothsim::Setting& setting : options.settings)
-            clothsim::checkSetting(*options.scene, setting.name, setting.value);
+            clothsim::checkScriptSetting(*options.scene, setting.name, setting.value);
         const std::string script = clothsim::formatScript(options.script);
         check(clothsim::parseScript(script) == options.script);
         if (options.size) {

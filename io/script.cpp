@@ -14,7 +14,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-Script parseScript(std::string_view script) {
+Script parseScript(std::string_view script, std::string_view source) {
+    const std::string from = std::string(source) + ": ";
     Script items;
     std::int64_t total = 0;
     size_t at = 0;
@@ -27,34 +28,33 @@ Script parseScript(std::string_view script) {
             while (at < script.size() && isDigit(script[at])) {
                 count = count * 10 + (script[at] - '0');
                 if (count > maxPresses) {
-                    throw UsageError("--keys: the repeat count" + where(countStart) + " is larger than " +
+                    throw UsageError(from + "the repeat count" + where(countStart) + " is larger than " +
                                      std::to_string(maxPresses));
                 }
                 ++at;
             }
             if (at == script.size()) {
-                throw UsageError("--keys: the repeat count" + where(countStart) +
-                                 " is not followed by a key");
+                throw UsageError(from + "the repeat count" + where(countStart) + " is not followed by a key");
             }
             if (script[at] == settingStart) {
-                throw UsageError("--keys: the repeat count" + where(countStart) +
+                throw UsageError(from + "the repeat count" + where(countStart) +
                                  " is followed by a setting, which cannot be repeated");
             }
         }
         if (script[at] == settingStart) {
             const size_t end = script.find(settingEnd, at);
             if (end == std::string_view::npos) {
-                throw UsageError("--keys: the setting" + where(at) + " has no ] to close it");
+                throw UsageError(from + "the setting" + where(at) + " has no ] to close it");
             }
             std::optional<Setting> setting = splitSetting(script.substr(at + 1, end - at - 1));
-            if (!setting) throw UsageError("--keys: the setting" + where(at) + " is not [NAME=VALUE]");
+            if (!setting) throw UsageError(from + "the setting" + where(at) + " is not [NAME=VALUE]");
             items.emplace_back(std::move(*setting));
             at = end + 1;
             continue;
         }
         total += count;
         if (total > maxPresses) {
-            throw UsageError("--keys: the script asks for more than " + std::to_string(maxPresses) +
+            throw UsageError(from + "the script asks for more than " + std::to_string(maxPresses) +
                              " presses");
         }
         if (count > 0) items.emplace_back(KeyRun{count, static_cast<unsigned char>(script[at])});

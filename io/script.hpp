@@ -40,8 +40,9 @@ constexpr std::int64_t maxPresses = 1'000'000'000;
 // the hundredth press. Digits only ever form repeat counts and "[" only starts a setting, which
 // runs to the next "]"; every other byte is a key press, bound or not. Throws UsageError, with the
 // position, for a count with no key after it, a count before a setting, a setting that is not
-// closed or not NAME=VALUE, and a script of more than maxPresses presses.
-Script parseScript(std::string_view script);
+// closed or not NAME=VALUE, and a script of more than maxPresses presses; the message starts with
+// `source`, where the script came from.
+Script parseScript(std::string_view script, std::string_view source = "--keys");
 
 // "NAME=VALUE" split at its one "=", or nullopt when it is not that with both sides non-empty.
 std::optional<Setting> splitSetting(std::string_view text);

@@ -4,24 +4,8 @@
 #include <variant>
 
 #include "io/printable.hpp"
-#include "session/parameters.hpp"
 
 namespace clothsim {
-
-namespace {
-
-// A setting the scene cannot take, as a UsageError that quotes it as the user wrote it, between
-// `before` and `after`.
-void check(const Scene& scene, const Setting& setting, std::string_view before, std::string_view after) {
-    try {
-        checkSetting(scene, setting.name, setting.value);
-    } catch (const ParameterError& e) {
-        throw UsageError(std::string(before) + printable(setting.name + "=" + setting.value) +
-                         std::string(after) + ": " + e.what());
-    }
-}
-
-}  // namespace
 
 std::optional<std::string> optionValue(std::string_view name, std::span<const std::string> args,
                                        std::size_t& at) {
@@ -34,22 +18,6 @@ std::optional<std::string> optionValue(std::string_view name, std::span<const st
         return std::string(arg.substr(name.size() + 1));
     }
     return std::nullopt;
-}
-
-std::string sceneNames() {
-    std::string names;
-    for (const Scene& scene : allScenes()) {
-        if (!names.empty()) names += ", ";
-        names += scene.name;
-    }
-    return names;
-}
-
-const Scene& sceneNamed(std::string_view name) {
-    const Scene* scene = findScene(name);
-    if (scene == nullptr)
-        throw UsageError("unknown scene '" + printable(name) + "'; the scenes are " + sceneNames());
-    return *scene;
 }
 
 bool SessionStartReader::take(std::span<const std::string> args, std::size_t& at) {
@@ -71,12 +39,8 @@ bool SessionStartReader::take(std::span<const std::string> args, std::size_t& at
 }
 
 SessionStart SessionStartReader::finish(const Scene& scene) const {
-    SessionStart start{&scene, settings_, keys_ ? parseScript(*keys_) : Script{}};
-    for (const Setting& setting : start.settings) check(scene, setting, "--set ", "");
-    for (const ScriptItem& item : start.script) {
-        if (const auto* setting = std::get_if<Setting>(&item)) check(scene, *setting, "--keys: [", "]");
-    }
-    return start;
+    for (const Setting& setting : settings_) checkSetting(scene, setting, "--set ", "");
+    return {&scene, settings_, keys_ ? parseSceneScript(scene, *keys_, "--keys") : Script{}};
 }
 
 }  // namespace clothsim

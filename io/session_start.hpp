@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/arguments.hpp"
 #include "io/script.hpp"
 #include "model/scene.hpp"
 
@@ -24,11 +25,6 @@ struct SessionStart {
 // "--name=VALUE"; nullopt when args[at] is another. Throws UsageError when VALUE is missing.
 std::optional<std::string> optionValue(std::string_view name, std::span<const std::string> args,
                                        std::size_t& at);
-
-// The scenes' names, "falling_cloth, falling_cloth_air, ...", for messages.
-std::string sceneNames();
-// The scene of that name, or a UsageError that names the scenes.
-const Scene& sceneNamed(std::string_view name);
 
 // Reads --set and --keys from a command line, then checks what they ask of the scene.
 class SessionStartReader {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core_test_helpers.hpp"
@@ -36,6 +40,47 @@ TEST(Stats, OfTheFastCopyAreTheCloths) {
         measureCellStrains(cloth, cellsOfCloth);
         measureCellStrains(fast, cellsOfCopy);
         EXPECT_EQ(cellsOfCloth, cellsOfCopy);
+    }
+}
+
+// Bit for bit, or both NaN (which NaN an operation passes on is the compiler's choice).
+bool sameNumber(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The same on grids of every shape the springs' numbers are worked out in (a row, a column, rows
+// longer than the stretches taken at once), pulled out of shape, with a position that is not a
+// number or infinite.
+TEST(Stats, OfTheFastCopyAreTheClothsOnEveryShape) {
+    const ClothParameters& parameters = findScene("tablecloth")->parameters;
+    for (const auto& [rows, columns] :
+         {std::pair{1, 1}, {1, 7}, {7, 1}, {2, 2}, {3, 70}, {70, 3}, {65, 131}}) {
+        for (const float odd :
+             {0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+            SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns) + " with " +
+                         std::to_string(odd));
+            Cloth cloth = test::makeGrid(rows, columns, parameters);
+            int k = 0;
+            for (auto& row : cloth.particles) {
+                for (Particle& p : row) {
+                    ++k;
+                    p.position = p.position + Vector3(0.01f * static_cast<float>(k % 7),
+                                                      0.02f * static_cast<float>(k % 5),
+                                                      -0.015f * static_cast<float>(k % 3));
+                    p.velocity = Vector3(0.1f * static_cast<float>(k % 4), 0.0f, 0.0f);
+                }
+            }
+            if (odd != 0.0f) cloth.particles[rows / 2][columns / 2].position.y = odd;
+            FastCloth fast;
+            fast.load(cloth);
+            const ClothStats a = measure(cloth);
+            const ClothStats b = measure(fast);
+            EXPECT_TRUE(sameNumber(a.kinetic, b.kinetic));
+            EXPECT_TRUE(sameNumber(a.gravity, b.gravity));
+            EXPECT_TRUE(sameNumber(a.elastic, b.elastic)) << a.elastic << " " << b.elastic;
+            EXPECT_TRUE(sameNumber(a.maxStrain, b.maxStrain)) << a.maxStrain << " " << b.maxStrain;
+            EXPECT_EQ(a.nonfinite, b.nonfinite);
+        }
     }
 }
 

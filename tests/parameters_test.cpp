@@ -270,12 +270,12 @@ TEST(ComparisonSettings, AreCheckedAndLeaveTheScenesClothAlone) {
     const Scene& tablecloth = *findScene("tablecloth");
     for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
              {"compare", "1"}, {"compare", "0"}, {"compare.method", "rk4"}, {"compare.resolution", "21"}}) {
-        EXPECT_NO_THROW(checkSetting(flag, name, value)) << name << "=" << value;
+        EXPECT_NO_THROW(checkScriptSetting(flag, name, value)) << name << "=" << value;
         EXPECT_TRUE(isComparisonSetting(name));
     }
     const auto refused = [](const Scene& scene, const char* name, const char* value) {
         try {
-            checkSetting(scene, name, value);
+            checkScriptSetting(scene, name, value);
         } catch (const ParameterError& e) {
             return std::string(e.what());
         }

@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 #include "analysis/stats.hpp"
+#include "io/arguments.hpp"
 #include "io/csv.hpp"
 #include "io/script.hpp"
 #include "picture/palette.hpp"
@@ -77,6 +79,7 @@ bool WebSession::frame(double now) { return studio_.frame(now); }
 void WebSession::shown(double now) { studio_.shown(now); }
 bool WebSession::playing() const { return studio_.playing(); }
 bool WebSession::helpShown() const { return studio_.helpShown(); }
+bool WebSession::panelsShown() const { return studio_.panelsShown(); }
 bool WebSession::strainColours() const { return studio_.strainColours(); }
 bool WebSession::outlines() const { return studio_.state().wireframe; }
 std::vector<std::string> WebSession::status() const { return statusLines(studio_); }
@@ -139,22 +142,49 @@ const EnergyPlot& WebSession::energyPlot(double height) {
     return plot_;
 }
 
-ScriptReplay::ScriptReplay(WebSession& session, const std::string& script) {
+SceneChoice sceneChoice(const std::string& name) {
+    try {
+        return {static_cast<int>(&sceneNamed(name) - allScenes().data()), ""};
+    } catch (const UsageError& e) {
+        return {-1, e.what()};
+    }
+}
+
+SizeChoice sizeChoice(const std::string& text, const std::string& source) {
+    try {
+        const ImageSize size = parseImageSize(text, source);
+        return {size.width, size.height, ""};
+    } catch (const UsageError& e) {
+        return {0, 0, e.what()};
+    }
+}
+
+ScriptReplay::ScriptReplay(WebSession& session, const std::string& script, const std::string& source) {
     Script items;
     try {
-        items = parseScript(script);
+        items = parseSceneScript(*session.studio().state().scene, script, source);
     } catch (const UsageError& e) {
-        malformed_ = e.what();
+        refused_ = e.what();
         return;
     }
     replay_.emplace(session.studio(), std::move(items));
 }
 
-void ScriptReplay::finish() {
-    if (replay_) replay_->finish();
+bool ScriptReplay::advance(double milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration<double, std::milli>(milliseconds);
+    bool going = replay_ && replay_->advance(1);
+    while (going && Clock::now() < end) going = replay_->advance(1);
+    return going;
 }
 
-std::string ScriptReplay::fault() const { return replay_ ? replay_->fault() : malformed_; }
+void ScriptReplay::stop() {
+    if (replay_) replay_->stop();
+}
+
+double ScriptReplay::pressed() const { return replay_ ? static_cast<double>(replay_->pressed()) : 0.0; }
+double ScriptReplay::total() const { return replay_ ? static_cast<double>(replay_->total()) : 0.0; }
+std::string ScriptReplay::fault() const { return replay_ ? replay_->fault() : refused_; }
 
 }  // namespace clothsim
 
@@ -288,6 +318,13 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
         .field("sceneValue", &WebSession::LabValue::sceneValue)
         .field("position", &WebSession::LabValue::position)
         .field("sliderText", &WebSession::LabValue::sliderText);
+    value_object<SceneChoice>("SceneChoice")
+        .field("index", &SceneChoice::index)
+        .field("fault", &SceneChoice::fault);
+    value_object<SizeChoice>("SizeChoice")
+        .field("width", &SizeChoice::width)
+        .field("height", &SizeChoice::height)
+        .field("fault", &SizeChoice::fault);
     value_object<SliderSetting>("SliderSetting")
         .field("value", &SliderSetting::value)
         .field("text", &SliderSetting::text);
@@ -297,6 +334,8 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
     function("parameters", &parameterList);
     function("methods", &methodList);
     function("sliderAt", &sliderAt);
+    function("sceneChoice", &sceneChoice);
+    function("sizeChoice", &sizeChoice);
     function("helpLines",
              optional_override([](const std::string& escape) { return listOf(helpLines(escape)); }));
     function("energyCurves", &curveList);
@@ -318,6 +357,7 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
         .function("shown", &WebSession::shown)
         .function("playing", &WebSession::playing)
         .function("helpShown", &WebSession::helpShown)
+        .function("panelsShown", &WebSession::panelsShown)
         .function("strainColours", &WebSession::strainColours)
         .function("outlines", &WebSession::outlines)
         .function("status", optional_override([](const WebSession& s) { return listOf(s.status()); }))
@@ -338,8 +378,11 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
         .function("energyPlot", &energyPlotOf);
 
     class_<ScriptReplay>("Replay")
-        .constructor<WebSession&, const std::string&>()
-        .function("finish", &ScriptReplay::finish)
+        .constructor<WebSession&, const std::string&, const std::string&>()
+        .function("advance", &ScriptReplay::advance)
+        .function("stop", &ScriptReplay::stop)
+        .function("pressed", &ScriptReplay::pressed)
+        .function("total", &ScriptReplay::total)
         .function("fault", &ScriptReplay::fault);
 }
 

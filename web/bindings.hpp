@@ -43,6 +43,7 @@ public:
 
     bool playing() const;
     bool helpShown() const;
+    bool panelsShown() const;
     bool strainColours() const;
     bool outlines() const;
     // The numbers, a halt's explanation (none while running) and the last save's notice, a line each.
@@ -105,20 +106,43 @@ struct SliderSetting {
 };
 SliderSetting sliderAt(int index, double position);
 
-// A clothsim script pressed into the page's session as keys of the canvas and changes in the panel
-// (see Replay). A script that does not parse presses nothing.
+// A scene, a picture's size and a script as the page's address or its scripts name them, checked
+// as clothsim checks its options (io/arguments.hpp): the value, or the fault in clothsim's words.
+struct SceneChoice {
+    int index = -1;  // in allScenes()
+    std::string fault;
+};
+SceneChoice sceneChoice(const std::string& name);
+struct SizeChoice {
+    int width = 0;
+    int height = 0;
+    std::string fault;
+};
+SizeChoice sizeChoice(const std::string& text, const std::string& source);
+
+// A clothsim script pressed into the page's session as keys of the canvas and changes in the panel,
+// in slices between the page's frames (see Replay). A script that does not parse, or that holds a
+// setting the scene on show cannot take, presses nothing: it is refused whole, as clothsim refuses
+// it. `source` names the script in a fault ("?keys=").
 class ScriptReplay {
 public:
-    ScriptReplay(WebSession& session, const std::string& script);
+    ScriptReplay(WebSession& session, const std::string& script, const std::string& source);
 
-    // Presses the whole script.
-    void finish();
-    // "" unless the script did not parse or the session refused a setting: then why, in one line.
+    // Presses for about `milliseconds` (at least one press, a setting counting as one), looking at
+    // the clock after each, so that a slice ends in time however the cost of a press changes on
+    // the way; false once the script is done, stopped or refused.
+    bool advance(double milliseconds);
+    // Stops here; the presses so far stay, and the stability is analysed.
+    void stop();
+    // Presses made so far and in the whole script.
+    double pressed() const;
+    double total() const;
+    // "" unless the script was refused or the session refused a setting: then why, in one line.
     std::string fault() const;
 
 private:
-    std::string malformed_;
-    std::optional<Replay> replay_;  // none for a script that does not parse
+    std::string refused_;
+    std::optional<Replay> replay_;  // none for a refused script
 };
 
 }  // namespace clothsim

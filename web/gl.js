@@ -3,7 +3,9 @@
 // their corners: the positions and a colour per particle go to the graphics card every frame, the
 // triangles' indices only when the session made them again. The triangles are drawn flat, each in
 // the colour of its last vertex, which is the particle that carries its cell's colour. Outlines
-// are the cells' edges, each as a line of its own, one pixel wide.
+// are the cells' edges, each as a line of its own, one pixel wide. A picture of many primitives is
+// drawn over several frames where the card is slow, so that it never holds the page up for long
+// (see CardPace).
 
 const vertexShader = `#version 300 es
   layout(location = 0) in vec3 position;
@@ -21,9 +23,54 @@ const fragmentShader = `#version 300 es
   out vec4 pixel;
   void main() { pixel = vec4(cellColour, 1.0); }`;
 
+// A picture of at most this many primitives (triangles or lines: a grid of 300 x 300 filled) is
+// drawn in the frame it is handed over; a larger one in shares, the first and the least of
+// firstShare.
+const wholePicture = 1 << 18;
+const firstShare = 1 << 16;
+const mostShare = 1 << 26;
+
+// How much of a large picture the graphics card draws in a frame without holding the page up. A
+// card that draws in software (in a browser without a graphics card, which reads each frame back
+// before it shows it, and the page waits for that) takes a share of the picture a frame, drawn
+// aside and shown whole once the card is done with it. A fence after each share tells at the next
+// frame whether the card kept up: then it gets twice as much, otherwise nothing until it has, and
+// half as much after. A quick card soon draws the whole picture in a frame.
+class CardPace {
+  constructor(gl) {
+    this.gl = gl;
+    this.share = firstShare;
+    this.fence = null;
+    this.behind = false;  // the card was found still busy with the last share
+  }
+
+  // Whether the card is done with the last share.
+  ready() {
+    const gl = this.gl;
+    if (!this.fence) return true;
+    if (gl.getSyncParameter(this.fence, gl.SYNC_STATUS) !== gl.SIGNALED) {
+      this.behind = true;
+      return false;
+    }
+    gl.deleteSync(this.fence);
+    this.fence = null;
+    this.share = this.behind ? Math.max(firstShare, this.share / 2) : Math.min(mostShare, this.share * 2);
+    this.behind = false;
+    return true;
+  }
+
+  // A share went to the card.
+  drew() {
+    const gl = this.gl;
+    this.fence = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
+    gl.flush();
+  }
+}
+
 const positionAttribute = 0;
 const colourAttribute = 1;
 const floatBytes = 4;
+const indexBytes = 4;
 const floatsPerLineVertex = 6;  // x, y, z, red, green, blue
 
 function compile(gl, type, source) {
@@ -63,6 +110,9 @@ export class ClothGl {
     gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, this.triangles);
     this.triangleIndices = 0;
     this.trianglesGeneration = null;  // of the indices the card holds
+    this.pending = null;  // the picture being drawn: { outlines, clip, primitives, drawn }
+    this.pace = new CardPace(gl);
+    this.framebuffer = null;  // where a picture drawn over several frames is drawn
 
     // Outlines: each vertex with its colour.
     this.outlines = gl.createVertexArray();
@@ -84,19 +134,17 @@ export class ClothGl {
     return buffer;
   }
 
-  // picture: what Session.picture gives, drawn before the session is called again (its arrays
-  // view the session's memory).
+  // Hands a picture over (what Session.picture gives, before the session is called again: its arrays
+  // view the session's memory): its positions and colours, or its lines, go to the graphics card
+  // now, its triangles when the session made them again. work() draws it.
   draw(picture) {
     const gl = this.gl;
-    gl.viewport(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight);
-    gl.clearColor(this.background.red, this.background.green, this.background.blue, 1.0);
-    gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
-    gl.uniformMatrix4fv(this.clip, false, picture.clip);
+    let primitives;
     if (picture.outlines) {
       gl.bindVertexArray(this.outlines);
       gl.bindBuffer(gl.ARRAY_BUFFER, this.lines);
       gl.bufferData(gl.ARRAY_BUFFER, picture.lines, gl.DYNAMIC_DRAW);
-      gl.drawArrays(gl.LINES, 0, picture.lines.length / floatsPerLineVertex);
+      primitives = picture.lines.length / floatsPerLineVertex / 2;
     } else {
       gl.bindVertexArray(this.filled);
       gl.bindBuffer(gl.ARRAY_BUFFER, this.positions);
@@ -108,8 +156,88 @@ export class ClothGl {
         this.triangleIndices = picture.triangles.length;
         this.trianglesGeneration = picture.trianglesGeneration;
       }
-      gl.drawElements(gl.TRIANGLES, this.triangleIndices, gl.UNSIGNED_INT, 0);
+      primitives = this.triangleIndices / 3;
     }
     gl.bindVertexArray(null);
+    this.pending = { outlines: picture.outlines, clip: Float32Array.from(picture.clip), primitives, drawn: 0 };
+  }
+
+  // Whether a picture handed over is not all drawn yet: the next waits for it.
+  get drawing() {
+    return this.pending !== null;
+  }
+
+  // Draws as much of the picture handed over as this frame takes; true once it is all drawn, to be
+  // on screen after this frame. A small picture is drawn at once; a large one in shares aside,
+  // then shown whole (see CardPace).
+  work() {
+    const picture = this.pending;
+    if (!picture) return false;
+    const gl = this.gl;
+    if (picture.primitives <= wholePicture) {
+      this.drawShare(picture, picture.primitives);
+      // The card starts on it while the page works on.
+      gl.flush();
+    } else {
+      if (!this.pace.ready()) return false;
+      gl.bindFramebuffer(gl.FRAMEBUFFER, this.aside());
+      if (picture.drawn < picture.primitives) {
+        this.drawShare(picture, Math.min(picture.primitives - picture.drawn, this.pace.share));
+        this.pace.drew();
+        gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+        return false;
+      }
+      const [width, height] = [gl.drawingBufferWidth, gl.drawingBufferHeight];
+      gl.bindFramebuffer(gl.DRAW_FRAMEBUFFER, null);
+      gl.blitFramebuffer(0, 0, width, height, 0, 0, width, height, gl.COLOR_BUFFER_BIT, gl.NEAREST);
+      gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+    }
+    this.pending = null;
+    return true;
+  }
+
+  // The next `count` primitives of the picture into the framebuffer bound, cleared before the first.
+  drawShare(picture, count) {
+    const gl = this.gl;
+    if (picture.drawn === 0) {
+      gl.viewport(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight);
+      gl.clearColor(this.background.red, this.background.green, this.background.blue, 1.0);
+      gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
+    }
+    gl.uniformMatrix4fv(this.clip, false, picture.clip);
+    if (picture.outlines) {
+      gl.bindVertexArray(this.outlines);
+      gl.drawArrays(gl.LINES, picture.drawn * 2, count * 2);
+    } else {
+      gl.bindVertexArray(this.filled);
+      gl.drawElements(gl.TRIANGLES, count * 3, gl.UNSIGNED_INT, picture.drawn * 3 * indexBytes);
+    }
+    gl.bindVertexArray(null);
+    picture.drawn += count;
+  }
+
+  // The framebuffer a picture is drawn in over several frames, the size of the canvas's.
+  aside() {
+    const gl = this.gl;
+    const [width, height] = [gl.drawingBufferWidth, gl.drawingBufferHeight];
+    if (this.framebuffer && this.framebuffer.width === width && this.framebuffer.height === height) {
+      return this.framebuffer.buffer;
+    }
+    if (this.framebuffer) {
+      gl.deleteFramebuffer(this.framebuffer.buffer);
+      this.framebuffer.renderbuffers.forEach((buffer) => gl.deleteRenderbuffer(buffer));
+    }
+    const buffer = gl.createFramebuffer();
+    gl.bindFramebuffer(gl.FRAMEBUFFER, buffer);
+    const renderbuffers = [[gl.RGBA8, gl.COLOR_ATTACHMENT0], [gl.DEPTH_COMPONENT24, gl.DEPTH_ATTACHMENT]].map(
+      ([format, attachment]) => {
+        const renderbuffer = gl.createRenderbuffer();
+        gl.bindRenderbuffer(gl.RENDERBUFFER, renderbuffer);
+        gl.renderbufferStorage(gl.RENDERBUFFER, format, width, height);
+        gl.framebufferRenderbuffer(gl.FRAMEBUFFER, attachment, gl.RENDERBUFFER, renderbuffer);
+        return renderbuffer;
+      });
+    this.framebuffer = { buffer, renderbuffers, width, height };
+    return buffer;
   }
 }

@@ -40,8 +40,8 @@ export function offerScenes(clothsim, press, canvas) {
 }
 
 // The mouse at the centre of the pixel under it, in the picture's pixels, however large the page
-// shows the picture.
-export function takeMouse(canvas, session, changed) {
+// shows the picture; only while idle() (no script being pressed) does a button take hold.
+export function takeMouse(canvas, session, changed, idle) {
   const cursor = (event) => {
     const box = canvas.getBoundingClientRect();
     return [Math.floor((event.clientX - box.left) * canvas.width / box.width) + 0.5,
@@ -49,14 +49,14 @@ export function takeMouse(canvas, session, changed) {
   };
   const studioButton = (event) => event.button === 0 || event.button === 2;
   canvas.addEventListener('pointerdown', (event) => {
-    if (!studioButton(event)) return;
+    if (!studioButton(event) || !idle()) return;
     canvas.focus();
     canvas.setPointerCapture(event.pointerId);
     session.mousePress(event.button, ...cursor(event), canvas.width, canvas.height);
     changed();
   });
   canvas.addEventListener('pointermove', (event) => {
-    if (event.buttons === 0) return;
+    if (event.buttons === 0 || !idle()) return;
     session.mouseMove(...cursor(event), canvas.width, canvas.height);
     changed();
   });

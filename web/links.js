@@ -1,47 +1,97 @@
 // The page's address: #SCENE names the scene on show, ?keys=SCRIPT presses a clothsim script
-// after it opens, ?size=WIDTHxHEIGHT sets the picture's size in pixels. "Link to this moment" is
-// the address of what the page shows.
-import { element, fail } from './dom.js';
+// after it opens, ?size=WIDTHxHEIGHT sets the picture's size in pixels. Each is checked as clothsim
+// checks its options, by the session's own checks: what is wrong is said above the picture in
+// clothsim's words, with what would be right, and the page opens all the same, on the scene on
+// show, at its own size, without the keys. "Link to this moment" is the address of what the page
+// shows.
+import { element } from './dom.js';
 
-const parameter = (name) => new URLSearchParams(location.search).get(name);
 const sceneInAddress = () => decodeURIComponent(location.hash.slice(1));
-
-// ?size=WIDTHxHEIGHT as [text, width, height], or null.
-export function pictureSize() {
-  const size = /^(\d+)x(\d+)$/.exec(parameter('size') || '');
-  return size && [size[0], Number(size[1]), Number(size[2])];
-}
+// What the query may hold, once each.
+const options = ['keys', 'size'];
 
 export class Links {
   // changed: called when the address changed the session.
   constructor(clothsim, changed) {
     this.clothsim = clothsim;
     this.changed = changed;
-    this.size = pictureSize();
-  }
-
-  // Opens the scene the address names (or keeps the one on show), then presses its keys.
-  follow() {
-    this.openNamed();
-    const script = parameter('keys');
-    if (script) {
-      try {
-        this.clothsim.keys(script);
-      } catch (error) {
-        fail(`The link's keys cannot be pressed: ${error.message}`);
+    this.faults = new Map();  // what is wrong with the address, by the part it is wrong in
+    const query = new URLSearchParams(location.search);
+    const named = [...new Set(query.keys())];
+    const unknown = named.filter((name) => !options.includes(name));
+    const twice = named.filter((name) => options.includes(name) && query.getAll(name).length > 1);
+    if (unknown.length > 0) {
+      this.faults.set('query', `unknown ${unknown.map((name) => `?${name}=`).join(', ')}; the address takes ${
+        options.map((name) => `?${name}=`).join(' and ')}`);
+    } else if (twice.length > 0) {
+      this.faults.set('query', `?${twice[0]}= is given twice`);
+    }
+    // ?size=WIDTHxHEIGHT as [text, width, height], or null.
+    this.size = null;
+    const size = query.get('size');
+    if (size !== null) {
+      const { width, height, fault } = clothsim.module.sizeChoice(size, '?size=');
+      if (fault === '') {
+        this.size = [size, width, height];
+      } else {
+        this.faults.set('size', `${fault} (the picture keeps its own size)`);
       }
     }
-    window.addEventListener('hashchange', () => {
-      if (this.clothsim.sceneIndex(sceneInAddress()) !== this.clothsim.session.sceneIndex()) this.openNamed();
-    });
+    this.script = query.get('keys');
   }
 
+  // Opens the scene the address names (or keeps the one on show), then has `presses` press its keys:
+  // not after a scene the address names wrongly.
+  follow(presses) {
+    this.presses = presses;
+    if (this.openNamed()) {
+      if (this.script) {
+        presses.press(this.script, '?keys=').catch((error) => this.say('keys', `${error.message} (no key was pressed)`));
+      }
+    } else if (this.script) {
+      this.say('keys', 'the keys of ?keys= are for the scene named, so none was pressed');
+    }
+    window.addEventListener('hashchange', () => {
+      if (sceneInAddress() !== this.clothsim.sceneOnShow().name) this.openNamed();
+    });
+    this.show();
+  }
+
+  // Opens the scene the address names; false, and the scene on show stays, when there is none of
+  // that name. An address that names no scene keeps the scene on show.
   openNamed() {
     const name = sceneInAddress();
-    const index = this.clothsim.sceneIndex(name);
-    if (name !== '' && index < 0) fail(`This link names no scene "${name}".`);
-    this.clothsim.open(index >= 0 ? index : this.clothsim.session.sceneIndex());
+    this.faults.delete('scene');
+    let known = true;
+    try {
+      if (name !== '') {
+        const index = this.clothsim.indexOf(name);
+        this.presses.stop();
+        this.clothsim.open(index);
+      }
+    } catch (error) {
+      this.faults.set('scene', `${error.message} (the page shows ${this.clothsim.sceneOnShow().name})`);
+      known = false;
+    }
     this.changed();
+    this.show();
+    return known;
+  }
+
+  say(part, fault) {
+    this.faults.set(part, fault);
+    this.show();
+  }
+
+  // What is wrong with the address, a line each, above the picture.
+  show() {
+    const shown = element('address-faults');
+    shown.replaceChildren(...[...this.faults.values()].map((fault) => {
+      const line = document.createElement('div');
+      line.textContent = fault;
+      return line;
+    }));
+    shown.hidden = this.faults.size === 0;
   }
 
   // The address names the scene on show; keys given with another scene are dropped from it.

@@ -3,6 +3,7 @@
 // help, lab, graph, halt and recordings in HTML. Each concern is a module of its own:
 //
 //   session.js   the module and the session, in the page's terms
+//   presses.js   scripts pressed in slices between frames, with their progress and Stop
 //   gl.js        the picture, in WebGL 2
 //   panels.js    numbers, halt, notice, help, legend and the controls' state
 //   lab.js       the lab's rows and the stability lines
@@ -11,8 +12,9 @@
 //   links.js     the address: #SCENE, ?keys=, ?size=, the link to a moment
 //   download.js  recordings and the exported state
 //
-// For scripts and tests, window.clothsim: open(scene), keys(script), set(name, value), state(),
-// script().
+// For scripts and tests, window.clothsim: open(scene), keys(script) (a promise), set(name, value),
+// state(), script().
+import { Presses, sliceMilliseconds } from './presses.js';
 import { Recordings, offerState } from './download.js';
 import { element, fail } from './dom.js';
 import { offerScenes, takeKeys, takeMouse } from './input.js';
@@ -22,6 +24,11 @@ import { Lab } from './lab.js';
 import { Links } from './links.js';
 import { Panels } from './panels.js';
 import { startSession } from './session.js';
+
+// Pixels between the picture and the window's edges when it has the page to itself.
+const roomMargin = 16;
+// Milliseconds between two looks whether the graphics card is ready for more of a large picture.
+const cardPoll = 4;
 
 async function main() {
   let clothsim;
@@ -37,7 +44,8 @@ async function main() {
   const changed = () => { dirty = true; };
   const canvas = element('canvas');
   const links = new Links(clothsim, changed);
-  if (links.size) [, canvas.width, canvas.height] = links.size;
+  // The picture's size with the panels beside it: the address's, or the page's own.
+  const chosenSize = links.size ? [links.size[1], links.size[2]] : [canvas.width, canvas.height];
   let painter;
   try {
     painter = new ClothGl(canvas, module.backgroundColour());
@@ -46,6 +54,7 @@ async function main() {
     return;
   }
 
+  const presses = new Presses(clothsim, changed);
   const panels = new Panels(clothsim);
   const lab = new Lab(clothsim, changed);
   const graph = new EnergyGraph(clothsim);
@@ -64,27 +73,92 @@ async function main() {
     links.showScene(scene.name);
   }
 
+  // "p" hides the panels, as in the studio: the picture then has the page's width and the window's
+  // height below what stays above it, in as many pixels; shown again, the panels give it back its
+  // size.
+  let panelsShown = true;
+  let room = null;  // [width, height] while the panels are hidden, measured once for each window size
+  function fitPicture() {
+    const shown = session.panelsShown();
+    if (shown !== panelsShown) {
+      panelsShown = shown;
+      document.body.classList.toggle('panels-hidden', !shown);
+      room = null;
+    }
+    if (!shown && room === null) {
+      const top = canvas.getBoundingClientRect().top + window.scrollY;
+      room = [Math.max(1, Math.floor(element('view').clientWidth)),
+              Math.max(1, Math.floor(window.innerHeight - top - roomMargin))];
+    }
+    const [width, height] = shown ? chosenSize : room;
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
+  }
+  window.addEventListener('resize', () => {
+    room = null;
+    dirty = true;
+  });
+
+  // The picture handed to the graphics card, and the panels laid out.
   function draw() {
+    fitPicture();
     painter.draw(session.picture(canvas.width, canvas.height));
     showScene();
     panels.update();
-    lab.update();
-    graph.draw();
-    links.update();
+    if (panelsShown) {
+      lab.update();
+      graph.draw();
+      links.update();
+    }
     dirty = false;
   }
 
-  // Play: the session takes a step when its pace says one is due, and counts it once drawn.
+  // A frame: first what changed goes to the graphics card, once the card is done with the picture
+  // before (a large picture takes it several frames, see gl.js), and the card draws while the page
+  // works on; then the work of this frame, done in slices between frames: a script being pressed
+  // (presses.js) in what time the frame gives it (the stability analysis is to join it here), else
+  // play. Play's step waits until the step before it is on screen (the session's pace).
   function animate(now) {
-    if (session.frame(now / 1000)) dirty = true;
-    if (dirty) {
-      draw();
-      session.shown(now / 1000);
+    if (dirty && !painter.drawing) draw();
+    drawOn();
+    if (presses.running) {
+      presses.work(performance.now() + sliceMilliseconds);
+    } else if (session.frame(now / 1000)) {
+      dirty = true;
     }
+    showBusy();
     requestAnimationFrame(animate);
   }
 
+  // Whether the picture on show is behind the session: something changed since, or the card is
+  // still drawing a large picture (meanwhile the one before it is on show).
+  function showBusy() {
+    const busy = String(dirty || painter.drawing);
+    if (canvas.ariaBusy !== busy) canvas.ariaBusy = busy;
+  }
+
+  // The picture handed over, as far as the card takes it now; the rest as soon as the card is ready
+  // for it, between frames too.
+  let polling = false;
+  function drawOn() {
+    const done = painter.work();
+    showBusy();
+    if (done) {
+      session.shown(performance.now() / 1000);
+    } else if (painter.drawing && !polling) {
+      polling = true;
+      setTimeout(() => {
+        polling = false;
+        drawOn();
+      }, cardPoll);
+    }
+  }
+
+  // The hand waits while a script is pressed: its keys and the mouse on the cloth are let go (the
+  // controls are out of reach, see presses.js), and Stop ends the script.
+  const idle = () => !presses.running;
   function press(key) {
+    if (!idle()) return;
     session.key(key.charCodeAt(0));
     dirty = true;
     if (key === 'k') recordings.downloadNew();
@@ -92,28 +166,34 @@ async function main() {
 
   takeKeys(canvas, press);
   offerScenes(clothsim, press, canvas);
-  takeMouse(canvas, session, changed);
+  takeMouse(canvas, session, changed, idle);
   offerState(clothsim);
 
-  links.follow();
+  links.follow(presses);
   draw();
+  drawOn();
   canvas.focus();
   requestAnimationFrame(animate);
 
   window.clothsim = {
+    // Opens a scene; a script being pressed stops first.
     open(scene) {
-      clothsim.open(scene);
+      const index = clothsim.indexOf(scene);
+      presses.stop();
+      session.open(index);
       dirty = true;
     },
+    // Presses a script between frames, after those pressed before it: a promise of
+    // { pressed, total, stopped }, rejected with the reason for a script that is refused.
     keys(script) {
-      try {
-        clothsim.keys(script);
-      } finally {
-        dirty = true;
-      }
-      if (String(script).includes('k')) recordings.downloadNew();
+      const done = presses.press(script);
+      const downloads = () => { if (String(script).includes('k')) recordings.downloadNew(); };
+      done.then(downloads, downloads);
+      return done;
     },
+    // Sets a parameter now; a script being pressed stops first.
     set(name, value) {
+      presses.stop();
       try {
         clothsim.set(name, value);
       } finally {

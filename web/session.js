@@ -1,6 +1,6 @@
 // The studio's session (web/bindings.hpp), compiled with its embind bindings into app.js and
 // app.wasm: the module's tables and texts, the session itself, and what the page asks of both in
-// its own terms (a scene by name, a refusal as an exception).
+// its own terms (a scene by name, a refusal as an exception). Scripts are pressed by presses.js.
 
 class Clothsim {
   constructor(module) {
@@ -20,24 +20,16 @@ class Clothsim {
 
   // A scene by its name or its index, fresh and paused; throws for a scene there is not.
   open(scene) {
-    const index = typeof scene === 'number' ? scene : this.sceneIndex(scene);
-    if (!(index >= 0 && index < this.scenes.length)) {
-      throw new Error(`no scene ${scene}; the scenes are ${this.scenes.map((s) => s.name).join(' ')}`);
-    }
-    this.session.open(index);
+    this.session.open(this.indexOf(scene));
   }
 
-  // Every press and setting of a clothsim script, as keys of the canvas and changes in the lab,
-  // all at once; throws with the reason when the script is malformed (nothing is pressed) or a
-  // setting is refused (the script stops there).
-  keys(script) {
-    const replay = new this.module.Replay(this.session, String(script));
-    try {
-      replay.finish();
-      if (replay.fault() !== '') throw new Error(replay.fault());
-    } finally {
-      replay.delete();
-    }
+  // The index of a scene given by its name or its index; throws for a scene there is not, as
+  // clothsim refuses it, naming the scenes there are.
+  indexOf(scene) {
+    if (typeof scene === 'number' && scene >= 0 && scene < this.scenes.length) return scene;
+    const { index, fault } = this.module.sceneChoice(String(scene));
+    if (fault !== '') throw new Error(fault);
+    return index;
   }
 
   // NAME=VALUE in the running scene, recorded as [NAME=VALUE]; throws with the reason when refused.

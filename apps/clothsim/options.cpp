@@ -67,32 +67,6 @@ bool asksForOutput(const Options& options) {
         outputOptions, [&](const OutputOption& output) { return (options.*output.path).has_value(); });
 }
 
-// "640x480": two whole numbers of 1 to maxImageSide joined by a lower-case x, nothing else.
-ImageSize parseSize(std::string_view text) {
-    const auto bad = [&text] {
-        return UsageError("bad --size '" + printable(text) +
-                          "': expected WIDTHxHEIGHT in pixels, e.g. 640x480");
-    };
-    const auto side = [&](std::string_view digits) {
-        if (digits.empty()) throw bad();
-        long value = 0;
-        for (const char c : digits) {
-            if (c < '0' || c > '9') throw bad();
-            value = value * 10 + (c - '0');
-            if (value > maxImageSide) break;  // no overflow, whatever the length
-        }
-        if (value < 1 || value > maxImageSide) {
-            throw UsageError("bad --size '" + printable(text) + "': width and height must be 1 to " +
-                             std::to_string(maxImageSide));
-        }
-        return static_cast<int>(value);
-    };
-    const size_t x = text.find('x');
-    if (x == std::string_view::npos) throw bad();
-    const ImageSize size{side(text.substr(0, x)), side(text.substr(x + 1))};
-    return size;
-}
-
 // "2": a whole number of 1 to maxThreads, nothing else.
 int parseThreads(std::string_view text) {
     long value = 0;
@@ -155,7 +129,7 @@ Options parseOptions(std::span<const std::string> args) {
             options.threads = parseThreads(*threads);
         } else if (auto size = optionValue("--size", args, at)) {
             if (options.size) throw UsageError("option --size is given twice");
-            options.size = parseSize(*size);
+            options.size = parseImageSize(*size, "--size");
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw UsageError("unknown option '" + printable(arg) + "' (see clothsim --help)");
         } else if (options.scene != nullptr) {

@@ -5,20 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "io/arguments.hpp"
 #include "io/printable.hpp"
 #include "io/script.hpp"
 #include "model/scene.hpp"
 
 namespace clothsim {
-
-// A picture's size in pixels.
-struct ImageSize {
-    int width = 0;
-    int height = 0;
-    bool operator==(const ImageSize&) const = default;
-};
-
-constexpr int maxImageSide = 8192;
 
 // What one command line asks for.
 struct Options {

@@ -54,8 +54,9 @@ Number largest(Number a, Number b) {
 
 }  // namespace grid_stats
 
+// The particles' numbers: kinetic and gravitational energy, and how many are not finite.
 template <typename Grid>
-ClothStats measureGrid(const Grid& grid) {
+ClothStats measureParticles(const Grid& grid) {
     using namespace grid_stats;
     ClothStats stats;
     for (int i = 0; i < grid.rows; ++i) {
@@ -68,6 +69,15 @@ ClothStats measureGrid(const Grid& grid) {
             if (!finite(position)) ++stats.nonfinite;
         }
     }
+    return stats;
+}
+
+// Every number: the particles', then the springs' elastic energy and largest strain, summed in
+// the spring array's order.
+template <typename Grid>
+ClothStats measureGrid(const Grid& grid) {
+    using namespace grid_stats;
+    ClothStats stats = measureParticles(grid);
     if (grid.rows < 1 || grid.columns < 1 || springCountFor(grid.rows, grid.columns) == 0) return stats;
     stats.maxStrain = -std::numeric_limits<double>::infinity();
     forEachSpring(grid, [&](const SpringLook& s, int, int, int, int) {

@@ -305,7 +305,7 @@ bool isComparisonSetting(std::string_view name) {
     return name == compareName || name.starts_with(comparePrefix);
 }
 
-void checkSetting(const Scene& scene, std::string_view name, std::string_view value) {
+void checkScriptSetting(const Scene& scene, std::string_view name, std::string_view value) {
     if (name == compareName) {
         if (value != "0" && value != "1")
             throw ParameterError("compare takes 1 (a second cloth beside) or 0 (none)");
@@ -315,7 +315,7 @@ void checkSetting(const Scene& scene, std::string_view name, std::string_view va
 }
 
 void setParameter(SceneState& state, std::string_view name, std::string_view value) {
-    checkSetting(*state.scene, name, value);
+    checkScriptSetting(*state.scene, name, value);
     if (isComparisonSetting(name)) return;
     const ParameterValue setting = readSetting(*state.scene, name, value);
     rowOf(*setting.parameter).set(state, setting.value);

@@ -67,7 +67,7 @@ bool isComparisonSetting(std::string_view name);
 
 // Any setting a script may hold, the parameters' and the comparison's, checked against `scene`
 // as readSetting checks a parameter. Throws ParameterError.
-void checkSetting(const Scene& scene, std::string_view name, std::string_view value);
+void checkScriptSetting(const Scene& scene, std::string_view name, std::string_view value);
 
 // Sets NAME to VALUE in the running scene; it takes effect at the next step, or for a parameter
 // that restarts the scene (the resolution) starts it over. Throws ParameterError. Setting the

@@ -5,7 +5,8 @@
 // 127.0.0.1 and keeps every file in a temporary folder of its own.
 //
 //   node page_test.js picture SCENE [SCRIPT]   the picture after SCRIPT typed into the canvas
-//                                              (none: the first picture) against clothsim --png
+//                                              (none: the first picture; with settings: pressed
+//                                              by window.clothsim.keys) against clothsim --png
 //   node page_test.js keys SCENE SCRIPT        the state after SCRIPT typed into the canvas against
 //                                              clothsim --state
 //   node page_test.js recording SCENE          keys, play and the buttons; the downloaded recording
@@ -14,6 +15,11 @@
 //   node page_test.js lab                      the lab's fields, list and button, its stability
 //                                              lines and energy graph, recorded and replayed
 //   node page_test.js links                    #SCENE, ?keys=, the link to a moment, window.clothsim
+//   node page_test.js long                     ?keys= of a billion presses: progress, Stop, the
+//                                              state after the presses so far against clothsim's
+//   node page_test.js address                  a bad scene, size, script or option in the address:
+//                                              named in clothsim's words, the page open all the same
+//   node page_test.js panels                   "p" hides the panels and gives the picture the room
 //   node page_test.js texts                    the help, the lab's tooltips and sliders, the graph's
 //                                              legend and ground, every scene's stability lines: the
 //                                              session's own, as session_texts prints them
@@ -114,9 +120,16 @@ class Session {
     this.page.on('download', (download) => this.downloads.push(download));
   }
 
-  async open(address) {
+  // The page at `address`, once its ?keys= are pressed (or, with waiting false, as soon as it runs).
+  async open(address, waiting = true) {
     await this.page.goto(`${this.base}/${address}`);
     await this.page.waitForFunction(() => window.clothsim, null, { timeout: 30000 });
+    if (waiting) await this.pressed();
+  }
+
+  // Until the page has pressed every script it was given.
+  pressed() {
+    return this.page.waitForFunction(() => document.getElementById('replay').hidden, null, { timeout: 60000 });
   }
 
   // The page gets markingModule for its module.
@@ -138,8 +151,10 @@ class Session {
     return this.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   }
 
+  // The picture on show once the page has drawn it whole (a large one takes several frames).
   async picture() {
     await this.nextFrame();
+    await this.page.waitForFunction(() => document.getElementById('canvas').getAttribute('aria-busy') !== 'true');
     const url = await this.page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
     return decodePng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
   }
@@ -193,7 +208,12 @@ const cases = {
     runClothsim([scene, '--keys', script, '--png', reference]);
     const want = decodePng(fs.readFileSync(reference));
     await session.open(`index.html?size=${want.width}x${want.height}#${scene}`);
-    if (script !== '') await session.type(script);
+    // Keys are typed; a script with settings is handed to window.clothsim.
+    if (script.includes('[')) {
+      await session.page.evaluate((keys) => window.clothsim.keys(keys), script);
+    } else if (script !== '') {
+      await session.type(script);
+    }
     compareImages(await session.picture(), want);
   },
 
@@ -389,6 +409,7 @@ const cases = {
     await session.page.goto('about:blank');
     await session.page.goto(moment);
     await session.page.waitForFunction(() => window.clothsim);
+    await session.pressed();
     check(await session.state() === stateThen, 'the link to the moment shows another state');
 
     // Another scene chosen: the address names it and no longer carries the keys.
@@ -399,20 +420,132 @@ const cases = {
     await session.page.evaluate(() => { location.hash = '#flag'; });
     await session.page.waitForFunction(() => document.getElementById('scene').value === 'flag');
 
-    // window.clothsim for scripts.
-    const api = await session.page.evaluate(() => {
+    // window.clothsim for scripts: keys() presses between frames and settles when done; a second
+    // script waits for the first; a malformed script or a setting the scene cannot take presses
+    // nothing and rejects with the reason.
+    const api = await session.page.evaluate(async () => {
       const c = window.clothsim;
       c.open('tablecloth_air');
-      c.keys('25s2u');
-      const fault = (f) => { try { f(); return ''; } catch (e) { return e.message; } };
-      return { state: c.state(), badScript: fault(() => c.keys('12')), badScene: fault(() => c.open('sail')),
+      const [first, second] = await Promise.all([c.keys('25s'), c.keys('2u')]);
+      const fault = async (f) => { try { await f(); return ''; } catch (e) { return e.message; } };
+      return { first, second, state: c.state(), badScript: await fault(() => c.keys('12')),
+               badSetting: await fault(() => c.keys('3s[keyStep=7]')), badScene: await fault(() => c.open('sail')),
                script: c.script() };
     });
     check(api.state === runClothsim(['tablecloth_air', '--keys', '25s2u', '--state', '-']).toString(),
           'open and keys do not give clothsim\'s state');
-    check(api.badScript !== '', 'a count without a key is taken');
+    check(api.first.pressed === 25 && api.second.pressed === 2 && !api.second.stopped,
+          `keys() settled with ${JSON.stringify([api.first, api.second])}`);
+    check(api.badScript.includes('the repeat count at position 1 is not followed by a key'),
+          `a count without a key: "${api.badScript}"`);
+    check(api.badSetting.includes('[keyStep=7]: keyStep takes a number from 1e-06 to 1'),
+          `a key step out of range: "${api.badSetting}"`);
     check(api.script === '25s2u', `a refused script pressed keys: ${api.script}`);
     check(/tablecloth_air/.test(api.badScene), `an unknown scene is refused without naming the scenes: ${api.badScene}`);
+  },
+
+  // A script of a billion presses in the address: the page shows its progress at once and answers
+  // all along; Stop leaves the state after the presses so far, clothsim's after as many, and the
+  // page then takes keys and buttons again.
+  async long(session) {
+    const page = session.page;
+    await session.open('index.html?size=160x120&keys=999999999s', false);
+    await page.waitForFunction(() => !document.getElementById('replay').hidden &&
+                                     Number(document.getElementById('replay-progress').value) > 0,
+                               null, { timeout: 1000 });
+    // The page answers while it presses: a frame comes, the hand's keys are let go.
+    await session.nextFrame();
+    await session.type('3u');
+    await page.click('#replay-stop');
+    const count = await page.textContent('#replay-count');
+    const stopped = /^stopped after (\d+) of 999999999 presses$/.exec(count);
+    check(stopped, `after Stop the page says "${count}"`);
+    const presses = Number(stopped[1]);
+    check(presses > 0, 'Stop came before the first press');
+    console.log(`stopped after ${presses} presses`);
+    check(await session.script() === `${presses}s`, `the page recorded "${await session.script()}" for ${presses}s`);
+    const want = runClothsim(['tablecloth', '--keys', `${presses}s`, '--state', '-']).toString();
+    const got = await session.state();
+    check(got === want, `after ${presses} presses the states differ, first at ${firstDifference(got, want)}`);
+
+    const steps = async () => {
+      await session.nextFrame();
+      return Number(/steps (\d+)/.exec(await page.textContent('#status'))[1]);
+    };
+    check(await steps() === presses, `the numbers show ${await steps()} steps after ${presses} presses`);
+    await session.type('s');
+    check(await steps() === presses + 1, 'a key after Stop is not taken');
+    await page.click('#step');
+    check(await steps() === presses + 2, 'the Step button after Stop is not taken');
+  },
+
+  // An address the page cannot follow in full: what is wrong is said above the picture in
+  // clothsim's words for the same option, and the page opens all the same, on the scene on show,
+  // at its own size, with nothing pressed.
+  async address(session) {
+    const page = session.page;
+    // clothsim's complaint for the same mistake, without "clothsim: ".
+    const clothsimSays = (args) => {
+      try {
+        execFileSync(path.resolve(clothsim), args, { cwd: session.folder, stdio: 'pipe' });
+      } catch (error) {
+        return error.stderr.toString().trim().replace(/^clothsim: /, '');
+      }
+      throw new Failure(`clothsim takes ${args.join(' ')}`);
+    };
+    const mistakes = [
+      { address: '?keys=20s#sail', scene: 'tablecloth', says: clothsimSays(['sail']) },
+      { address: '?size=100000x100000#flag', scene: 'flag',
+        says: clothsimSays(['flag', '--png', 'x.png', '--size', '100000x100000']).replace('--size', '?size=') },
+      { address: '?size=640#flag', scene: 'flag',
+        says: clothsimSays(['flag', '--png', 'x.png', '--size', '640']).replace('--size', '?size=') },
+      { address: '?keys=12#flag_hires', scene: 'flag_hires',
+        says: clothsimSays(['flag_hires', '--keys', '12']).replace('--keys', '?keys=') },
+      { address: '?keys=5s%5BwindStrength=1%5D#tablecloth', scene: 'tablecloth',
+        says: clothsimSays(['tablecloth', '--keys', '5s[windStrength=1]']).replace('--keys', '?keys=') },
+      { address: '?frames=3#flag', scene: 'flag', says: 'unknown ?frames=; the address takes ?keys= and ?size=' },
+    ];
+    for (const { address, scene, says } of mistakes) {
+      await session.open(`index.html${address}`);
+      await session.nextFrame();
+      const shown = await page.evaluate(() => {
+        const faults = document.getElementById('address-faults');
+        const canvas = document.getElementById('canvas');
+        return { faults: faults.hidden ? '' : faults.textContent, scene: document.getElementById('scene').value,
+                 size: [canvas.width, canvas.height], script: window.clothsim.script() };
+      });
+      check(shown.faults.includes(says), `${address}: the page says "${shown.faults}", not "${says}"`);
+      check(shown.scene === scene, `${address}: the page shows ${shown.scene}, not ${scene}`);
+      check(shown.size.join('x') === '900x700', `${address}: the picture is ${shown.size.join(' x ')}`);
+      check(shown.script === '', `${address}: the page pressed "${shown.script}"`);
+    }
+  },
+
+  // "p" hides every panel and gives the picture the room, and shows them again: the picture goes
+  // back to its size.
+  async panels(session) {
+    const page = session.page;
+    await page.setViewportSize({ width: 1280, height: 900 });
+    await session.open('index.html?size=320x240#flag');
+    const layout = async () => {
+      await session.nextFrame();
+      return page.evaluate(() => {
+        const canvas = document.getElementById('canvas');
+        const box = canvas.getBoundingClientRect();
+        return { panels: document.querySelector('aside').offsetParent !== null,
+                 size: [canvas.width, canvas.height], shown: [box.width, box.bottom] };
+      });
+    };
+    const before = await layout();
+    check(before.panels && before.size.join('x') === '320x240', `at first: ${JSON.stringify(before)}`);
+    await session.type('p');
+    const hidden = await layout();
+    check(!hidden.panels, 'the panels are still shown after "p"');
+    check(hidden.size[0] > 1000 && hidden.size[1] > 600 && hidden.shown[0] === hidden.size[0] && hidden.shown[1] <= 900,
+          `without the panels the picture is ${JSON.stringify(hidden)}`);
+    await session.type('p');
+    const again = await layout();
+    check(JSON.stringify(again) === JSON.stringify(before), `after "p" twice: ${JSON.stringify(again)}`);
   },
 
   // The texts and colours of the session's that the page shows are the session's own: the page
