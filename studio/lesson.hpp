@@ -96,7 +96,8 @@ struct LessonSource {
     std::string_view text;
 };
 
-// Every lesson built into the programs, in the order of their names (lessons/*.md at build time).
+// Every lesson built into the programs (lessons/*.md at build time), in the order a learner takes
+// them: as lessons/order.txt names them, then any other by name.
 std::span<const LessonSource> builtInLessons();
 // The built-in lesson of that name, read; nullopt when there is none. Throws LessonError.
 std::optional<Lesson> builtInLesson(std::string_view name);
