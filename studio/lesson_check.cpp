@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/mode_stability.hpp"
 #include "io/printable.hpp"
 #include "session/parameters.hpp"
 #include "studio/replay.hpp"
@@ -33,12 +34,23 @@ double growth(const Studio& studio) {
            (history[history.size() - 2].kinetic + reference);
 }
 
+// How many times a press that steps `step` seconds can multiply the amplitude of the fastest motion,
+// taken as one mode with the strongest damping (as the scenes' dampers, nearly in proportion to the
+// springs, make it): the mode's amplification by a sub-step (1 where it cannot grow), to the power
+// of the sub-steps.
+double pressAmplification(float step, const Studio& studio) {
+    const Stability& stability = studio.stability();
+    const Mode fastest{stability.omegaMax * stability.omegaMax, stability.dampingMax};
+    const int substeps = std::max(stepping(studio).substeps, 1);
+    return std::pow(amplification(stepping(studio).method, perSubstep(step, studio), fastest), substeps);
+}
+
 template <Method method>
 double criticalOf(const Studio& studio) {
     return criticalStepOf(studio.stability(), method);
 }
 
-constexpr std::array<LessonQuantity, 20> quantities{{
+constexpr std::array<LessonQuantity, 22> quantities{{
     {"kinetic", "J", "kinetic energy", [](const Studio& s) { return s.stats().kinetic; }},
     {"gravity", "J", "gravitational energy, relative to y = 0",
      [](const Studio& s) { return s.stats().gravity; }},
@@ -61,6 +73,12 @@ constexpr std::array<LessonQuantity, 20> quantities{{
      [](const Studio& s) { return stepRatio(perSubstep(stepping(s).keyStep, s), critical(s)); }},
     {"moveRatio", "", "the move step, per sub-step, over the critical step",
      [](const Studio& s) { return stepRatio(perSubstep(stepping(s).moveStep, s), critical(s)); }},
+    {"keyAmplification", "",
+     "how many times a press of \"s\" can multiply the fastest motion, damped the most (1: not at all)",
+     [](const Studio& s) { return pressAmplification(stepping(s).keyStep, s); }},
+    {"moveAmplification", "",
+     "how many times a corner move can multiply the fastest motion, damped the most (1: not at all)",
+     [](const Studio& s) { return pressAmplification(stepping(s).moveStep, s); }},
     {"critical.symplectic-euler", "s", "symplectic Euler's critical step",
      criticalOf<Method::symplecticEuler>},
     {"critical.explicit-euler", "s", "explicit Euler's critical step", criticalOf<Method::explicitEuler>},

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core_test_helpers.hpp"
 
@@ -33,6 +34,28 @@ TEST(LessonQuantities, AreTheSessionsNumbers) {
     ASSERT_TRUE(studio.set("method", "implicit-euler"));
     studio.key('s');
     EXPECT_EQ(measured("iterations", studio), studio.lastSolve()->solverIterations);
+}
+
+// A press's amplification is the fastest motion's by each sub-step, taken as many times: undamped,
+// explicit Euler's step of h multiplies a motion of omega by sqrt(1 + omega^2 h^2).
+TEST(LessonQuantities, AmplifyAPressBySubStep) {
+    Studio studio(*findScene("tablecloth"));
+    for (const char* setting : {"axisDamping", "diagonalDamping"}) ASSERT_TRUE(studio.set(setting, "0"));
+    ASSERT_TRUE(studio.set("method", "explicit-euler"));
+    for (const int substeps : {1, 2, 5}) {
+        ASSERT_TRUE(studio.set("substeps", std::to_string(substeps)));
+        const double omega = measured("omega", studio);
+        for (const auto& [quantity, step] :
+             {std::pair{"keyAmplification", double{0.01f}}, std::pair{"moveAmplification", double{0.1f}}}) {
+            const double h = step / substeps;
+            EXPECT_NEAR(measured(quantity, studio), std::pow(1.0 + omega * omega * h * h, 0.5 * substeps),
+                        1e-9)
+                << quantity << ", " << substeps << " sub-steps";
+        }
+    }
+    // A step within the limit grows nothing: 1, not the factor by which the motion shrinks.
+    ASSERT_TRUE(studio.set("method", "symplectic-euler"));
+    EXPECT_EQ(measured("keyAmplification", studio), 1.0);
 }
 
 constexpr const char* lessonText = R"(# Checked
