@@ -304,6 +304,13 @@ std::optional<Lesson> builtInLesson(std::string_view name) {
     return std::nullopt;
 }
 
+std::vector<LessonTitle> lessonTitles() {
+    std::vector<LessonTitle> titles;
+    for (const LessonSource& source : builtInLessons())
+        titles.push_back({std::string(source.name), parseLesson(source.name, source.text).title});
+    return titles;
+}
+
 std::string lessonNames() {
     std::string names;
     for (const LessonSource& source : builtInLessons()) {

@@ -104,4 +104,12 @@ std::optional<Lesson> builtInLesson(std::string_view name);
 // "contact, explicit-euler, ...": the built-in lessons' names, for messages.
 std::string lessonNames();
 
+// A built-in lesson's name and title, for a list to pick from.
+struct LessonTitle {
+    std::string name;
+    std::string title;
+};
+// Every built-in lesson's, in builtInLessons' order. Throws LessonError.
+std::vector<LessonTitle> lessonTitles();
+
 }  // namespace clothsim

@@ -142,9 +142,23 @@ std::vector<CheckedNumber> checkLesson(const Lesson& lesson, Studio& studio) {
 bool LessonSession::open(std::string_view name, std::size_t step) {
     std::optional<Lesson> lesson = builtInLesson(name);
     if (!lesson) return false;
+    open(std::move(*lesson), step);
+    return true;
+}
+
+void LessonSession::open(Lesson lesson, std::size_t step) {
     lesson_ = std::move(lesson);
     go(std::min(step, lesson_->steps.size() - 1));
-    return true;
+}
+
+std::string LessonSession::place() const {
+    if (!lesson_) return {};
+    return "step " + std::to_string(step_ + 1) + " of " + std::to_string(lesson_->steps.size());
+}
+
+const LessonLook* LessonSession::look() const {
+    const LessonStep* s = step();
+    return s != nullptr && s->look ? &*s->look : nullptr;
 }
 
 void LessonSession::close() { lesson_.reset(); }
@@ -157,9 +171,16 @@ void LessonSession::back() {
     if (lesson_ && step_ > 0) go(step_ - 1);
 }
 
-void LessonSession::doIt(Studio& studio) {
-    if (const LessonStep* s = step(); s != nullptr && s->action)
+bool LessonSession::doIt(Studio& studio) {
+    const LessonStep* s = step();
+    if (s == nullptr || !s->action) return true;
+    try {
         doLessonAction(studio, *s->action, lesson_->name);
+    } catch (const LessonError& e) {
+        fault_ = e.what();
+        return false;
+    }
+    return true;
 }
 
 void LessonSession::answer(std::size_t k) {
@@ -170,6 +191,19 @@ void LessonSession::answer(std::size_t k) {
 void LessonSession::go(std::size_t step) {
     step_ = step;
     answered_.reset();
+    fault_.clear();
+}
+
+std::string lookName(const LessonLook& look) {
+    switch (look.target) {
+        case LessonLook::Target::cloth: return "the cloth";
+        case LessonLook::Target::graph: return "the energy graph";
+        // No front end draws a plane of its own: the stability lines stand for it.
+        case LessonLook::Target::plane:
+        case LessonLook::Target::stability: return "the stability lines";
+        case LessonLook::Target::lab: return "the lab's row " + look.parameter;
+    }
+    return {};
 }
 
 }  // namespace clothsim

@@ -107,10 +107,13 @@ TEST(LessonSession, WalksThroughALessonAndRemembersTheAnswer) {
     const Lesson lesson = parseLesson(first.name, first.text);
     ASSERT_TRUE(session.open(first.name, 1000));
     EXPECT_EQ(session.stepIndex(), lesson.steps.size() - 1);  // kept within the lesson
+    const std::string last = std::to_string(lesson.steps.size());
+    EXPECT_EQ(session.place(), "step " + last + " of " + last);
     session.next();
     EXPECT_EQ(session.stepIndex(), lesson.steps.size() - 1);
     for (std::size_t k = 0; k < lesson.steps.size() + 2; ++k) session.back();
     EXPECT_EQ(session.stepIndex(), 0U);
+    EXPECT_EQ(session.place(), "step 1 of " + last);
     std::size_t withQuestion = 0;
     while (!session.step()->question && withQuestion + 1 < lesson.steps.size()) {
         session.next();
@@ -125,6 +128,27 @@ TEST(LessonSession, WalksThroughALessonAndRemembersTheAnswer) {
     EXPECT_FALSE(session.answered());
 }
 
+// An action that opens no scene, done where the scene on show lacks one of its settings, is told
+// and presses none of its keys; moving on forgets the fault. The step's pointer is the lesson's.
+TEST(LessonSession, TellsWhyAnActionCannotBeDone) {
+    LessonSession session;
+    session.open(parseLesson("wind",
+                             "# Wind\n## Blow\nDo: --set windStrength=5 --keys s\nLook: lab windStrength\n"
+                             "## Watch\nLook: cloth\n"));
+    Studio studio(*findScene("tablecloth"));
+    EXPECT_FALSE(session.doIt(studio));
+    EXPECT_NE(session.fault().find("tablecloth has no windStrength"), std::string::npos) << session.fault();
+    EXPECT_EQ(studio.presses(), 0);
+    ASSERT_NE(session.look(), nullptr);
+    EXPECT_EQ(lookName(*session.look()), "the lab's row windStrength");
+    session.next();
+    EXPECT_EQ(session.fault(), "");
+    EXPECT_EQ(session.look()->target, LessonLook::Target::cloth);
+    session.close();
+    EXPECT_EQ(session.look(), nullptr);
+    EXPECT_EQ(session.place(), "");
+}
+
 // "Do it" does the step's action in the session.
 TEST(LessonSession, DoesTheStepsActionInTheSession) {
     LessonSession session;
@@ -136,7 +160,7 @@ TEST(LessonSession, DoesTheStepsActionInTheSession) {
         session.next();
     }
     const LessonAction& action = *session.step()->action;
-    session.doIt(studio);
+    EXPECT_TRUE(session.doIt(studio));
     if (action.scene != nullptr) {
         EXPECT_EQ(studio.state().scene, action.scene);
     }
