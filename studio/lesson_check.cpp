@@ -142,11 +142,11 @@ std::vector<CheckedNumber> checkLesson(const Lesson& lesson, Studio& studio) {
 bool LessonSession::open(std::string_view name, std::size_t step) {
     std::optional<Lesson> lesson = builtInLesson(name);
     if (!lesson) return false;
-    open(std::move(*lesson), step);
+    openLesson(std::move(*lesson), step);
     return true;
 }
 
-void LessonSession::open(Lesson lesson, std::size_t step) {
+void LessonSession::openLesson(Lesson lesson, std::size_t step) {
     lesson_ = std::move(lesson);
     go(std::min(step, lesson_->steps.size() - 1));
 }

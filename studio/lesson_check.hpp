@@ -49,7 +49,7 @@ public:
     // no lesson of that name.
     bool open(std::string_view name, std::size_t step = 0);
     // Opens `lesson` (read from a file, say) the same way.
-    void open(Lesson lesson, std::size_t step = 0);
+    void openLesson(Lesson lesson, std::size_t step = 0);
     void close();
 
     const Lesson* lesson() const { return lesson_ ? &*lesson_ : nullptr; }

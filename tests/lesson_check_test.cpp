@@ -132,9 +132,10 @@ TEST(LessonSession, WalksThroughALessonAndRemembersTheAnswer) {
 // and presses none of its keys; moving on forgets the fault. The step's pointer is the lesson's.
 TEST(LessonSession, TellsWhyAnActionCannotBeDone) {
     LessonSession session;
-    session.open(parseLesson("wind",
-                             "# Wind\n## Blow\nDo: --set windStrength=5 --keys s\nLook: lab windStrength\n"
-                             "## Watch\nLook: cloth\n"));
+    session.openLesson(
+        parseLesson("wind",
+                    "# Wind\n## Blow\nDo: --set windStrength=5 --keys s\nLook: lab windStrength\n"
+                    "## Watch\nLook: cloth\n"));
     Studio studio(*findScene("tablecloth"));
     EXPECT_FALSE(session.doIt(studio));
     EXPECT_NE(session.fault().find("tablecloth has no windStrength"), std::string::npos) << session.fault();
