@@ -1,11 +1,31 @@
 # Writes OUTPUT, a C++ file that holds every lesson of LESSONS (a list of .md files) as it stands,
 # for builtInLessons() (studio/lesson.hpp): the programs carry their lessons and look for no file.
-#   cmake -DOUTPUT=... -DLESSONS="a.md;b.md" -P embed_lessons.cmake
+# They come in the order of ORDER (a file with a lesson's name a line, "#" beginning a comment),
+# then those it does not name, by name.
+#   cmake -DOUTPUT=... -DLESSONS="a.md;b.md" -DORDER=order.txt -P embed_lessons.cmake
 set(code "// Made by cmake/embed_lessons.cmake from lessons/*.md: the lessons built into the programs.\n")
 string(APPEND code "#include \"studio/lesson.hpp\"\n\nnamespace clothsim {\n\nnamespace {\n\n")
 string(APPEND code "constexpr LessonSource sources[] = {\n")
 list(SORT LESSONS)
-foreach(file IN LISTS LESSONS)
+file(STRINGS ${ORDER} named REGEX "^[^#]")
+set(ordered)
+foreach(name IN LISTS named)
+  string(STRIP "${name}" name)
+  set(found)
+  foreach(file IN LISTS LESSONS)
+    get_filename_component(stem ${file} NAME_WE)
+    if(stem STREQUAL name)
+      set(found ${file})
+    endif()
+  endforeach()
+  if(NOT found)
+    message(FATAL_ERROR "${ORDER} names the lesson ${name}, and there is no ${name}.md")
+  endif()
+  list(APPEND ordered ${found})
+  list(REMOVE_ITEM LESSONS ${found})
+endforeach()
+list(APPEND ordered ${LESSONS})
+foreach(file IN LISTS ordered)
   get_filename_component(name ${file} NAME_WE)
   file(READ ${file} text)
   if(text MATCHES "\\)lesson\"")

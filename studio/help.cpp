@@ -24,6 +24,7 @@ std::vector<std::string> helpLines(std::string_view escape) {
     lines.insert(lines.end(), {
                                   "  c            colours: grid / strain",
                                   "  p            hide / show the panels",
+                                  "  l            lessons: show / hide their panel",
                                   "  k            save the presses as a clothsim script",
                                   "  ?            this help",
                                   "  Escape       " + std::string(escape),

@@ -76,11 +76,10 @@ public:
                 if (step == nullptr)
                     fail("\"" + firstWord(line) + "\" belongs to a step; begin one with \"## \"");
                 directive(*step, line);
-            } else if (line.empty()) {
-                endParagraph();
-            } else if (line.starts_with("![")) {
-                // A picture for the file's readers (a graph the run draws): the front ends point at
-                // their own live graph instead.
+            } else if (line.empty() || line.starts_with("![")) {
+                // A blank line ends a paragraph, and so does a picture for the file's readers (a
+                // graph the run draws), which the text leaves out: the front ends point at their
+                // own live graph instead.
                 endParagraph();
             } else {
                 if (lesson.title.empty()) fail("a lesson begins with its title: \"# \" and the title");
@@ -302,6 +301,13 @@ std::optional<Lesson> builtInLesson(std::string_view name) {
         if (source.name == name) return parseLesson(source.name, source.text);
     }
     return std::nullopt;
+}
+
+std::vector<LessonTitle> lessonTitles() {
+    std::vector<LessonTitle> titles;
+    for (const LessonSource& source : builtInLessons())
+        titles.push_back({std::string(source.name), parseLesson(source.name, source.text).title});
+    return titles;
 }
 
 std::string lessonNames() {

@@ -96,11 +96,20 @@ struct LessonSource {
     std::string_view text;
 };
 
-// Every lesson built into the programs, in the order of their names (lessons/*.md at build time).
+// Every lesson built into the programs (lessons/*.md at build time), in the order a learner takes
+// them: as lessons/order.txt names them, then any other by name.
 std::span<const LessonSource> builtInLessons();
 // The built-in lesson of that name, read; nullopt when there is none. Throws LessonError.
 std::optional<Lesson> builtInLesson(std::string_view name);
 // "contact, explicit-euler, ...": the built-in lessons' names, for messages.
 std::string lessonNames();
+
+// A built-in lesson's name and title, for a list to pick from.
+struct LessonTitle {
+    std::string name;
+    std::string title;
+};
+// Every built-in lesson's, in builtInLessons' order. Throws LessonError.
+std::vector<LessonTitle> lessonTitles();
 
 }  // namespace clothsim

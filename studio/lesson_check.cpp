@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/mode_stability.hpp"
 #include "io/printable.hpp"
 #include "session/parameters.hpp"
 #include "studio/replay.hpp"
@@ -33,12 +34,23 @@ double growth(const Studio& studio) {
            (history[history.size() - 2].kinetic + reference);
 }
 
+// How many times a press that steps `step` seconds can multiply the amplitude of the fastest motion,
+// taken as one mode with the strongest damping (as the scenes' dampers, nearly in proportion to the
+// springs, make it): the mode's amplification by a sub-step (1 where it cannot grow), to the power
+// of the sub-steps.
+double pressAmplification(float step, const Studio& studio) {
+    const Stability& stability = studio.stability();
+    const Mode fastest{stability.omegaMax * stability.omegaMax, stability.dampingMax};
+    const int substeps = std::max(stepping(studio).substeps, 1);
+    return std::pow(amplification(stepping(studio).method, perSubstep(step, studio), fastest), substeps);
+}
+
 template <Method method>
 double criticalOf(const Studio& studio) {
     return criticalStepOf(studio.stability(), method);
 }
 
-constexpr std::array<LessonQuantity, 20> quantities{{
+constexpr std::array<LessonQuantity, 22> quantities{{
     {"kinetic", "J", "kinetic energy", [](const Studio& s) { return s.stats().kinetic; }},
     {"gravity", "J", "gravitational energy, relative to y = 0",
      [](const Studio& s) { return s.stats().gravity; }},
@@ -61,6 +73,12 @@ constexpr std::array<LessonQuantity, 20> quantities{{
      [](const Studio& s) { return stepRatio(perSubstep(stepping(s).keyStep, s), critical(s)); }},
     {"moveRatio", "", "the move step, per sub-step, over the critical step",
      [](const Studio& s) { return stepRatio(perSubstep(stepping(s).moveStep, s), critical(s)); }},
+    {"keyAmplification", "",
+     "how many times a press of \"s\" can multiply the fastest motion, damped the most (1: not at all)",
+     [](const Studio& s) { return pressAmplification(stepping(s).keyStep, s); }},
+    {"moveAmplification", "",
+     "how many times a corner move can multiply the fastest motion, damped the most (1: not at all)",
+     [](const Studio& s) { return pressAmplification(stepping(s).moveStep, s); }},
     {"critical.symplectic-euler", "s", "symplectic Euler's critical step",
      criticalOf<Method::symplecticEuler>},
     {"critical.explicit-euler", "s", "explicit Euler's critical step", criticalOf<Method::explicitEuler>},
@@ -124,9 +142,23 @@ std::vector<CheckedNumber> checkLesson(const Lesson& lesson, Studio& studio) {
 bool LessonSession::open(std::string_view name, std::size_t step) {
     std::optional<Lesson> lesson = builtInLesson(name);
     if (!lesson) return false;
+    openLesson(std::move(*lesson), step);
+    return true;
+}
+
+void LessonSession::openLesson(Lesson lesson, std::size_t step) {
     lesson_ = std::move(lesson);
     go(std::min(step, lesson_->steps.size() - 1));
-    return true;
+}
+
+std::string LessonSession::place() const {
+    if (!lesson_) return {};
+    return "step " + std::to_string(step_ + 1) + " of " + std::to_string(lesson_->steps.size());
+}
+
+const LessonLook* LessonSession::look() const {
+    const LessonStep* s = step();
+    return s != nullptr && s->look ? &*s->look : nullptr;
 }
 
 void LessonSession::close() { lesson_.reset(); }
@@ -139,9 +171,16 @@ void LessonSession::back() {
     if (lesson_ && step_ > 0) go(step_ - 1);
 }
 
-void LessonSession::doIt(Studio& studio) {
-    if (const LessonStep* s = step(); s != nullptr && s->action)
+bool LessonSession::doIt(Studio& studio) {
+    const LessonStep* s = step();
+    if (s == nullptr || !s->action) return true;
+    try {
         doLessonAction(studio, *s->action, lesson_->name);
+    } catch (const LessonError& e) {
+        fault_ = e.what();
+        return false;
+    }
+    return true;
 }
 
 void LessonSession::answer(std::size_t k) {
@@ -152,6 +191,19 @@ void LessonSession::answer(std::size_t k) {
 void LessonSession::go(std::size_t step) {
     step_ = step;
     answered_.reset();
+    fault_.clear();
+}
+
+std::string lookName(const LessonLook& look) {
+    switch (look.target) {
+        case LessonLook::Target::cloth: return "the cloth";
+        case LessonLook::Target::graph: return "the energy graph";
+        // No front end draws a plane of its own: the stability lines stand for it.
+        case LessonLook::Target::plane:
+        case LessonLook::Target::stability: return "the stability lines";
+        case LessonLook::Target::lab: return "the lab's row " + look.parameter;
+    }
+    return {};
 }
 
 }  // namespace clothsim

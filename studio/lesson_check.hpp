@@ -48,16 +48,26 @@ public:
     // Opens a built-in lesson at step `step` (from 0, kept within the lesson). False when there is
     // no lesson of that name.
     bool open(std::string_view name, std::size_t step = 0);
+    // Opens `lesson` (read from a file, say) the same way.
+    void openLesson(Lesson lesson, std::size_t step = 0);
     void close();
 
     const Lesson* lesson() const { return lesson_ ? &*lesson_ : nullptr; }
     std::size_t stepIndex() const { return step_; }
     const LessonStep* step() const { return lesson_ ? &lesson_->steps[step_] : nullptr; }
+    // "step 2 of 7"; empty with no lesson open.
+    std::string place() const;
+    // What the step points at, for the front end to highlight; none with no lesson open or when
+    // the step points at nothing.
+    const LessonLook* look() const;
 
     void next();
     void back();
-    // The step's action, done in the session.
-    void doIt(Studio& studio);
+    // The step's action, done in the session as doLessonAction does it. False when the scene on
+    // show could not take a setting of it (an action that opens no scene, done out of its order):
+    // then fault() says why, until the learner moves to another step.
+    bool doIt(Studio& studio);
+    const std::string& fault() const { return fault_; }
     // The learner picks answer `k` of the step's question: the right one and why are revealed.
     void answer(std::size_t k);
     // The answer picked to this step's question, if any.
@@ -69,6 +79,10 @@ private:
     std::optional<Lesson> lesson_;
     std::size_t step_ = 0;
     std::optional<std::size_t> answered_;
+    std::string fault_;
 };
+
+// What a step points at, as a panel names it: "the energy graph", "the lab's row keyStep", ...
+std::string lookName(const LessonLook& look);
 
 }  // namespace clothsim

@@ -89,6 +89,7 @@ Studio::KeyOutcome Studio::key(unsigned char key) {
         case '?': helpShown_ = !helpShown_; return {true, false};
         case 'c': strainColours_ = !strainColours_; return {true, false};
         case 'p': panelsShown_ = !panelsShown_; return {true, false};
+        case 'l': lessonsShown_ = !lessonsShown_; return {true, false};
         case 'k': save(); return {true, false};
         case escape: return {false, true};
         default: {

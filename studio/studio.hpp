@@ -47,7 +47,8 @@ public:
 
     // A key as GLUT delivers it: "1" to "7" switch scene, space plays and pauses, "r" resets,
     // "?" shows and hides the help, "c" switches the cell colours, "p" hides and shows the panels,
-    // "k" saves the recording, Escape quits; every other key goes to the scene as in its program.
+    // "l" the lessons, "k" saves the recording, Escape quits; every other key goes to the scene as
+    // in its program.
     KeyOutcome key(unsigned char key);
 
     // Steps of play between two analyses of the cloth's stability: this many, or on a finer cloth
@@ -121,6 +122,7 @@ public:
     bool helpShown() const { return helpShown_; }
     bool strainColours() const { return strainColours_; }
     bool panelsShown() const { return panelsShown_; }
+    bool lessonsShown() const { return lessonsShown_; }
     // What the last save did, or why the last setting was refused.
     const std::vector<std::string>& notice() const { return notice_; }
 
@@ -171,6 +173,7 @@ private:
     bool helpShown_ = false;
     bool strainColours_ = false;
     bool panelsShown_ = true;
+    bool lessonsShown_ = false;
     std::vector<std::string> notice_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core_test_helpers.hpp"
 
@@ -33,6 +34,28 @@ TEST(LessonQuantities, AreTheSessionsNumbers) {
     ASSERT_TRUE(studio.set("method", "implicit-euler"));
     studio.key('s');
     EXPECT_EQ(measured("iterations", studio), studio.lastSolve()->solverIterations);
+}
+
+// A press's amplification is the fastest motion's by each sub-step, taken as many times: undamped,
+// explicit Euler's step of h multiplies a motion of omega by sqrt(1 + omega^2 h^2).
+TEST(LessonQuantities, AmplifyAPressBySubStep) {
+    Studio studio(*findScene("tablecloth"));
+    for (const char* setting : {"axisDamping", "diagonalDamping"}) ASSERT_TRUE(studio.set(setting, "0"));
+    ASSERT_TRUE(studio.set("method", "explicit-euler"));
+    for (const int substeps : {1, 2, 5}) {
+        ASSERT_TRUE(studio.set("substeps", std::to_string(substeps)));
+        const double omega = measured("omega", studio);
+        for (const auto& [quantity, step] :
+             {std::pair{"keyAmplification", double{0.01f}}, std::pair{"moveAmplification", double{0.1f}}}) {
+            const double h = step / substeps;
+            EXPECT_NEAR(measured(quantity, studio), std::pow(1.0 + omega * omega * h * h, 0.5 * substeps),
+                        1e-9)
+                << quantity << ", " << substeps << " sub-steps";
+        }
+    }
+    // A step within the limit grows nothing: 1, not the factor by which the motion shrinks.
+    ASSERT_TRUE(studio.set("method", "symplectic-euler"));
+    EXPECT_EQ(measured("keyAmplification", studio), 1.0);
 }
 
 constexpr const char* lessonText = R"(# Checked
@@ -84,10 +107,13 @@ TEST(LessonSession, WalksThroughALessonAndRemembersTheAnswer) {
     const Lesson lesson = parseLesson(first.name, first.text);
     ASSERT_TRUE(session.open(first.name, 1000));
     EXPECT_EQ(session.stepIndex(), lesson.steps.size() - 1);  // kept within the lesson
+    const std::string last = std::to_string(lesson.steps.size());
+    EXPECT_EQ(session.place(), "step " + last + " of " + last);
     session.next();
     EXPECT_EQ(session.stepIndex(), lesson.steps.size() - 1);
     for (std::size_t k = 0; k < lesson.steps.size() + 2; ++k) session.back();
     EXPECT_EQ(session.stepIndex(), 0U);
+    EXPECT_EQ(session.place(), "step 1 of " + last);
     std::size_t withQuestion = 0;
     while (!session.step()->question && withQuestion + 1 < lesson.steps.size()) {
         session.next();
@@ -102,6 +128,28 @@ TEST(LessonSession, WalksThroughALessonAndRemembersTheAnswer) {
     EXPECT_FALSE(session.answered());
 }
 
+// An action that opens no scene, done where the scene on show lacks one of its settings, is told
+// and presses none of its keys; moving on forgets the fault. The step's pointer is the lesson's.
+TEST(LessonSession, TellsWhyAnActionCannotBeDone) {
+    LessonSession session;
+    session.openLesson(
+        parseLesson("wind",
+                    "# Wind\n## Blow\nDo: --set windStrength=5 --keys s\nLook: lab windStrength\n"
+                    "## Watch\nLook: cloth\n"));
+    Studio studio(*findScene("tablecloth"));
+    EXPECT_FALSE(session.doIt(studio));
+    EXPECT_NE(session.fault().find("tablecloth has no windStrength"), std::string::npos) << session.fault();
+    EXPECT_EQ(studio.presses(), 0);
+    ASSERT_NE(session.look(), nullptr);
+    EXPECT_EQ(lookName(*session.look()), "the lab's row windStrength");
+    session.next();
+    EXPECT_EQ(session.fault(), "");
+    EXPECT_EQ(session.look()->target, LessonLook::Target::cloth);
+    session.close();
+    EXPECT_EQ(session.look(), nullptr);
+    EXPECT_EQ(session.place(), "");
+}
+
 // "Do it" does the step's action in the session.
 TEST(LessonSession, DoesTheStepsActionInTheSession) {
     LessonSession session;
@@ -113,7 +161,7 @@ TEST(LessonSession, DoesTheStepsActionInTheSession) {
         session.next();
     }
     const LessonAction& action = *session.step()->action;
-    session.doIt(studio);
+    EXPECT_TRUE(session.doIt(studio));
     if (action.scene != nullptr) {
         EXPECT_EQ(studio.state().scene, action.scene);
     }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core_test_helpers.hpp"
 
@@ -128,11 +130,50 @@ INSTANTIATE_TEST_SUITE_P(
                   "2: numbers about a run belong to a step"}),
     test::CaseName());
 
-// Every lesson built into the programs reads without complaint.
-TEST(Lesson, EveryBuiltInOneReads) {
+// Whether the studio's font draws every character of `text`: UTF-8 of U+0020 to U+00FF (ASCII and
+// Latin-1, with "²", "×" and "½"), and line breaks; not "ω" or "−".
+bool drawable(std::string_view text) {
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const auto c = static_cast<unsigned char>(text[k]);
+        if (c == '\n' || (c >= 0x20 && c < 0x7f)) continue;
+        // U+0080 to U+00FF are 0xc2 or 0xc3 and one continuation byte.
+        if ((c != 0xc2 && c != 0xc3) || k + 1 == text.size() ||
+            (static_cast<unsigned char>(text[k + 1]) & 0xc0U) != 0x80)
+            return false;
+        ++k;
+    }
+    return true;
+}
+
+std::vector<std::string> shownTexts(const Lesson& lesson) {
+    std::vector<std::string> texts{lesson.title, lesson.summary};
+    for (const LessonStep& step : lesson.steps) {
+        texts.insert(texts.end(), {step.title, step.text});
+        if (step.action) texts.push_back(step.action->text);
+        if (!step.question) continue;
+        texts.push_back(step.question->text);
+        for (const LessonAnswer& answer : step.question->answers)
+            texts.insert(texts.end(), {answer.text, answer.why});
+    }
+    return texts;
+}
+
+TEST(Lesson, DrawableIsTheStudiosFont) {
+    EXPECT_TRUE(drawable("omega² = k / m, ½ m v², 2 × 3\n"));
+    EXPECT_FALSE(drawable("\xcf\x89"));      // ω
+    EXPECT_FALSE(drawable("\xe2\x88\x92"));  // −
+    EXPECT_FALSE(drawable("\xc3"));          // cut short
+}
+
+// Every lesson built into the programs reads without complaint, and shows only what the studio's
+// font can draw: a "ω" would be a "?" on screen.
+TEST(Lesson, EveryBuiltInOneReadsAndCanBeDrawn) {
     ASSERT_FALSE(builtInLessons().empty());
     for (const LessonSource& source : builtInLessons()) {
-        EXPECT_NO_THROW(parseLesson(source.name, source.text)) << source.name;
+        Lesson lesson;
+        ASSERT_NO_THROW(lesson = parseLesson(source.name, source.text)) << source.name;
+        for (const std::string& text : shownTexts(lesson))
+            EXPECT_TRUE(drawable(text)) << source.name << ": " << text;
     }
     EXPECT_FALSE(builtInLesson("no-such-lesson"));
 }

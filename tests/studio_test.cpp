@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, StudioSceneKeys, ::testing::ValuesIn(switchCases(
 // Reset is the program's start again, the wind of the random scenes included.
 TEST(Studio, ResetStartsTheSceneOverAsItsProgramStarts) {
     Studio studio(*findScene("flag_hires"));
-    type(studio, "sshw?c");
+    type(studio, "sshw?cl");
     studio.grab({3, 4});
     studio.key('r');
     expectSameScene(studio.state(), program("flag_hires", ""));
@@ -151,13 +151,14 @@ TEST(Studio, ResetStartsTheSceneOverAsItsProgramStarts) {
     EXPECT_FALSE(studio.held());
     EXPECT_TRUE(studio.helpShown());  // what the window shows is the viewer's choice, not the scene's
     EXPECT_TRUE(studio.strainColours());
+    EXPECT_TRUE(studio.lessonsShown());
 }
 
 TEST(Studio, QuitsOnEscapeOnly) {
     const TempDir dir;  // "k" saves
     Studio studio(*findScene("tablecloth"), dir.path());
     EXPECT_TRUE(studio.key(escape).quit);
-    for (const unsigned char key : std::string("sq Q1rkc?")) EXPECT_FALSE(studio.key(key).quit) << key;
+    for (const unsigned char key : std::string("sq Q1rkc?l")) EXPECT_FALSE(studio.key(key).quit) << key;
 }
 
 // The hand holds a particle where the cursor puts it, at rest, through every step, pinned or not.

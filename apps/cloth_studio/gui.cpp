@@ -99,6 +99,12 @@ void Gui::coverWindow() {
     laidOut_.emplace_back(place.x, place.y, place.x + size.x, place.y + size.y);
 }
 
+void Gui::frame(ImVec2 min, ImVec2 max) {
+    constexpr float thickness = 2.0f;
+    ImGui::GetForegroundDrawList()->AddRect(min, max, ImGui::ColorConvertFloat4ToU32(imColour(lookColour)),
+                                            0.0f, 0, thickness);
+}
+
 void Gui::key(unsigned char key, int x, int y) {
     if (wantsKeyboard()) inputUnseen_ = true;
     ImGui_ImplGLUT_KeyboardFunc(key, x, y);

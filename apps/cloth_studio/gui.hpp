@@ -15,7 +15,9 @@ constexpr CellColour dimInk{0.75f, 0.75f, 0.8f};
 constexpr CellColour warningInk{1.0f, 0.4f, 0.4f};     // a step over its limit
 constexpr CellColour fieldColour{0.2f, 0.24f, 0.36f};  // sliders, text fields, the choice of method
 constexpr CellColour buttonColour{0.24f, 0.36f, 0.6f};
-constexpr CellColour listColour{0.08f, 0.08f, 0.11f};  // an open list of choices
+constexpr CellColour listColour{0.08f, 0.08f, 0.11f};   // an open list of choices
+constexpr CellColour lookColour{1.0f, 0.72f, 0.12f};    // the frame around what a lesson points at
+constexpr CellColour rightColour{0.25f, 0.85f, 0.45f};  // the right answer to a lesson's question
 
 // GLUT reports a notch of the mouse wheel as a press of these buttons.
 constexpr int wheelUp = 3;
@@ -67,6 +69,10 @@ public:
     // Counts the ImGui window being laid out (a panel's open list of choices) as a panel, for the
     // mouse.
     void coverWindow();
+
+    // Frames the rectangle from `min` to `max` (window pixels) in the colour of what a lesson points
+    // at, two pixels wide along its edge, over every panel.
+    static void frame(ImVec2 min, ImVec2 max);
 
     // Every key press and release goes to ImGui, the special keys (arrows, ...) too; the keyboard
     // is ImGui's alone while one of its controls takes keys (a text field is focused).

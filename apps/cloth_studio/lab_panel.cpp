@@ -68,7 +68,7 @@ bool sceneValueButton(Studio& studio, const Parameter& parameter, double value) 
 
 }  // namespace
 
-LabPanel::LabPanel() : fields_(parameters().size()) {}
+LabPanel::LabPanel() : fields_(parameters().size()), places_(parameters().size()) {}
 
 float LabPanel::width() {
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -80,18 +80,32 @@ float LabPanel::width() {
 bool LabPanel::draw(Gui& gui, Studio& studio, ImVec2 topRight) {
     bool changed = false;
     gui.beginPanel("lab", topRight, ImVec2(1.0f, 0.0f), width());
-    if (ImGui::CollapsingHeader("lab: the scene's numbers", ImGuiTreeNodeFlags_DefaultOpen)) {
+    const bool open = ImGui::CollapsingHeader("lab: the scene's numbers", ImGuiTreeNodeFlags_DefaultOpen);
+    // A row spans the panel but for half its padding on either side.
+    const float left = ImGui::GetWindowPos().x + 0.5f * ImGui::GetStyle().WindowPadding.x;
+    const float right = left + width() - ImGui::GetStyle().WindowPadding.x;
+    const float spacing = 0.5f * ImGui::GetStyle().ItemSpacing.y;
+    std::fill(places_.begin(), places_.end(),
+              ImVec4(left, ImGui::GetItemRectMin().y - spacing, right, ImGui::GetItemRectMax().y + spacing));
+    if (open) {
         const auto table = parameters();
         for (size_t k = 0; k < table.size(); ++k) {
             if (!hasParameter(studio.state(), table[k])) continue;
             ImGui::PushID(static_cast<int>(k));
+            const float top = ImGui::GetCursorScreenPos().y;
             changed = row(gui, studio, table[k], fields_[k]) || changed;
+            places_[k] = ImVec4(left, top - spacing, right, ImGui::GetItemRectMax().y + spacing);
             ImGui::PopID();
         }
         ImGui::TextColored(imColour(dimInk), "Enter sets a typed value; %s: the scene's own", sceneButton);
     }
     gui.endPanel();
     return changed;
+}
+
+ImVec4 LabPanel::rowPlace(std::string_view parameter) const {
+    const Parameter* found = findParameter(parameter);
+    return found != nullptr ? places_[static_cast<size_t>(found - parameters().data())] : places_.front();
 }
 
 // The slider; the value it was moved to, or for a parameter that restarts the scene the value

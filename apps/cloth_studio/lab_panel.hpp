@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui.hpp"
@@ -24,6 +25,9 @@ public:
     static float width();
     // Lays the panel out with its top-right corner at `topRight`; true when it changed a value.
     bool draw(Gui& gui, Studio& studio, ImVec2 topRight);
+    // Where the row of `parameter` lay in the last layout, (left, top, right, bottom) in window
+    // pixels: the header's place while the rows are folded away or the scene has no such row.
+    ImVec4 rowPlace(std::string_view parameter) const;
 
 private:
     // What a text field shows: the value, or while it is being edited what has been typed; and
@@ -39,7 +43,8 @@ private:
     static std::optional<std::string> slider(const Parameter& parameter, double value, Field& field);
     static std::optional<std::string> typedField(const Parameter& parameter, double value, Field& field);
 
-    std::vector<Field> fields_;  // one per parameter, in the table's order
+    std::vector<Field> fields_;   // one per parameter, in the table's order
+    std::vector<ImVec4> places_;  // of each parameter's row, in the table's order
 };
 
 }  // namespace clothsim

@@ -30,7 +30,7 @@ float drawBottom(Gui& gui, const Studio& studio, ImVec2 display) {
     ImGui::PushStyleColor(ImGuiCol_Text, imColour(dimInk));
     text(studio.notice());
     ImGui::TextUnformatted(
-        "? help   space play/pause   r reset   1-7 scenes   drag the cloth with the mouse");
+        "? help   space play/pause   r reset   1-7 scenes   l lessons   drag the cloth with the mouse");
     ImGui::PopStyleColor();
     const float top = ImGui::GetWindowPos().y;
     gui.endPanel();
@@ -85,8 +85,7 @@ void drawMessages(Gui& gui, const Studio& studio, ImVec2 display) {
 
 }  // namespace
 
-PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, LabPanel& lab, EnergyGraph& graph, int width,
-                           int height) {
+PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, int height) {
     const ImVec2 display(static_cast<float>(width), static_cast<float>(height));
     PanelsLaidOut laidOut;
     laidOut.free = {0, 0, width, height};
@@ -95,8 +94,8 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, LabPanel& lab, EnergyGraph&
         return laidOut;
     }
     const float right = display.x - Gui::margin;
-    const float graphBottom = graph.draw(gui, studio.energyHistory(), ImVec2(right, Gui::margin));
-    laidOut.changed = lab.draw(gui, studio, ImVec2(right, graphBottom + Gui::margin));
+    const float graphBottom = panels.graph.draw(gui, studio.energyHistory(), ImVec2(right, Gui::margin));
+    laidOut.changed = panels.lab.draw(gui, studio, ImVec2(right, graphBottom + Gui::margin));
 
     // As high as the lines it holds with every optional one in, so that the cloth's view keeps its
     // place when a setting, the solver or the hand adds a line.
@@ -109,21 +108,70 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, LabPanel& lab, EnergyGraph&
     const float columnLeft = display.x - column - Gui::margin;
     ImGui::PushTextWrapPos(columnLeft - 3.0f * Gui::margin);
     text(statusLines(studio));
+    const float statusLeft = ImGui::GetWindowPos().x;
+    const float stabilityTop = ImGui::GetCursorScreenPos().y;
     drawStability(studio);
+    const float stabilityBottom = ImGui::GetItemRectMax().y;
     ImGui::PopTextWrapPos();
     const float statusBottom = ImGui::GetWindowPos().y + ImGui::GetWindowSize().y;
+    const float statusRight = statusLeft + ImGui::GetWindowSize().x;
     gui.endPanel();
 
     const float bottomTop = drawBottom(gui, studio, display);
+    const float viewTop = statusBottom + Gui::margin;
+    float viewLeft = 0.0f;
+    if (studio.lessonsShown()) {
+        const float height = std::max(bottomTop - Gui::margin - viewTop, 1.0f);
+        laidOut.changed =
+            panels.lessons.draw(gui, studio, ImVec2(Gui::margin, viewTop), height) || laidOut.changed;
+        viewLeft = Gui::margin + LessonPanel::width + Gui::margin;
+    }
     if (studio.strainColours()) drawLegend(gui, ImVec2(display.x - Gui::margin, bottomTop - Gui::margin));
     drawMessages(gui, studio, display);
 
-    // The cloth has what lies left of the column of the graph and the lab, between the status at
-    // the top and the hint at the bottom.
-    const auto top = static_cast<int>(std::ceil(statusBottom + Gui::margin));
+    // The cloth has what lies right of the lessons and left of the column of the graph and the
+    // lab, between the status at the top and the hint at the bottom; where that is taller than
+    // wide, a square across its middle, in which the perspective shows the whole cloth, as the
+    // programs' square windows do, and not a slice of it.
+    const auto left = static_cast<int>(std::ceil(viewLeft));
+    auto top = static_cast<int>(std::ceil(viewTop));
     const auto bottom = static_cast<int>(std::floor(bottomTop - Gui::margin));
     const auto rightEdge = static_cast<int>(std::floor(columnLeft - Gui::margin));
-    laidOut.free = {0, top, std::max(rightEdge, 1), std::max(bottom - top, 1)};
+    const int freeWidth = std::max(rightEdge - left, 1);
+    int freeHeight = std::max(bottom - top, 1);
+    if (freeHeight > freeWidth) {
+        top += (freeHeight - freeWidth) / 2;
+        freeHeight = freeWidth;
+    }
+    laidOut.free = {left, top, freeWidth, freeHeight};
+
+    // What the lesson's step points at, framed.
+    const LessonLook* look = studio.lessonsShown() ? panels.lessons.look() : nullptr;
+    if (look == nullptr) return laidOut;
+    const float half = 0.5f * Gui::margin;
+    switch (look->target) {
+        case LessonLook::Target::cloth: {
+            const ViewArea& view = laidOut.free;
+            Gui::frame(
+                ImVec2(static_cast<float>(view.x), static_cast<float>(view.y)),
+                ImVec2(static_cast<float>(view.x + view.width), static_cast<float>(view.y + view.height)));
+            break;
+        }
+        case LessonLook::Target::graph:
+            Gui::frame(ImVec2(right - energyGraphWidth - half, half),
+                       ImVec2(right + half, graphBottom + half));
+            break;
+        case LessonLook::Target::plane:
+        case LessonLook::Target::stability:
+            Gui::frame(ImVec2(statusLeft + half, stabilityTop - half),
+                       ImVec2(statusRight - half, stabilityBottom + half));
+            break;
+        case LessonLook::Target::lab: {
+            const ImVec4 row = panels.lab.rowPlace(look->parameter);
+            Gui::frame(ImVec2(row.x, row.y), ImVec2(row.z, row.w));
+            break;
+        }
+    }
     return laidOut;
 }
 

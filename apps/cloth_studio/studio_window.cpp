@@ -45,8 +45,7 @@ double now() {
 struct App {
     std::optional<Studio> studio;
     std::optional<Gui> gui;
-    LabPanel lab;
-    EnergyGraph graph;
+    std::optional<Panels> panels;  // once the window and ImGui are there
     int width = windowWidth;
     int height = windowHeight;
     bool timerRunning = false;
@@ -65,14 +64,16 @@ std::string studioTitle(const Scene& scene) { return "cloth studio · " + std::s
 
 void setTitle() { glutSetWindowTitle(windowTitle(studioTitle(*app.studio->state().scene)).c_str()); }
 
+void startTimerIfPlaying();
+
 // The panels are laid out first, so that the cloth is drawn into the part of the window they leave
 // free, with the proportions of that part; then the panels are drawn beside it.
 void display() {
     Studio& studio = *app.studio;
+    const Scene* before = studio.state().scene;
     bool changed = false;
     app.view = app.gui->layOut([&] {
-        const PanelsLaidOut laidOut =
-            layOutPanels(*app.gui, studio, app.lab, app.graph, app.width, app.height);
+        const PanelsLaidOut laidOut = layOutPanels(*app.gui, studio, *app.panels, app.width, app.height);
         changed = changed || laidOut.changed;
         return laidOut.free;
     });
@@ -95,8 +96,13 @@ void display() {
     }
     app.lastFrame = shown;
     app.stepsShown = studio.steps();
-    // The lab changed a value while the panels above it were laid out: the next frame shows it.
-    if (changed) glutPostRedisplay();
+    // The lab or a lesson's action changed the session while the panels above them were laid out:
+    // the next frame shows it (a lesson's action may have opened a scene, or started the play).
+    if (changed) {
+        if (studio.state().scene != before) setTitle();
+        startTimerIfPlaying();
+        glutPostRedisplay();
+    }
 }
 
 // Draws the frame that lets ImGui see a press or a drag before the event that ends it (see
@@ -251,6 +257,7 @@ int runStudio(int argc, char** argv) {
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     setFixedGlState(windowWidth, windowHeight);
     app.gui.emplace();
+    app.panels.emplace();
     glutDisplayFunc(display);
     glutReshapeFunc(reshape);
     glutKeyboardFunc(keyboard);
@@ -261,6 +268,7 @@ int runStudio(int argc, char** argv) {
     glutMotionFunc(motion);
     if (app.replay) glutTimerFunc(0, replaySlice, 0);
     glutMainLoop();
+    app.panels.reset();
     app.gui.reset();
     app.replay.reset();
     try {

@@ -21,7 +21,8 @@ from xsession import (XSession, decode_title, first_frame, missing_tools, poll, 
                       wait_for_change, wait_for_picture)
 
 # The studio's own colours, 8 bits a channel: its panels, its alarm, its relaxed cells, the text
-# of a step over its limit, the ground of its text, its controls and its open lists of choices.
+# of a step over its limit, the ground of its text, its controls, its open lists of choices, its
+# buttons, the frame around what a lesson points at and the mark of a question's right answer.
 PANEL = (31, 31, 41)
 ALARM = (178, 20, 20)
 RELAXED = (38, 89, 217)
@@ -29,6 +30,9 @@ WARNING = (255, 102, 102)
 INK = (242, 242, 242)
 FIELD = (51, 61, 92)
 LIST = (20, 20, 28)
+BUTTON = (61, 92, 153)
+LOOK = (255, 184, 31)
+RIGHT = (64, 217, 115)
 # The energy graph's: its plot's ground, the lines of the decades of its log scale, its curves.
 PLOT = (13, 13, 18)
 DECADE = (48, 48, 70)
@@ -57,16 +61,52 @@ def count(picture, colour, tolerance=1, box=None):
 MARGIN = 8  # pixels between the panels and what lies beside them
 
 
+def left_panels(picture):
+    """The panels down the window's left edge, each (left, top, right, bottom): the status at the
+    top, the lessons under it while they are shown (else None), the hint at the bottom. A panel's
+    padding, just inside its left edge, is all of the panel's colour."""
+    inside = MARGIN + 1
+    rows = bands({y for y in range(picture.height) if picture.pixel(inside, y) == PANEL})
+    if len(rows) not in (2, 3):
+        raise Failure(f"{len(rows)} panels down the left edge, expected the status, the hint and "
+                      "maybe the lessons")
+
+    def box(top, bottom):
+        right = inside
+        while right < picture.width and picture.pixel(right, top) == PANEL:
+            right += 1
+        return (MARGIN, top, right, bottom)
+
+    boxes = [box(*band) for band in rows]
+    return boxes[0], boxes[1] if len(boxes) == 3 else None, boxes[-1]
+
+
 def view_area(picture):
-    """The part of the window that the panels leave to the cloth, (left, top, right, bottom): left
-    of the column of the graph and the lab, between the status panel and the hint at the bottom,
-    a margin away from each, as the panels lie in `picture`."""
+    """The part of the window that the panels leave to the cloth, (left, top, right, bottom): right
+    of the lessons while they are shown, left of the column of the graph and the lab, between the
+    status panel and the hint at the bottom, a margin away from each, as the panels lie in
+    `picture`."""
+    status, lessons, hint = left_panels(picture)
     panel = matches(picture, PANEL, tolerance=0)
-    width, height = picture.width, picture.height
-    status = max(y for x, y in panel if x < width // 2 and y < height // 2)
-    hint = min(y for x, y in panel if x < width // 2 and y > height // 2)
-    column = min(x for x, y in panel if x > width // 2 and status < y < hint)
-    return (0, status + 1 + MARGIN, column - MARGIN, hint - MARGIN)
+    column = min(x for x, y in panel if x > picture.width // 2 and status[3] <= y < hint[1])
+    left = lessons[2] + MARGIN if lessons else 0
+    return (left, status[3] + MARGIN, column - MARGIN, hint[1] - MARGIN)
+
+
+def expect_cloth_within(picture, what):
+    """The whole cloth lies inside the part of the window that the panels leave free, which holds
+    no panel; returns that part and the cloth's box, each (left, top, right, bottom)."""
+    left, top, right, bottom = area = view_area(picture)
+    if count(picture, PANEL, tolerance=0, box=area) != 0:
+        raise Failure(f"{what}: a panel lies in the cloth's part {area}")
+    cloth = [(x, y) for y in range(top, bottom) for x in range(left, right)
+             if picture.pixel(x, y) not in (BACKGROUND, LOOK)]
+    xs, ys = [x for x, _ in cloth], [y for _, y in cloth]
+    box = (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+    if box[0] <= left or box[1] <= top or box[2] >= right or box[3] >= bottom:
+        raise Failure(f"{what}: the cloth {box} reaches the edge of its part {area}")
+    print(f"{what}: the cloth {box} within {area}")
+    return area, box
 
 
 class Studio:
@@ -249,17 +289,7 @@ def case_layout(studio, clothsim):
     the cloth the whole window; p again brings them back."""
     for key in "1234567":
         studio.keys(key)
-        picture = studio.holds_still(f"after {key} started a scene")
-        left, top, right, bottom = area = view_area(picture)
-        if count(picture, PANEL, tolerance=0, box=area) != 0:
-            raise Failure(f"scene {key}: a panel lies in the cloth's part {area}")
-        cloth = [(x, y) for y in range(top, bottom) for x in range(left, right)
-                 if picture.pixel(x, y) != BACKGROUND]
-        xs, ys = [x for x, _ in cloth], [y for _, y in cloth]
-        box = (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
-        if box[0] <= left or box[1] <= top or box[2] >= right or box[3] >= bottom:
-            raise Failure(f"scene {key}: the cloth {box} reaches the edge of its part {area}")
-        print(f"scene {key}: the cloth {box} within {area}")
+        expect_cloth_within(studio.holds_still(f"after {key} started a scene"), f"scene {key}")
     shown = studio.picture()
     studio.keys("p")
     hidden = studio.changed(shown, "p to hide the panels")
@@ -590,6 +620,128 @@ def case_stability(studio, clothsim):
          "the cloth to blow up at a key step of 0.02 s")
 
 
+# -- the lessons ---------------------------------------------------------------------------------
+#
+# "l" shows the lessons' panel under the status, down to the hint; the cloth moves right of it.
+# Its buttons have the buttons' ground: with no lesson open one per lesson, down the panel; with
+# one open "Do it" under the step's action, then a narrow one per answer (narrower than any other),
+# and at the panel's foot Back, Next and All lessons side by side.
+
+ANSWER_WIDTH = 30  # an answer's button is narrower than this, and every other button wider
+
+
+class Lessons:
+    """The lessons' panel as `picture` shows it."""
+
+    def __init__(self, studio, picture):
+        self.studio, self.picture = studio, picture
+        _, self.box, _ = left_panels(picture)
+        if self.box is None:
+            raise Failure("no lessons' panel under the status")
+
+    def buttons(self):
+        """The buttons' ground in the panel, each (left, top, right, bottom), top to bottom and left
+        to right; a button that the cursor lights up or that is greyed is not among them."""
+        found = []
+        for top, bottom in bands({y for _, y in matches(self.picture, BUTTON, box=self.box)}):
+            for left, right in runs(self.picture, top, BUTTON, self.box[0], self.box[2]):
+                found.append((left, top, right, bottom))
+        return found
+
+    def foot(self):
+        """Back, Next and All lessons: every run of pixels not the panel's own along the top row of
+        the lowest buttons, greyed ones included."""
+        top, bottom = max(((b[1], b[3]) for b in self.buttons()), key=lambda band: band[0])
+        row = [x for x in range(self.box[0], self.box[2]) if self.picture.pixel(x, top) != PANEL]
+        spans = bands(set(row))
+        if len(spans) != 3:
+            raise Failure(f"{len(spans)} buttons at the foot of the lessons, expected Back, Next and All lessons")
+        return [(left, top, right, bottom) for left, right in spans]
+
+    def click(self, button):
+        left, top, right, bottom = button
+        self.studio.x.run("xdotool", "mousemove", "--window", str(self.studio.window),
+                          str((left + right) // 2), str((top + bottom) // 2), "click", "1")
+
+    def press(self, button, what):
+        """Clicks `button` and returns the panel as it then shows, once the picture holds still."""
+        return Lessons(self.studio, self.studio.after(lambda: self.click(button), what))
+
+    def count(self, colour):
+        return count(self.picture, colour, box=self.box)
+
+
+def frame_in(picture, area):
+    """The box of the pixels of the frame around what a lesson points at that lie in `area` or a
+    few pixels around it, or None when there are none."""
+    left, top, right, bottom = area
+    around = (max(left - 3, 0), max(top - 3, 0), min(right + 3, picture.width), min(bottom + 3, picture.height))
+    found = matches(picture, LOOK, tolerance=0, box=around)
+    if not found:
+        return None
+    xs, ys = [x for x, _ in found], [y for _, y in found]
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+
+
+def case_lessons(studio, clothsim):
+    """"l" shows the lessons' panel beside the cloth, never over it, listing every built-in lesson.
+    The first opens at its first step, which frames the cloth; Next goes to the second, which
+    frames the lab's row of gravity. "Do it" does its action through the session: the saved
+    recording holds it, and clothsim replays that to the saved state. A wrong answer to its
+    question reveals the right one, marked, and the chosen one; "l" hides the panel and its frame."""
+    lessons = clothsim("--lessons").splitlines()
+    studio.keys("l")
+    panel = Lessons(studio, studio.changed(studio.first, "l to show the lessons"))
+    expect_cloth_within(panel.picture, "with the lessons shown")
+    if frame_in(panel.picture, (0, 0, studio.width, studio.height)) is not None:
+        raise Failure("a frame with no lesson open")
+    listed = panel.buttons()
+    if len(listed) != len(lessons):
+        raise Failure(f"{len(listed)} lessons to pick from, expected the {len(lessons)} of clothsim --lessons")
+    panel = panel.press(listed[0], "after the first lesson was picked")
+    view, cloth = expect_cloth_within(panel.picture, "at the first lesson's first step")
+    frame = frame_in(panel.picture, view)
+    if frame is None or not (frame[0] < cloth[0] and frame[1] < cloth[1] and frame[2] > cloth[2]
+                             and frame[3] > cloth[3]):
+        raise Failure(f"the frame {frame} does not go round the cloth {cloth}")
+    back, forward, _ = panel.foot()
+    panel = panel.press(forward, "after Next")
+    lab = Lab(studio, parameters=12)
+    gravity = lab.rows[-1]  # the lab's last row
+    row = (lab.area[0], gravity["top"], lab.area[2], gravity["bottom"])
+    if count(panel.picture, LOOK, tolerance=0, box=row) == 0 or frame_in(panel.picture, view) is not None:
+        raise Failure("the second step does not frame the lab's row of gravity instead of the cloth")
+
+    do_it = panel.buttons()[0]
+    panel = panel.press(do_it, "after Do it")
+    script, state = studio.save("tablecloth-001")
+    if script != "[gravity=0]100s":
+        raise Failure(f"Do it recorded {script!r}, expected '[gravity=0]100s'")
+    if clothsim("tablecloth", script) != state:
+        raise Failure(f"clothsim tablecloth --keys {script!r} does not give the saved state")
+
+    # The answers lie below the text: scroll to the end of it, then choose the first, a wrong one.
+    # The cursor then leaves the panel, so that it lights up no button.
+    window, x, y = str(studio.window), (panel.box[0] + panel.box[2]) // 2, (panel.box[1] + panel.box[3]) // 2
+    panel = Lessons(studio, studio.after(
+        lambda: studio.x.run("xdotool", "mousemove", "--window", window, str(x), str(y), "click", "--repeat",
+                             "10", "5", "mousemove", "--window", window, str((view[0] + view[2]) // 2),
+                             str(view[1] + 2 * MARGIN)), "after the lesson was scrolled"))
+    answers = [b for b in panel.buttons() if b[2] - b[0] < ANSWER_WIDTH]
+    if len(answers) != 3 or panel.count(RIGHT) != 0:
+        raise Failure(f"{len(answers)} answers to choose from, {panel.count(RIGHT)} pixels of the right mark")
+    panel = panel.press(answers[0], "after an answer was chosen")
+    right, wrong = panel.count(RIGHT), panel.count(WARNING)
+    print(f"after a wrong answer: {right} pixels of the right answer's mark and text, {wrong} of the wrong one's")
+    if right < 300 or wrong < 300 or [b for b in panel.buttons() if b[2] - b[0] < ANSWER_WIDTH]:
+        raise Failure("the right answer is not marked, the chosen one not marked, or answers are still buttons")
+    studio.keys("l")
+    hidden = studio.changed(panel.picture, "l to hide the lessons")
+    if left_panels(hidden)[1] is not None or count(hidden, LOOK, tolerance=0) != 0:
+        raise Failure("l left the lessons or their frame on the screen")
+    expect_cloth_within(hidden, "with the lessons hidden")
+
+
 CASES = {name[len("case_"):]: function for name, function in globals().items()
          if name.startswith("case_")}
 
@@ -607,9 +759,11 @@ def main():
         print(missing, file=sys.stderr)
         return 1
 
-    def clothsim(scene, script):
-        result = subprocess.run([args.clothsim, scene, "--keys", script, "--state", "-"],
-                                capture_output=True, timeout=120)
+    def clothsim(scene, script=None):
+        """The state clothsim SCENE --keys SCRIPT leads to; without a script, what clothsim prints
+        for the option SCENE."""
+        keys = [] if script is None else ["--keys", script, "--state", "-"]
+        result = subprocess.run([args.clothsim, scene, *keys], capture_output=True, timeout=120)
         if result.returncode != 0:
             raise Failure(f"clothsim failed: {result.stderr.decode(errors='replace')}")
         return result.stdout.decode()

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <vector>
+
+#include "gui.hpp"
+#include "studio/lesson_check.hpp"
+#include "studio/studio.hpp"
+
+namespace clothsim {
+
+// The lessons' panel (the key "l"). With no lesson open it lists the built-in lessons, a button for
+// each. With one open: the lesson's title, where the learner is ("step 2 of 7") and the step's
+// title, its text, its action with a button "Do it" (done through the session, so that it is
+// recorded as keys and settings are), what the step points at in the colour of the frame that
+// highlights it, and its question with a button per answer; once one is chosen, the right answer
+// is marked and every answer's why shown. Back, Next and the way back to the list stay at the
+// panel's foot while the rest scrolls. Where the learner is lives in a LessonSession; the panel
+// only lays it out.
+class LessonPanel {
+public:
+    static constexpr float width = 270.0f;
+
+    LessonPanel();
+
+    // Lays the panel out with its top-left corner at `topLeft`, `height` high; true when "Do it"
+    // changed the session or the learner moved (another lesson, step or answer), which the next
+    // layout shows in full (a new step's length, which ImGui learns from a layout, decides whether
+    // the text scrolls).
+    bool draw(Gui& gui, Studio& studio, ImVec2 topLeft, float height);
+    // What the open step points at, to be highlighted; none when nothing is.
+    const LessonLook* look() const { return session_.look(); }
+
+private:
+    void list();
+    bool step(Studio& studio);
+    void question(const LessonQuestion& question);
+    void foot();
+
+    LessonSession session_;
+    std::vector<LessonTitle> titles_;
+    const LessonStep* shown_ = nullptr;  // the step on show in the last frame, to scroll a new one to its top
+};
+
+}  // namespace clothsim
