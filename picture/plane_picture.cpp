@@ -12,9 +12,10 @@ constexpr double margin = 48.0;
 constexpr double pointRadius = 2.5;
 constexpr double span = StabilityPlane::high - StabilityPlane::floor;
 
-std::string format(const char* pattern, double a, double b = 0.0, double c = 0.0, double d = 0.0) {
+template <typename... Numbers>
+std::string format(const char* pattern, Numbers... numbers) {
     char text[160];
-    std::snprintf(text, sizeof text, pattern, a, b, c, d);
+    std::snprintf(text, sizeof text, pattern, static_cast<double>(numbers)...);
     return text;
 }
 
