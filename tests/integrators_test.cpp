@@ -86,6 +86,8 @@ Matrix oneStepMap(Method method, double wh, double zeta) {
     const Matrix ha = scaled(a, wh);
     switch (method) {
         case Method::explicitEuler: return identity(2) + ha;
+        // One sweep solves one linear spring's implicit Euler equation exactly.
+        case Method::xpbd:
         case Method::implicitEuler: {
             // (I - hA)^-1 of a 2 x 2 matrix
             const Matrix m = identity(2) + scaled(ha, -1.0);
@@ -115,6 +117,7 @@ Matrix oneStepMap(Method method, double wh, double zeta) {
 double closedFormAmplification(Method method, double wh) {
     switch (method) {
         case Method::explicitEuler: return std::sqrt(1.0 + wh * wh);
+        case Method::xpbd:
         case Method::implicitEuler: return 1.0 / std::sqrt(1.0 + wh * wh);
         case Method::symplecticEuler:
         case Method::verlet: {

@@ -305,7 +305,7 @@ TEST(StudioStability, IsClothsimsAnalysisWhenASceneStarts) {
 TEST(StudioStability, LineWarnsOnceTheKeyStepIsOverTheLimit) {
     Studio studio(*findScene("tablecloth"));
     const std::vector<StabilityLine> within = stabilityLines(studio.stability(), studio.state().stepping);
-    ASSERT_EQ(within.size(), 6U);
+    ASSERT_EQ(within.size(), 7U);
     EXPECT_EQ(within[1].text, "key step 0.01 s = 0.777 × the limit");
     EXPECT_FALSE(within[1].overLimit);
     ASSERT_TRUE(studio.set("keyStep", "0.02"));
@@ -586,14 +586,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedSetting{
             "UnknownName", "step", "0.1",
             "step=0.1: unknown parameter; the parameters are resolution, keyStep, moveStep, substeps, "
-            "method, axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, "
+            "method, xpbdIterations, axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, "
             "massFactor, dragCoefficient, windStrength, gravity"},
         RefusedSetting{"OutOfRange", "keyStep", "3", "keyStep=3: keyStep takes a number from 1e-06 to 1 s"},
         RefusedSetting{"NotInTheScene", "windStrength", "2",
                        "windStrength=2: tablecloth has no windStrength (only flag, flag_hires have)"},
         RefusedSetting{"Unprintable", "method", "\x1b[1m",
                        "method=\\x1B[1m: method takes one of symplectic-euler, explicit-euler, verlet, "
-                       "rk4, implicit-euler"}),
+                       "rk4, implicit-euler, xpbd"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StudioRecording, TakesTheNextFreeNameAndSaysWhenTheHandMovedTheCloth) {

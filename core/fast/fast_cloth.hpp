@@ -47,6 +47,7 @@ struct FastCloth {
     SpringConstants springs;
     std::vector<float> mass;
     std::vector<std::int32_t> pinned;  // 1 for a pinned particle, else 0
+    std::vector<float> inverseMass;    // Particle::inverseMass, 0 for a pinned particle (XPBD's weight)
     Field3 position;
     Field3 velocity;
     Field3 acceleration;

@@ -153,6 +153,64 @@ double fastDot(const FastCloth& cloth, const Field3& a, const Field3& b, FastWor
     return total;
 }
 
+// work(r, band) for every row r from which springs of class k start, spread over the threads: the
+// springs along a row start in every row, the others in every other row but the last. The springs
+// of a class share no particle, so the rows may go in any order, on any thread, to the same floats.
+template <typename Work>
+void eachClassRow(const FastCloth& cloth, FastWorkspace& w, SpringClass k, Work&& work) {
+    const bool along = k.direction == right;
+    const int first = along ? 0 : k.parity;
+    const int stride = along ? 1 : 2;
+    const int end = along ? cloth.rows : cloth.rows - 1;
+    const int count = end > first ? (end - first + stride - 1) / stride : 0;
+    if (count == 0) return;
+    const int bands = std::min(w.threadsFor(cloth), count);
+    const auto part = [&](int band) {
+        const Band b = bandOf(count, band, bands);
+        for (int n = b.first; n < b.last; ++n) work(first + stride * n, band);
+    };
+    if (bands == 1) {
+        part(0);
+    } else {
+        w.pool->run(bands, part);
+    }
+}
+
+// The constants of a class's springs in an XPBD step: whether they are constraints at all (a
+// stiffness of 0 is none), and k h^2 and c h as equationOf forms them.
+struct ClassConstants {
+    bool constraint;
+    float stiffness;
+    float damping;
+};
+
+ClassConstants constantsOf(const FastCloth& cloth, SpringClass k, float h) {
+    const bool across = k.direction == diagonal || k.direction == antidiagonal;
+    const float stiffness = across ? cloth.springs.diagonalStiffness : cloth.springs.axisStiffness;
+    const float damping = across ? cloth.springs.diagonalDamping : cloth.springs.axisDamping;
+    return {stiffness != 0.0f, stiffness * (h * h), damping * h};
+}
+
+// The largest residual of the springs (xpbdStep), in metres: each thread keeps the largest of its
+// rows, then the threads' are taken together.
+float largestResidual(const FastCloth& cloth, FastWorkspace& w, float h) {
+    FastXpbd& x = w.xpbd;
+    std::fill(x.largest.begin(), x.largest.end(), 0.0f);
+    for (const SpringClass& k : springClasses) {
+        const ClassConstants q = constantsOf(cloth, k, h);
+        if (!q.constraint) continue;
+        eachClassRow(cloth, w, k, [&](int r, int band) {
+            const auto thread = static_cast<std::size_t>(band);
+            const float row = w.kernels->xpbdResidualRow(cloth, x, k, r, q.stiffness, q.damping,
+                                                         x.residualRows[thread].data());
+            x.largest[thread] = largerKeepingNaN(x.largest[thread], row);
+        });
+    }
+    float largest = 0.0f;
+    for (const float band : x.largest) largest = largerKeepingNaN(largest, band);
+    return largest;
+}
+
 }  // namespace
 
 std::span<const FastKernels* const> availableKernels() {
@@ -176,6 +234,8 @@ void FastWorkspace::prepare(const FastCloth& cloth) {
         for (auto& pair : springRows) {
             for (SpringRow& row : pair) row.prepare(cloth.columns);
         }
+        xpbd.residualRows.assign(threads, std::vector<float>(static_cast<std::size_t>(cloth.columns)));
+        xpbd.largest.assign(threads, 0.0f);
     }
     if (rows_ == cloth.rows && columns_ == cloth.columns) return;
     rows_ = cloth.rows;
@@ -184,9 +244,10 @@ void FastWorkspace::prepare(const FastCloth& cloth) {
     for (Field3* f :
          {&verlet.displacement, &verlet.leftPosition, &verlet.leftVelocity, &rk4.startPosition,
           &rk4.startVelocity, &rk4.positionSum, &rk4.velocitySum, &implicit.dragDirection, &implicit.rhs,
-          &implicit.dv, &implicit.residual, &implicit.direction, &implicit.product}) {
+          &implicit.dv, &implicit.residual, &implicit.direction, &implicit.product, &xpbd.moved}) {
         f->assign(n);
     }
+    for (auto& lambda : xpbd.lambda) lambda = std::vector<float>(n);
     implicit.drag = std::vector<float>(n);
     for (Field3& f : implicit.springDirection) f.assign(n);
     for (auto& g : implicit.geometric) g = std::vector<float>(n);
@@ -267,7 +328,26 @@ void fastImplicitEulerStep(FastCloth& cloth, float h, FastWorkspace& w) {
     eachRow(cloth, w, [&](int i) { k.implicitEndRow(cloth, i, s, h); });
 }
 
-void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWorkspace& w) {
+void fastXpbdStep(FastCloth& cloth, float h, int iterations, FastWorkspace& w, bool measure) {
+    const FastKernels& k = *w.kernels;
+    FastXpbd& x = w.xpbd;
+    eachRow(cloth, w, [&](int i) { k.xpbdPredictRow(cloth, i, h, x); });
+    for (int sweep = 0; sweep < iterations; ++sweep) {
+        if (measure && sweep == iterations - 1) x.residualBefore = largestResidual(cloth, w, h);
+        for (const SpringClass& c : springClasses) {
+            const ClassConstants q = constantsOf(cloth, c, h);
+            if (!q.constraint) continue;
+            eachClassRow(cloth, w, c,
+                         [&](int r, int) { k.xpbdSweepRow(cloth, x, c, r, q.stiffness, q.damping); });
+        }
+        // Contact is resolved here, as in xpbdStep.
+    }
+    if (measure) x.residual = largestResidual(cloth, w, h);
+    eachRow(cloth, w, [&](int i) { k.xpbdVelocityRow(cloth, i, h, x); });
+}
+
+void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWorkspace& w,
+                 int xpbdIterations) {
     w.prepare(cloth);
     w.report = StepReport{};
     cloth.drawWind();
@@ -283,6 +363,16 @@ void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWo
                 fastImplicitEulerStep(cloth, h, w);
                 w.report.solverIterations = std::max(w.report.solverIterations, w.implicit.report.iterations);
                 w.report.solverConverged = w.report.solverConverged && w.implicit.report.converged;
+                break;
+            }
+            case Method::xpbd: {
+                const bool last = i == n - 1;
+                w.report.sweeps = std::max(xpbdIterations, 1);
+                fastXpbdStep(cloth, h, w.report.sweeps, w, last);
+                if (last) {
+                    w.report.constraintResidual = w.xpbd.residual;
+                    w.report.residualBefore = w.xpbd.residualBefore;
+                }
                 break;
             }
         }

@@ -23,6 +23,7 @@ struct FastWorkspace {
     FastVerletHistory verlet;
     FastRk4Stages rk4;
     FastImplicit implicit;
+    FastXpbd xpbd;
     StepReport report;  // of the last key step
 
     // Sizes everything for the cloth; allocates (and forgets Verlet's history) only when the
@@ -43,8 +44,10 @@ void fastExplicitEulerStep(FastCloth& cloth, float h, FastWorkspace& workspace);
 void fastVerletStep(FastCloth& cloth, float h, FastWorkspace& workspace);
 void fastRk4Step(FastCloth& cloth, float h, FastWorkspace& workspace);
 void fastImplicitEulerStep(FastCloth& cloth, float h, FastWorkspace& workspace);
+void fastXpbdStep(FastCloth& cloth, float h, int iterations, FastWorkspace& workspace, bool measure);
 
 // One key step as advance() takes it: the wind drawn once, then `substeps` steps of the method.
-void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWorkspace& workspace);
+void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWorkspace& workspace,
+                 int xpbdIterations = 1);
 
 }  // namespace clothsim
