@@ -169,7 +169,7 @@ bool Studio::press(unsigned char key) {
         time_ += result.step;
         stats_ = measure(state_);
         energy_.record(stats_);
-        if (state_.stepping.method == Method::implicitEuler) {
+        if (state_.stepping.method == Method::implicitEuler || state_.stepping.method == Method::xpbd) {
             lastSolve_ = state_.lastStep();
         } else {
             lastSolve_.reset();
@@ -307,6 +307,15 @@ std::vector<std::string> statusLines(const Studio& studio) {
                                : "conjugate gradients: " + std::to_string(solve->solverIterations) +
                                      " iterations in the last step" +
                                      (solve->solverConverged ? "" : ", did not converge"));
+    }
+    if (studio.state().stepping.method == Method::xpbd) {
+        const std::optional<StepReport>& solve = studio.lastSolve();
+        lines.push_back(!solve || solve->sweeps == 0
+                            ? "XPBD: no step yet"
+                            : "XPBD: largest residual " + formatted("%.3g", solve->constraintResidual) +
+                                  " m after " + std::to_string(solve->sweeps) +
+                                  (solve->sweeps == 1 ? " sweep, " : " sweeps, ") +
+                                  formatted("%.3g", solve->convergenceFactor()) + " × that before the last");
     }
     if (const auto& held = studio.held()) {
         lines.push_back("holding particle (" + std::to_string(held->i) + ", " + std::to_string(held->j) +

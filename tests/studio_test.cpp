@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -247,6 +248,29 @@ TEST(StudioStatus, CountsTheConjugateGradientIterationsOfImplicitEuler) {
               "conjugate gradients: 200 iterations in the last step, did not converge");
     ASSERT_TRUE(studio.set("method", "rk4"));
     EXPECT_EQ(statusLines(studio).back().rfind("set ", 0), 0U) << statusLines(studio).back();
+}
+
+// XPBD's sweeps on screen: the largest residual after the last step and what the last sweep made
+// of the one before, from the step report; more sweeps leave less.
+TEST(StudioStatus, TellsTheResidualXpbdsSweepsLeft) {
+    Studio studio(*findScene("tablecloth"));
+    ASSERT_TRUE(studio.set("method", "xpbd"));
+    EXPECT_EQ(statusLines(studio).back(), "XPBD: no step yet");
+    type(studio, "s");
+    const StepReport one = studio.state().lastStep();
+    char factor[32];
+    std::snprintf(factor, sizeof factor, "%.3g", static_cast<double>(one.convergenceFactor()));
+    char residual[32];
+    std::snprintf(residual, sizeof residual, "%.3g", static_cast<double>(one.constraintResidual));
+    EXPECT_EQ(statusLines(studio).back(), std::string("XPBD: largest residual ") + residual +
+                                              " m after 1 sweep, " + factor + " × that before the last");
+    ASSERT_TRUE(studio.set("xpbdIterations", "20"));
+    type(studio, "s");
+    const StepReport twenty = studio.state().lastStep();
+    EXPECT_EQ(twenty.sweeps, 20);
+    EXPECT_LT(twenty.constraintResidual, 0.01f * one.constraintResidual);
+    EXPECT_NE(statusLines(studio).back().find(" m after 20 sweeps, "), std::string::npos)
+        << statusLines(studio).back();
 }
 
 // The graph's history gains a sample for each step, keys and play alike, and starts over with
