@@ -309,13 +309,13 @@ std::vector<std::string> statusLines(const Studio& studio) {
                                      (solve->solverConverged ? "" : ", did not converge"));
     }
     if (studio.state().stepping.method == Method::xpbd) {
-        const std::optional<StepReport>& solve = studio.lastSolve();
-        lines.push_back(!solve || solve->sweeps == 0
+        const std::optional<StepReport>& sweeps = studio.lastSolve();
+        lines.push_back(!sweeps || sweeps->sweeps == 0
                             ? "XPBD: no step yet"
-                            : "XPBD: largest residual " + formatted("%.3g", solve->constraintResidual) +
-                                  " m after " + std::to_string(solve->sweeps) +
-                                  (solve->sweeps == 1 ? " sweep, " : " sweeps, ") +
-                                  formatted("%.3g", solve->convergenceFactor()) + " × that before the last");
+                            : "XPBD: " + std::to_string(sweeps->sweeps) +
+                                  (sweeps->sweeps == 1 ? " sweep" : " sweeps") + ", largest residual " +
+                                  formatted("%.3g", sweeps->constraintResidual) + " m, last sweep × " +
+                                  formatted("%.3g", sweeps->convergenceFactor()));
     }
     if (const auto& held = studio.held()) {
         lines.push_back("holding particle (" + std::to_string(held->i) + ", " + std::to_string(held->j) +

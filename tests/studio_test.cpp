@@ -262,15 +262,14 @@ TEST(StudioStatus, TellsTheResidualXpbdsSweepsLeft) {
     std::snprintf(factor, sizeof factor, "%.3g", static_cast<double>(one.convergenceFactor()));
     char residual[32];
     std::snprintf(residual, sizeof residual, "%.3g", static_cast<double>(one.constraintResidual));
-    EXPECT_EQ(statusLines(studio).back(), std::string("XPBD: largest residual ") + residual +
-                                              " m after 1 sweep, " + factor + " × that before the last");
+    EXPECT_EQ(statusLines(studio).back(),
+              std::string("XPBD: 1 sweep, largest residual ") + residual + " m, last sweep × " + factor);
     ASSERT_TRUE(studio.set("xpbdIterations", "20"));
     type(studio, "s");
     const StepReport twenty = studio.state().lastStep();
     EXPECT_EQ(twenty.sweeps, 20);
     EXPECT_LT(twenty.constraintResidual, 0.01f * one.constraintResidual);
-    EXPECT_NE(statusLines(studio).back().find(" m after 20 sweeps, "), std::string::npos)
-        << statusLines(studio).back();
+    EXPECT_EQ(statusLines(studio).back().rfind("XPBD: 20 sweeps, ", 0), 0U) << statusLines(studio).back();
 }
 
 // The graph's history gains a sample for each step, keys and play alike, and starts over with
