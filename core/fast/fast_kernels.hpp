@@ -66,7 +66,7 @@ struct FastXpbd {
     Field3 moved;
     std::array<std::vector<float>, springDirections> lambda;
     std::vector<std::vector<float>> residualRows;
-    std::vector<float> largest;
+    std::vector<std::array<float, 2>> largest;  // before and after the last sweep
     float residual = 0.0f;  // as XpbdConstraints has them
     float residualBefore = 0.0f;
 };

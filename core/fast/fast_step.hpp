@@ -29,8 +29,10 @@ struct FastWorkspace {
     // Sizes everything for the cloth; allocates (and forgets Verlet's history) only when the
     // cloth's size changed.
     void prepare(const FastCloth& cloth);
-    // Threads a step of this cloth runs on: one for a grid too small to gain from more.
-    int threadsFor(const FastCloth& cloth) const;
+    // Threads a step of this cloth runs on: one for a grid too small to gain from more. A pass
+    // whose threads leave work near the edges of their bands to one thread asks each thread for
+    // `share` times as many particles.
+    int threadsFor(const FastCloth& cloth, int share = 1) const;
 
 private:
     int rows_ = 0;
