@@ -65,7 +65,8 @@ void fastStepWithMethod(benchmark::State& state, MethodOnScene c) {
 const bool registered = [] {
     for (const char* name : {"tablecloth_air_hires", "flag_hires"}) {
         const Scene* scene = findScene(name);
-        for (const Method method : {Method::symplecticEuler, Method::rk4, Method::implicitEuler}) {
+        for (const Method method :
+             {Method::symplecticEuler, Method::rk4, Method::implicitEuler, Method::xpbd}) {
             const std::string what = std::string(nameOf(method)) + "/" + name;
             benchmark::RegisterBenchmark(("method/" + what).c_str(), stepWithMethod,
                                          MethodOnScene{scene, method});

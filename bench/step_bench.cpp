@@ -1,6 +1,6 @@
 // Time per step of every scene by the reference step and by the fast path, the fast path on large
-// grids against the memory bandwidth the machine gives, and the cost of building the largest
-// scene's cloth.
+// grids against the memory bandwidth the machine gives and by XPBD beside it, and the cost of
+// building the largest scene's cloth.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 
 #include "fast/fast_step.hpp"
 #include "fast/worker_pool.hpp"
+#include "methods/method.hpp"
 #include "model/cloth.hpp"
 #include "model/scene.hpp"
 #include "session/keys.hpp"
@@ -45,18 +46,25 @@ void referenceStep(benchmark::State& state, const Scene* scene) {
     countSprings(state, cloth);
 }
 
-// The same steps by the fast path with the given kernels (the widest this machine runs by default),
-// on every core where the grid is large enough, or on one.
-void fastStep(benchmark::State& state, const Cloth& cloth, float dt, const FastKernels* kernels = nullptr,
-              bool oneThread = false) {
+// How the fast path steps: with which method and XPBD's sweeps, on which kernels (null: the widest
+// this machine runs), on every core where the grid is large enough or on one.
+struct FastWay {
+    Method method = Method::symplecticEuler;
+    int sweeps = 1;
+    const FastKernels* kernels = nullptr;
+    bool oneThread = false;
+};
+
+// The same steps by the fast path.
+void fastStep(benchmark::State& state, const Cloth& cloth, float dt, const FastWay& way = {}) {
     FastCloth fast;
     fast.load(cloth);
     FastWorkspace workspace;
-    if (kernels != nullptr) workspace.kernels = kernels;
-    if (!oneThread) workspace.pool = &everyCore();
+    if (way.kernels != nullptr) workspace.kernels = way.kernels;
+    if (!way.oneThread) workspace.pool = &everyCore();
     workspace.prepare(fast);
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is the idiom
-        fastAdvance(fast, dt, Method::symplecticEuler, 1, workspace);
+        fastAdvance(fast, dt, way.method, 1, workspace, way.sweeps);
         benchmark::DoNotOptimize(fast.position.x.data());
     }
     countSprings(state, cloth);
@@ -75,9 +83,9 @@ void kernelStep(benchmark::State& state, const FastKernels* kernels) {
     const Scene& scene = *findScene("tablecloth_air_hires");
     const auto n = static_cast<int>(state.range(0));
     if (n == scene.rows) {
-        fastStep(state, scene.makeCloth(), scene.keyStep, kernels, true);
+        fastStep(state, scene.makeCloth(), scene.keyStep, {.kernels = kernels, .oneThread = true});
     } else {
-        fastStep(state, atResolution(scene, n).makeCloth(), 1e-4f, kernels, true);
+        fastStep(state, atResolution(scene, n).makeCloth(), 1e-4f, {.kernels = kernels, .oneThread = true});
     }
 }
 
@@ -119,6 +127,16 @@ void gridStep(benchmark::State& state) {
     state.counters["bytes/step"] = bytesPerParticle * n * n;
     state.counters["bytes/s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * bytesPerParticle * n * n, benchmark::Counter::kIsRate);
+}
+
+// The same cloth and step by XPBD with a number of sweeps (xpbd/grid/N/sweeps), beside
+// step/grid/N: its ns/spring is a whole step's, its prediction, sweeps, measured residuals and
+// velocities, over all the springs.
+void xpbdGridStep(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    const Scene scene = atResolution(*findScene("tablecloth_air_hires"), n);
+    fastStep(state, scene.makeCloth(), 1e-4f,
+             {.method = Method::xpbd, .sweeps = static_cast<int>(state.range(1))});
 }
 
 // What the memory gives: every core adds a 64 MB array into another, far beyond any cache; bytes
@@ -179,6 +197,10 @@ const bool registered = [] {
         ->Arg(100)
         ->Arg(300)
         ->Arg(1000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("xpbd/grid", xpbdGridStep)
+        ->ArgsProduct({{70, 1000}, {1, 10}})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("memory/bandwidth", memoryBandwidth)

@@ -8,7 +8,7 @@ namespace clothsim {
 
 namespace {
 
-constexpr size_t limitsInFirstLine = 2;
+constexpr size_t limitsPerLine = 2;
 constexpr size_t limitsIndent = 7;  // under the first method's name, past "limits:"
 
 std::string number(double value) {
@@ -55,10 +55,10 @@ std::vector<StabilityLine> stabilityLines(const Stability& stability, const Step
     lines.push_back({"fastest motion " + number(stability.omegaMax) + " rad/s, damped at up to " +
                          number(stability.dampingMax) + " /s",
                      false});
-    // Every method's limit, in two lines short enough for a panel beside the graph.
+    // Every method's limit, two to a line, short enough for a panel beside the graph.
     std::string limits = "limits:";
     for (size_t k = 0; k < methodNames.size(); ++k) {
-        if (k == limitsInFirstLine) {
+        if (k > 0 && k % limitsPerLine == 0) {
             lines.push_back({limits, false});
             limits = std::string(limitsIndent, ' ');
         } else if (k > 0) {

@@ -18,7 +18,7 @@ struct StabilityLine {
 // What clothsim --stability writes, for the steps in effect, one line after the other: the
 // method in use and its critical step; the key step and the move step, each taken per sub-step,
 // as multiples of it (over the limit above 1); the fastest undamped angular frequency and the
-// strongest damping rate; every method's critical step, in two lines. Numbers with three
+// strongest damping rate; every method's critical step, two to a line. Numbers with three
 // significant digits.
 // A cloth that is no longer finite has no figures: one line, over the limit.
 std::vector<StabilityLine> stabilityLines(const Stability& stability, const Stepping& stepping);

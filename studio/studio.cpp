@@ -170,7 +170,7 @@ bool Studio::press(unsigned char key) {
         time_ += result.step;
         stats_ = measure(state_);
         energy_.record(stats_);
-        if (state_.stepping.method == Method::implicitEuler) {
+        if (state_.stepping.method == Method::implicitEuler || state_.stepping.method == Method::xpbd) {
             lastSolve_ = state_.lastStep();
         } else {
             lastSolve_.reset();
@@ -308,6 +308,15 @@ std::vector<std::string> statusLines(const Studio& studio) {
                                : "conjugate gradients: " + std::to_string(solve->solverIterations) +
                                      " iterations in the last step" +
                                      (solve->solverConverged ? "" : ", did not converge"));
+    }
+    if (studio.state().stepping.method == Method::xpbd) {
+        const std::optional<StepReport>& sweeps = studio.lastSolve();
+        lines.push_back(!sweeps || sweeps->sweeps == 0
+                            ? "XPBD: no step yet"
+                            : "XPBD: " + std::to_string(sweeps->sweeps) +
+                                  (sweeps->sweeps == 1 ? " sweep" : " sweeps") + ", largest residual " +
+                                  formatted("%.3g", sweeps->constraintResidual) + " m, last sweep × " +
+                                  formatted("%.3g", sweeps->convergenceFactor()));
     }
     if (const auto& held = studio.held()) {
         lines.push_back("holding particle (" + std::to_string(held->i) + ", " + std::to_string(held->j) +

@@ -115,7 +115,7 @@ public:
     // every step taken while paused and every stabilityRefreshStepsFor(springs) steps of play. Draws
     // no random numbers and changes nothing of the scene.
     const Stability& stability() const { return stability_; }
-    // Implicit Euler's solve in the last step, when implicit Euler took it.
+    // Implicit Euler's solve or XPBD's sweeps in the last step, when one of them took it.
     const std::optional<StepReport>& lastSolve() const { return lastSolve_; }
     const EnergyHistory& energyHistory() const { return energy_; }  // of the last steps
     const std::optional<Halt>& halt() const { return halt_; }

@@ -373,7 +373,7 @@ TEST(Clothsim, StabilityDescribesTheStateAfterTheScript) {
             EXPECT_TRUE(near(f[5], here.stepping.moveStep / critical)) << rows[k + 1];
         }
     }
-    EXPECT_EQ(fields(rows.back())[0], "implicit-euler");
+    EXPECT_EQ(fields(rows.back())[0], "xpbd");
     EXPECT_EQ(fields(rows.back())[3], "inf");
 }
 
@@ -526,7 +526,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"flag", "--set", "stiffness=100"},
             2,
             "--set stiffness=100: unknown parameter; the parameters are resolution, keyStep, moveStep, "
-            "substeps, method, "
+            "substeps, method, xpbdIterations, "
             "axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, massFactor, dragCoefficient, "
             "windStrength, gravity"},
         BadCall{"SetWithoutEquals",
@@ -553,7 +553,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"SetUnknownMethod",
                 {"flag", "--set", "method=leapfrog"},
                 2,
-                "method takes one of symplectic-euler, explicit-euler, verlet, rk4, implicit-euler"},
+                "method takes one of symplectic-euler, explicit-euler, verlet, rk4, implicit-euler, xpbd"},
         BadCall{"SetWhatTheSceneLacks",
                 {"tablecloth_air", "--set", "windStrength=2"},
                 2,

@@ -30,7 +30,7 @@ TEST(StabilityCsv, SpellsOutTheLimitsAndDividesTheStepsTaken) {
     Stability stability;
     stability.omegaMax = 50.51549;
     stability.dampingMax = 138.9524;
-    stability.criticalStep = {0.0128734, 0.0, 0.00697369, 0.0237647, infinity};
+    stability.criticalStep = {0.0128734, 0.0, 0.00697369, 0.0237647, infinity, infinity};
     const Stepping stepping{0.01f, 0.1f, 2};
     EXPECT_EQ(stabilityCsv(stability, stepping),
               "method,omega_max,damping_max,critical_step,key_ratio,move_ratio\n"
@@ -38,7 +38,8 @@ TEST(StabilityCsv, SpellsOutTheLimitsAndDividesTheStepsTaken) {
               "explicit-euler,50.5155,138.952,0,inf,inf\n"
               "verlet,50.5155,138.952,0.00697369,0.716981,7.16981\n"
               "rk4,50.5155,138.952,0.0237647,0.210396,2.10396\n"
-              "implicit-euler,50.5155,138.952,inf,0,0\n");
+              "implicit-euler,50.5155,138.952,inf,0,0\n"
+              "xpbd,50.5155,138.952,inf,0,0\n");
 }
 
 TEST(StabilityCsv, OfABrokenClothIsNaN) {

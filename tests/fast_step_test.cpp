@@ -28,6 +28,18 @@ const std::string everyKey =
 bool same(float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
 bool same(Vector3 a, Vector3 b) { return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z); }
 
+// What the last key step reported: implicit Euler's solve, XPBD's sweeps and residuals.
+::testing::AssertionResult sameReport(const StepReport& got, const StepReport& want) {
+    if (got.solverIterations != want.solverIterations || got.solverConverged != want.solverConverged)
+        return ::testing::AssertionFailure() << "the solves differ";
+    if (got.sweeps != want.sweeps || !same(got.constraintResidual, want.constraintResidual) ||
+        !same(got.residualBefore, want.residualBefore))
+        return ::testing::AssertionFailure()
+               << "the residuals differ: " << got.constraintResidual << " and " << got.residualBefore
+               << " against " << want.constraintResidual << " and " << want.residualBefore;
+    return ::testing::AssertionSuccess();
+}
+
 // Every field of every particle and the drawn wind.
 ::testing::AssertionResult sameCloth(const Cloth& got, const Cloth& want) {
     if (got.rows != want.rows || got.columns != want.columns)
@@ -94,6 +106,10 @@ struct SceneCase {
     int substeps;
 };
 
+// XPBD's sweeps in the tests of both ways: more than one, so that the classes meet each other's
+// corrections.
+constexpr int sweeps = 3;
+
 class FastPathOnScenes : public ::testing::TestWithParam<SceneCase> {};
 
 // The seven scenes under every key, every method, sub-steps too: the fast path's cloth is the
@@ -111,6 +127,7 @@ TEST_P(FastPathOnScenes, MatchesTheReferenceBitForBitAfterEveryKey) {
         for (SceneState* s : {&reference, &fast}) {
             s->stepping.method = c.method;
             s->stepping.substeps = c.substeps;
+            s->stepping.xpbdIterations = sweeps;
         }
         unsigned seed = 1;
         for (std::size_t n = 0; n < everyKey.size(); ++n) {
@@ -120,9 +137,7 @@ TEST_P(FastPathOnScenes, MatchesTheReferenceBitForBitAfterEveryKey) {
             std::srand(seed++);
             applyKey(fast, static_cast<unsigned char>(everyKey[n]));
             ASSERT_TRUE(sameCloth(fast.cloth(), reference.cloth())) << "press " << n;
-            ASSERT_EQ(fast.lastStep().solverIterations, reference.lastStep().solverIterations)
-                << "press " << n;
-            ASSERT_EQ(fast.lastStep().solverConverged, reference.lastStep().solverConverged) << "press " << n;
+            ASSERT_TRUE(sameReport(fast.lastStep(), reference.lastStep())) << "press " << n;
         }
     }
 }
@@ -151,6 +166,13 @@ TEST(FastPathOnScenes, MatchesTheReferenceThroughSettingsBetweenSteps) {
         {"s", ""},
         {"resolution", "70"},
         {"ss", ""},
+        {"method", "xpbd"},
+        {"xpbdIterations", "4"},
+        {"sh", ""},
+        {"diagonalStiffness", "0"},
+        {"s", ""},
+        {"axisStiffness", "0"},
+        {"s", ""},
     };
     for (const char* name : {"tablecloth_air_hires", "flag_hires"}) {
         for (const Way& way : everyWay()) {
@@ -171,6 +193,7 @@ TEST(FastPathOnScenes, MatchesTheReferenceThroughSettingsBetweenSteps) {
                     }
                 }
                 ASSERT_TRUE(sameCloth(fast.cloth(), reference.cloth()));
+                ASSERT_TRUE(sameReport(fast.lastStep(), reference.lastStep()));
             }
         }
     }
@@ -231,6 +254,8 @@ struct RandomCloth {
         parameters.extraForce = extras[between(0, 3)];
         forces = Forces::of(parameters.extraForce);
         forces.gravity = between(0, 4) == 0 ? 0.0 : 9.81;  // no gravity: forces that are exactly -0
+        // A kind of spring turned off: no force, and for XPBD no constraint.
+        if (between(0, 4) == 0) parameters.springs.diagonalStiffness = 0.0f;
     }
 
     Cloth make() const {
@@ -262,7 +287,7 @@ TEST_P(FastPathOnRandomCloths, MatchesTheReferenceBitForBit) {
         Cloth reference = shape.make();
         Workspace workspace(reference);
         std::srand(seed);
-        for (int step = 0; step < 5; ++step) advance(reference, 0.002f, method, 2, workspace);
+        for (int step = 0; step < 5; ++step) advance(reference, 0.002f, method, 2, workspace, sweeps);
         for (const Way& way : everyWay()) {
             SCOPED_TRACE(describe(way));
             Cloth cloth = shape.make();
@@ -273,17 +298,17 @@ TEST_P(FastPathOnRandomCloths, MatchesTheReferenceBitForBit) {
             fastWorkspace.pool = poolOf(way.threads);
             fastWorkspace.particlesPerThread = 1;
             std::srand(seed);
-            for (int step = 0; step < 5; ++step) fastAdvance(fast, 0.002f, method, 2, fastWorkspace);
+            for (int step = 0; step < 5; ++step) fastAdvance(fast, 0.002f, method, 2, fastWorkspace, sweeps);
             fast.store(cloth);
             ASSERT_TRUE(sameCloth(cloth, reference));
-            ASSERT_EQ(fastWorkspace.report.solverIterations, workspace.report.solverIterations);
+            ASSERT_TRUE(sameReport(fastWorkspace.report, workspace.report));
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMethod, FastPathOnRandomCloths,
                          ::testing::Values(Method::symplecticEuler, Method::explicitEuler, Method::verlet,
-                                           Method::rk4, Method::implicitEuler),
+                                           Method::rk4, Method::implicitEuler, Method::xpbd),
                          [](const ::testing::TestParamInfo<Method>& info) {
                              std::string name(nameOf(info.param));
                              std::replace(name.begin(), name.end(), '-', '_');

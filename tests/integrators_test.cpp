@@ -1,5 +1,6 @@
 // The lab's integration methods: their amplification per step on one spring, their order of
-// accuracy, what Verlet keeps across steps, the random wind they share, and the programs' step.
+// accuracy, what Verlet keeps across steps, the random wind they share, the programs' step, and
+// XPBD's classes of springs, its step on one spring, its rest and how its sweeps converge.
 
 #include "methods/integrators.hpp"
 
@@ -86,6 +87,8 @@ Matrix oneStepMap(Method method, double wh, double zeta) {
     const Matrix ha = scaled(a, wh);
     switch (method) {
         case Method::explicitEuler: return identity(2) + ha;
+        // One sweep solves one linear spring's implicit Euler equation exactly.
+        case Method::xpbd:
         case Method::implicitEuler: {
             // (I - hA)^-1 of a 2 x 2 matrix
             const Matrix m = identity(2) + scaled(ha, -1.0);
@@ -115,6 +118,7 @@ Matrix oneStepMap(Method method, double wh, double zeta) {
 double closedFormAmplification(Method method, double wh) {
     switch (method) {
         case Method::explicitEuler: return std::sqrt(1.0 + wh * wh);
+        case Method::xpbd:
         case Method::implicitEuler: return 1.0 / std::sqrt(1.0 + wh * wh);
         case Method::symplecticEuler:
         case Method::verlet: {
@@ -232,6 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
         OscillatorCase{"rk4_growsAboveTwoRootTwo", Method::rk4, 2.9, 0.0},
         OscillatorCase{"implicitEuler_decays", Method::implicitEuler, 0.5, 0.0},
         OscillatorCase{"implicitEuler_decaysFast", Method::implicitEuler, 1.0, 0.0},
+        OscillatorCase{"xpbd_decays", Method::xpbd, 0.5, 0.0},
+        OscillatorCase{"xpbd_decaysFast", Method::xpbd, 1.0, 0.0},
         // Damped: the spectral radius of the one-step map.
         OscillatorCase{"explicitEuler_damped", Method::explicitEuler, 0.5, 0.1},
         OscillatorCase{"explicitEuler_dampedEnough", Method::explicitEuler, 0.5, 0.5},
@@ -242,6 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
         OscillatorCase{"verlet_dampedNearTwo", Method::verlet, 1.9, 0.1},
         OscillatorCase{"rk4_damped", Method::rk4, 1.0, 0.1},
         OscillatorCase{"implicitEuler_damped", Method::implicitEuler, 0.5, 0.1},
+        OscillatorCase{"xpbd_damped", Method::xpbd, 0.5, 0.1},
+        OscillatorCase{"xpbd_stiffDampers", Method::xpbd, 0.5, 1.2},
         // Dampers strong for the step: 2 zeta omega h = 1.2. Symplectic Euler and Verlet, whose
         // dampers see the backward difference, still decay; a velocity (x' - x)/h + h/2 a would
         // feed the dampers back and grow here.
@@ -336,6 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"symplecticEuler", Method::symplecticEuler, tablecloth, 0.01f, 50, 1.0},
         OrderCase{"explicitEuler", Method::explicitEuler, tablecloth, 0.01f, 50, 1.0},
         OrderCase{"implicitEuler", Method::implicitEuler, tablecloth, 0.01f, 50, 1.0},
+        OrderCase{"xpbd", Method::xpbd, tablecloth, 0.01f, 50, 1.0},
         // Verlet's positions follow symplectic Euler's recurrence from a second-order start: second
         // order where the forces do not depend on the velocity, first order where dampers see
         // the backward difference. Symplectic Euler's own start keeps it first order throughout.
@@ -487,7 +496,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MethodCase{Method::explicitEuler, 1}, MethodCase{Method::explicitEuler, 3},
                       MethodCase{Method::verlet, 1}, MethodCase{Method::verlet, 3},
                       MethodCase{Method::rk4, 1}, MethodCase{Method::rk4, 3},
-                      MethodCase{Method::implicitEuler, 1}, MethodCase{Method::implicitEuler, 3}),
+                      MethodCase{Method::implicitEuler, 1}, MethodCase{Method::implicitEuler, 3},
+                      MethodCase{Method::xpbd, 1}, MethodCase{Method::xpbd, 3}),
     nameOf);
 
 // ---------------------------------------------------------------------------------------------
@@ -539,6 +549,306 @@ TEST(ImplicitEuler, HoldsTheTableclothThroughSixLifts) {
     SceneState symplectic(*findScene("tablecloth"));
     const ClothStats blown = afterSixLifts(Method::symplecticEuler, symplectic);
     EXPECT_GT(blown.maxStrain, 1000.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// XPBD: its classes of springs, one spring, its rest, and how its sweeps converge.
+
+// Every spring in exactly one class, no two springs of a class on one particle, each link naming
+// its spring's ends: on grids of every small shape.
+TEST(XpbdClasses, HoldEverySpringOnceAndNoTwoSpringsOfAClassShareAParticle) {
+    for (int rows = 1; rows <= 5; ++rows) {
+        for (int columns = 1; columns <= 5; ++columns) {
+            SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
+            const Cloth cloth = makeGrid(rows, columns, ClothParameters{});
+            const auto particle = [&](std::size_t k) {
+                return &cloth.particles[k / static_cast<std::size_t>(columns)]
+                                       [k % static_cast<std::size_t>(columns)];
+            };
+            XpbdConstraints constraints;
+            constraints.prepare(cloth);
+            std::vector<int> seen(cloth.springs.size(), 0);
+            for (const std::vector<XpbdConstraints::Link>& links : constraints.classes) {
+                std::vector<int> touched(static_cast<std::size_t>(rows * columns), 0);
+                for (const XpbdConstraints::Link& link : links) {
+                    ++seen[link.spring];
+                    EXPECT_EQ(particle(link.first), cloth.springs[link.spring].first);
+                    EXPECT_EQ(particle(link.second), cloth.springs[link.spring].second);
+                    EXPECT_EQ(++touched[link.first], 1) << "spring " << link.spring;
+                    EXPECT_EQ(++touched[link.second], 1) << "spring " << link.spring;
+                }
+            }
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), std::ssize(seen));
+        }
+    }
+}
+
+// One spring along x between particles a = (0, 0) and b = (0, 1), no gravity: implicit Euler of
+// the linear spring, in double. With e = x_b - x_a - L0 its stretch, r = v_b - v_a, w = w_a + w_b,
+//   r' = (r - h w k e) / (1 + h w c + h^2 w k),   f = k (e + h r') + c r' on a, -f on b,
+//   v' = v + h w_a f (a), v - h w_b f (b),   x' = x + h v'.
+struct SpringCase {
+    std::string_view name;
+    bool pinned;      // b held, so w_b = 0
+    float damping;    // c, kg/s
+    float stretch;    // e at the start, m
+    float velocityA;  // along x, m/s
+    float velocityB;
+    float h;
+    friend void PrintTo(const SpringCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class XpbdOnOneSpring : public ::testing::TestWithParam<SpringCase> {};
+
+// C is linear in the ends' positions while they move along the spring, so one sweep solves the
+// implicit Euler equation exactly: one XPBD step is implicit Euler's map, to rounding.
+TEST_P(XpbdOnOneSpring, TakesImplicitEulersStepInOneSweep) {
+    const SpringCase& c = GetParam();
+    ClothParameters parameters;
+    parameters.setup.pin = c.pinned ? PinRule{PinRule::Kind::lastCorner, 0, 0} : test::noPins;
+    parameters.springs.axisStiffness = springStiffness;
+    parameters.springs.axisDamping = c.damping;
+    Cloth cloth = makeGrid(1, 2, parameters);
+    cloth.forces.gravity = 0.0;
+    Particle& a = at(cloth, 0, 0);
+    Particle& b = at(cloth, 0, 1);
+    b.position.x += c.stretch;
+    a.velocity.x = c.velocityA;
+    b.velocity.x = c.pinned ? 0.0f : c.velocityB;
+
+    const double k = springStiffness;
+    const double h = c.h;
+    const double wa = 1.0 / a.mass;
+    const double wb = c.pinned ? 0.0 : 1.0 / b.mass;
+    const double w = wa + wb;
+    const double e = double{b.position.x} - a.position.x - cloth.springs[0].restLength;
+    const double r = double{b.velocity.x} - a.velocity.x;
+    const double parting = (r - h * w * k * e) / (1.0 + h * w * c.damping + h * h * w * k);
+    const double f = k * (e + h * parting) + c.damping * parting;
+    const double va = a.velocity.x + h * wa * f;
+    const double vb = b.velocity.x - h * wb * f;
+    const double xa = a.position.x + h * va;
+    const double xb = b.position.x + h * vb;
+
+    Workspace workspace(cloth);
+    advance(cloth, c.h, Method::xpbd, 1, workspace, 1);
+    const auto near = [](double got, double want, double scale) {
+        return std::fabs(got - want) <= 4.0 * FLT_EPSILON * scale;
+    };
+    EXPECT_TRUE(near(a.position.x, xa, 1.0 + std::fabs(xa))) << a.position.x << " against " << xa;
+    EXPECT_TRUE(near(b.position.x, xb, 1.0 + std::fabs(xb))) << b.position.x << " against " << xb;
+    // The velocity is the change of position over h: its rounding is that of the change.
+    EXPECT_TRUE(near(a.velocity.x, va, std::fabs(va) + std::fabs(c.velocityA)))
+        << a.velocity.x << " against " << va;
+    EXPECT_TRUE(near(b.velocity.x, vb, std::fabs(vb) + std::fabs(c.velocityB)))
+        << b.velocity.x << " against " << vb;
+    EXPECT_EQ(a.position.y, 0.0f);
+    EXPECT_EQ(a.position.z, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XpbdOnOneSpring,
+    ::testing::Values(SpringCase{"Stretched", false, 0.0f, 0.3f, 0.0f, 0.0f, 0.01f},
+                      SpringCase{"CompressedDampedAndParting", false, 0.5f, -0.2f, -1.0f, 2.0f, 0.05f},
+                      SpringCase{"PinnedEndUndamped", true, 0.0f, -0.4f, 0.0f, 0.0f, 0.02f},
+                      // A tenth of a second: far beyond any explicit method's step for this spring.
+                      SpringCase{"PinnedEndDampedLongStep", true, 0.2f, 0.5f, 3.0f, 0.0f, 0.1f}),
+    test::CaseName{});
+
+// The sag of the tablecloth's flaps: the mean drop below the table of the middle particle of each
+// edge. Two rows out from the table, they hang straight down: the sag is two rest lengths (2 m)
+// and the stretch of the springs above them.
+double sag(const Cloth& cloth) {
+    const int middle = cloth.rows / 2;
+    const Particle* edges[] = {&at(cloth, middle, 0), &at(cloth, middle, cloth.columns - 1),
+                               &at(cloth, 0, middle), &at(cloth, cloth.rows - 1, middle)};
+    double sum = 0.0;
+    for (const Particle* p : edges) sum += cloth.height - p->position.y;
+    return sum / 4.0;
+}
+
+// A cloth of `scene` that starts as `particles` left another.
+Cloth startingAs(const char* scene, const std::vector<std::vector<Particle>>& particles) {
+    Cloth cloth = findScene(scene)->makeCloth();
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        for (std::size_t j = 0; j < particles[i].size(); ++j) cloth.particles[i][j] = particles[i][j];
+    }
+    return cloth;
+}
+
+// Dampers of 20 kg/s and air drag of 0.5 kg/m: the flaps have no bending stiffness, and without
+// them they swing for a long time.
+constexpr float calmingDampers = 20.0f;
+constexpr float calmingDrag = 0.5f;
+
+void setDampersAndDrag(Cloth& cloth, float damping, float drag) {
+    SpringConstants springs = cloth.springConstants;
+    springs.axisDamping = springs.diagonalDamping = damping;
+    cloth.setSpringConstants(springs);
+    cloth.forces.dragCoefficient = drag;
+}
+
+// The tablecloth calmed: 20 s of implicit Euler at 5 ms with the calming dampers and drag, from its
+// start.
+const std::vector<std::vector<Particle>>& calmTablecloth() {
+    static const std::vector<std::vector<Particle>> calm = [] {
+        Cloth cloth = tablecloth();
+        setDampersAndDrag(cloth, calmingDampers, calmingDrag);
+        Workspace workspace(cloth);
+        for (int n = 0; n < 4000; ++n) advance(cloth, 0.005f, Method::implicitEuler, 1, workspace);
+        return cloth.particles;
+    }();
+    return calm;
+}
+
+// How a cloth is stepped from a start for some seconds.
+struct Schedule {
+    Method method;
+    float keyStep;
+    int substeps;
+    int sweeps;
+};
+constexpr Schedule implicitEuler{Method::implicitEuler, 0.005f, 1, 1};
+constexpr Schedule convergedXpbd{Method::xpbd, 0.01f, 4, 25};
+
+Cloth& stepped(Cloth& cloth, const Schedule& run, double seconds) {
+    Workspace workspace(cloth);
+    const auto presses = static_cast<int>(std::lround(seconds / run.keyStep));
+    for (int n = 0; n < presses; ++n)
+        advance(cloth, run.keyStep, run.method, run.substeps, workspace, run.sweeps);
+    return cloth;
+}
+
+// Converged, XPBD rests where implicit Euler rests: where the forces balance. The calmed
+// tablecloth, two more seconds of each, the calming kept.
+TEST(XpbdAtRest, SagsAsImplicitEulerWhereItsSweepsConverge) {
+    Cloth implicit = startingAs("tablecloth", calmTablecloth());
+    Cloth xpbd = startingAs("tablecloth", calmTablecloth());
+    for (Cloth* cloth : {&implicit, &xpbd}) setDampersAndDrag(*cloth, calmingDampers, calmingDrag);
+    const double implicitSag = sag(stepped(implicit, implicitEuler, 2.0));
+    const double xpbdSag = sag(stepped(xpbd, convergedXpbd, 2.0));
+    EXPECT_NEAR(xpbdSag, implicitSag, 0.005 * implicitSag);
+}
+
+// The compliance 1/k sets the rest: springs half as stiff stretch twice as far (Hooke's law; the
+// diagonals' slant changes a little with the stretch). Dampers near critical for the stretch and
+// a little air bring the calmed cloth to its new rest.
+TEST(XpbdAtRest, StretchesTwiceAsFarOnSpringsHalfAsStiff) {
+    const auto stretch = [](float share) {
+        Cloth cloth = startingAs("tablecloth", calmTablecloth());
+        SpringConstants springs = cloth.springConstants;
+        springs.axisStiffness *= share;
+        springs.diagonalStiffness *= share;
+        cloth.setSpringConstants(springs);
+        setDampersAndDrag(cloth, 2.0f, calmingDrag);
+        return sag(stepped(cloth, convergedXpbd, 4.0)) - 2.0;
+    };
+    const double full = stretch(1.0f);
+    EXPECT_NEAR(stretch(0.5f) / full, 2.0, 0.03) << "stretch " << full;
+}
+
+// A curtain: the flag's cloth hung straight down from its pole, at rest, without wind, every
+// spring of the given stiffness.
+Cloth curtain(float stiffness) {
+    Cloth cloth = findScene("flag")->makeCloth();
+    const float spacing = at(cloth, 0, 1).position.x - at(cloth, 0, 0).position.x;
+    for (int i = 0; i < cloth.rows; ++i) {
+        for (int j = 0; j < cloth.columns; ++j) {
+            at(cloth, i, j).position = Vector3(0.0f, cloth.height - static_cast<float>(j) * spacing,
+                                               static_cast<float>(i) * spacing);
+        }
+    }
+    cloth.forces.wind = Forces::Wind::none;
+    SpringConstants springs = cloth.springConstants;
+    springs.axisStiffness = springs.diagonalStiffness = stiffness;
+    cloth.setSpringConstants(springs);
+    return cloth;
+}
+
+// Where the springs are stiff, a~ = 1/(k h^2) is small against the inverse masses and a sweep
+// hardly converges; a sub-step of h/n has n^2 times the compliance. A curtain: the flag's cloth
+// hung straight down from its pole, no wind, springs of 10^4 N/m (a~ = 1 per kg at 0.01 s against
+// inverse masses of 10 to 60 per kg), calmed for 2 s, then 2 s with dampers of 1 kg/s and a little
+// air. Twenty sub-steps of one sweep rest closer to the converged sag than one sub-step of twenty
+// sweeps; both leave the curtain softer than its springs.
+TEST(XpbdConvergence, SmallStepsWinWhereTheSpringsAreStiff) {
+    const auto curtainSag = [](const Schedule& run) {
+        Cloth cloth = curtain(1e4f);
+        setDampersAndDrag(cloth, calmingDampers, calmingDrag);
+        stepped(cloth, implicitEuler, 2.0);
+        setDampersAndDrag(cloth, 1.0f, calmingDrag);
+        stepped(cloth, run, 2.0);
+        double sum = 0.0;
+        for (int i = 0; i < cloth.rows; ++i) sum += cloth.height - at(cloth, i, cloth.columns - 1).position.y;
+        return sum / cloth.rows;
+    };
+    const double converged = curtainSag(implicitEuler);
+    const double substeps = curtainSag({Method::xpbd, 0.01f, 20, 1}) - converged;
+    const double sweeps = curtainSag({Method::xpbd, 0.01f, 1, 20}) - converged;
+    EXPECT_GT(substeps, 0.0);
+    EXPECT_GT(sweeps, 0.0);
+    EXPECT_LT(substeps, 0.5 * sweeps) << "converged sag " << converged;
+}
+
+// Where the compliance dominates, as on the tablecloth as it is (a~ = 1/(17 N/m 0.01^2 s^2) =
+// 588 per kg against 10 per kg of an inner particle, and c h w = 0.1), twenty sub-steps of one
+// sweep and one sub-step of twenty sweeps both rest within a percent of the stretch where the
+// converged sweeps do; one sweep of one sub-step leaves the cloth softer than that. The calmed
+// cloth, its own dampers and a little air.
+TEST(XpbdConvergence, BothWaysConvergeWhereTheComplianceDominates) {
+    const auto tableclothSag = [](const Schedule& run) {
+        Cloth cloth = startingAs("tablecloth", calmTablecloth());
+        setDampersAndDrag(cloth, 1.0f, calmingDrag);
+        return sag(stepped(cloth, run, 2.0));
+    };
+    const double converged = tableclothSag(convergedXpbd);
+    const double stretch = converged - 2.0;
+    EXPECT_NEAR(tableclothSag({Method::xpbd, 0.01f, 20, 1}), converged, 0.01 * stretch);
+    EXPECT_NEAR(tableclothSag({Method::xpbd, 0.01f, 1, 20}), converged, 0.01 * stretch);
+    EXPECT_GT(tableclothSag({Method::xpbd, 0.01f, 1, 1}), converged + 0.01 * stretch);
+}
+
+// The step report's residual is the largest over the springs of |C + a~ lambda + gamma D|, as the
+// multipliers and changes of position the step leaves give it, computed again here in double.
+TEST(XpbdReport, GivesTheLargestResidualTheSweepsLeft) {
+    Cloth cloth = startingAs("tablecloth", calmTablecloth());
+    Workspace workspace(cloth);
+    constexpr float h = 0.005f;
+    for (int n = 0; n < 3; ++n) advance(cloth, 2.0f * h, Method::xpbd, 2, workspace, 3);
+    const XpbdConstraints& c = workspace.xpbd;
+    double largest = 0.0;
+    std::size_t k = 0;
+    forEachLink(cloth.rows, cloth.columns, [&](int i, int j, int i2, int j2, bool) {
+        const Spring& s = cloth.springs[k];
+        const auto first = static_cast<std::size_t>(i * cloth.columns + j);
+        const auto second = static_cast<std::size_t>(i2 * cloth.columns + j2);
+        const Vector3 d = s.first->position - s.second->position;
+        const double length = std::sqrt(double{d.x} * d.x + double{d.y} * d.y + double{d.z} * d.z);
+        const Vector3 parted = c.moved[first] - c.moved[second];
+        const double along =
+            (double{d.x} * parted.x + double{d.y} * parted.y + double{d.z} * parted.z) / length;
+        const double compliance = 1.0 / (double{s.stiffness} * h * h);
+        const double gamma = double{s.damping} / (double{s.stiffness} * h);
+        largest =
+            std::max(largest, std::fabs(length - s.restLength + compliance * c.lambda[k] + gamma * along));
+        ++k;
+    });
+    const StepReport& report = workspace.report;
+    EXPECT_EQ(report.sweeps, 3);
+    EXPECT_NEAR(report.constraintResidual, largest, 1e-3 * largest);
+}
+
+// How much a sweep cuts the residual: to less than a third where the compliance dominates (the
+// tablecloth as it is, calmed), hardly at all where the springs are stiff (the curtain of 10^4 N/m:
+// a~ = 1 per kg at 0.01 s against 10 to 60). Five sweeps, one step.
+TEST(XpbdReport, ShowsTheSweepsConvergeFastOnlyWhereTheComplianceDominates) {
+    const auto factor = [](Cloth cloth) {
+        Workspace workspace(cloth);
+        advance(cloth, 0.01f, Method::xpbd, 1, workspace, 5);
+        return workspace.report.convergenceFactor();
+    };
+    EXPECT_LT(factor(startingAs("tablecloth", calmTablecloth())), 0.3f);
+    EXPECT_GT(factor(curtain(1e4f)), 0.7f);
 }
 
 }  // namespace

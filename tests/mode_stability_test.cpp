@@ -127,6 +127,15 @@ Scalar stepMode(Method method, const Scalar& s, double h, const Mode& mode) {
                 (s.v - h * mode.omegaSquared * s.x) / (1.0 + h * mode.damping + h * h * mode.omegaSquared);
             return {s.x + h * v, v, s.x};
         }
+        case Method::xpbd: {
+            // The mode as one constraint C = x of a unit mass, compliance 1/w^2 and damping g: the
+            // predicted x* = x + h v, one solve from lambda = 0, the velocity from the change.
+            const double predicted = s.x + h * s.v;
+            const double kh2 = mode.omegaSquared * h * h;
+            const double gh = mode.damping * h;
+            const double x = predicted - (kh2 * predicted + gh * (predicted - s.x)) / (kh2 + gh + 1.0);
+            return {x, (x - s.x) / h, s.x};
+        }
     }
     return s;
 }
@@ -180,6 +189,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Boundary{"CriticallyDamped", {4.0, 4.0}}, Boundary{"Overdamped", {4.0, 30.0}},
                       Boundary{"StiffAndDamped", {2550.0, 139.0}}, Boundary{"DamperAlone", {0.0, 10.0}}),
     test::CaseName());
+
+// On one mode XPBD's sweep solves implicit Euler's equation: the same map, to rounding, whatever
+// the step, and so the same amplification and no critical step.
+TEST(Amplification, OfXpbdIsImplicitEulers) {
+    for (const Mode mode : {Mode{4.0, 0.0}, Mode{4.0, 1.0}, Mode{2550.0, 139.0}, Mode{0.0, 10.0}}) {
+        for (const double h : {1e-3, 0.1, 1.0, 10.0}) {
+            const Scalar start{1.0, -0.7, 0.0};
+            const Scalar xpbd = stepMode(Method::xpbd, start, h, mode);
+            const Scalar implicit = stepMode(Method::implicitEuler, start, h, mode);
+            EXPECT_NEAR(xpbd.x, implicit.x, 1e-12 * (1.0 + std::fabs(implicit.x))) << h;
+            EXPECT_NEAR(xpbd.v, implicit.v, 1e-12 * (1.0 + std::fabs(implicit.v))) << h;
+            EXPECT_NEAR(amplification(Method::xpbd, h, mode), amplification(Method::implicitEuler, h, mode),
+                        1e-12);
+        }
+        EXPECT_EQ(modeCriticalStep(Method::xpbd, mode), infinity);
+    }
+}
 
 // The amplification of implicit Euler never exceeds 1 on a mode with a spring and a damper.
 TEST(Amplification, OfImplicitEulerStaysAtMostOne) {

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedOption{"ScriptSettingLateInTheScript",
                       {"flag", "--keys", "1000000s[method=euler]s"},
                       "--keys: [method=euler]: method takes one of symplectic-euler, explicit-euler, verlet, "
-                      "rk4, implicit-euler"},
+                      "rk4, implicit-euler, xpbd"},
         RefusedOption{"NonPrintableValue",
                       {"flag", "--set", "gravity=\x1b[2J"},
                       "--set gravity=\\x1B[2J: gravity takes a number from 0 to 100 m/s^2"}),

@@ -79,8 +79,9 @@ TEST(ParameterTable, HoldsEveryScenesOwnValues) {
 // What a panel tells of a parameter: the description, then the values with the unit.
 TEST(ParameterTable, TellsWhatEachParameterIsAndTakes) {
     EXPECT_EQ(aboutParameter(*findParameter("keyStep")), "time step of the key \"s\"\n1e-06 to 1 s");
-    EXPECT_EQ(aboutParameter(*findParameter("method")),
-              "how a step advances the cloth\nsymplectic-euler, explicit-euler, verlet, rk4, implicit-euler");
+    EXPECT_EQ(
+        aboutParameter(*findParameter("method")),
+        "how a step advances the cloth\nsymplectic-euler, explicit-euler, verlet, rk4, implicit-euler, xpbd");
 }
 
 TEST(ParameterValues, RoundTripThroughTheirText) {
@@ -110,7 +111,8 @@ TEST(ParameterValues, RoundTripThroughTheirText) {
     EXPECT_EQ(formatValue(parameter("substeps"), 20), "20");
     EXPECT_EQ(formatValue(parameter("method"), 3), "rk4");
     EXPECT_EQ(rangeOf(parameter("keyStep")), "1e-06 to 1");
-    EXPECT_EQ(rangeOf(parameter("method")), "symplectic-euler, explicit-euler, verlet, rk4, implicit-euler");
+    EXPECT_EQ(rangeOf(parameter("method")),
+              "symplectic-euler, explicit-euler, verlet, rk4, implicit-euler, xpbd");
 }
 
 TEST(ParameterValues, LandInTheScene) {
@@ -326,8 +328,9 @@ TEST_P(Refused, WithAMessageThatSaysWhatIsValid) {
 }
 
 const std::string unknownName =
-    "unknown parameter; the parameters are resolution, keyStep, moveStep, substeps, method, axisStiffness, "
-    "axisDamping, diagonalStiffness, diagonalDamping, massFactor, dragCoefficient, windStrength, gravity";
+    "unknown parameter; the parameters are resolution, keyStep, moveStep, substeps, method, xpbdIterations, "
+    "axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, massFactor, dragCoefficient, "
+    "windStrength, gravity";
 const std::string resolutionRange = "resolution takes a whole number from 2 to 1000";
 const std::string keyStepRange = "keyStep takes a number from 1e-06 to 1 s";
 const std::string substepsRange = "substeps takes a whole number from 1 to 1000";
@@ -356,10 +359,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"TooManySubsteps", "flag", "substeps", "1001", substepsRange},
         RefusedCase{"FractionOfASubstep", "flag", "substeps", "2.5", substepsRange},
         RefusedCase{"SubstepsInPowersOfTen", "flag", "substeps", "1e2", substepsRange},
-        RefusedCase{"UnknownMethod", "flag", "method", "RK4",
-                    "method takes one of symplectic-euler, explicit-euler, verlet, rk4, implicit-euler"},
-        RefusedCase{"MethodByNumber", "flag", "method", "3",
-                    "method takes one of symplectic-euler, explicit-euler, verlet, rk4, implicit-euler"},
+        RefusedCase{
+            "UnknownMethod", "flag", "method", "RK4",
+            "method takes one of symplectic-euler, explicit-euler, verlet, rk4, implicit-euler, xpbd"},
+        RefusedCase{
+            "MethodByNumber", "flag", "method", "3",
+            "method takes one of symplectic-euler, explicit-euler, verlet, rk4, implicit-euler, xpbd"},
         RefusedCase{"NegativeStiffness", "flag", "axisStiffness", "-1",
                     "axisStiffness takes a number from 0 to 1e+06 N/m"},
         RefusedCase{"StiffnessTooHigh", "flag", "diagonalStiffness", "2e6",

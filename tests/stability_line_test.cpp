@@ -21,7 +21,7 @@ Stability tablecloth() {
     Stability s;
     s.omegaMax = 50.5155;
     s.dampingMax = 138.952;
-    s.criticalStep = {0.0128734, 0.0170644, 0.00697369, 0.0237647, inf};
+    s.criticalStep = {0.0128734, 0.0170644, 0.00697369, 0.0237647, inf, inf};
     return s;
 }
 
@@ -50,7 +50,8 @@ TEST(StabilityLines, NameTheMethodsLimitAndEachStepAsAMultipleOfIt) {
                  {"move step 0.1 s = 7.77 × the limit", true},
                  {"fastest motion 50.5 rad/s, damped at up to 139 /s", false},
                  {"limits: symplectic-euler 0.0129 s   explicit-euler 0.0171 s", false},
-                 {"        verlet 0.00697 s   rk4 0.0238 s   implicit-euler none", false}});
+                 {"        verlet 0.00697 s   rk4 0.0238 s", false},
+                 {"        implicit-euler none   xpbd none", false}});
 }
 
 struct KeyStepCase {
@@ -72,7 +73,7 @@ TEST_P(StabilityKeyLine, IsOverTheLimitWhenItsStepPerSubstepIs) {
         if (m.method == c.stepping.method) stability.criticalStep[&m - methodNames.data()] = c.critical;
     }
     const std::vector<StabilityLine> lines = stabilityLines(stability, c.stepping);
-    ASSERT_EQ(lines.size(), 6U);
+    ASSERT_EQ(lines.size(), 7U);
     expectLines({lines[0], lines[1]}, {c.method, c.key});
 }
 

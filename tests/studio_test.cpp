@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -250,6 +251,28 @@ TEST(StudioStatus, CountsTheConjugateGradientIterationsOfImplicitEuler) {
     EXPECT_EQ(statusLines(studio).back().rfind("set ", 0), 0U) << statusLines(studio).back();
 }
 
+// XPBD's sweeps on screen: the largest residual after the last step and what the last sweep made
+// of the one before, from the step report; more sweeps leave less.
+TEST(StudioStatus, TellsTheResidualXpbdsSweepsLeft) {
+    Studio studio(*findScene("tablecloth"));
+    ASSERT_TRUE(studio.set("method", "xpbd"));
+    EXPECT_EQ(statusLines(studio).back(), "XPBD: no step yet");
+    type(studio, "s");
+    const StepReport one = studio.state().lastStep();
+    char factor[32];
+    std::snprintf(factor, sizeof factor, "%.3g", static_cast<double>(one.convergenceFactor()));
+    char residual[32];
+    std::snprintf(residual, sizeof residual, "%.3g", static_cast<double>(one.constraintResidual));
+    EXPECT_EQ(statusLines(studio).back(),
+              std::string("XPBD: 1 sweep, largest residual ") + residual + " m, last sweep × " + factor);
+    ASSERT_TRUE(studio.set("xpbdIterations", "20"));
+    type(studio, "s");
+    const StepReport twenty = studio.state().lastStep();
+    EXPECT_EQ(twenty.sweeps, 20);
+    EXPECT_LT(twenty.constraintResidual, 0.01f * one.constraintResidual);
+    EXPECT_EQ(statusLines(studio).back().rfind("XPBD: 20 sweeps, ", 0), 0U) << statusLines(studio).back();
+}
+
 // The graph's history gains a sample for each step, keys and play alike, and starts over with
 // the scene.
 TEST(StudioEnergyHistory, GainsAStepForEachStepAndStartsOverWithTheScene) {
@@ -306,7 +329,7 @@ TEST(StudioStability, IsClothsimsAnalysisWhenASceneStarts) {
 TEST(StudioStability, LineWarnsOnceTheKeyStepIsOverTheLimit) {
     Studio studio(*findScene("tablecloth"));
     const std::vector<StabilityLine> within = stabilityLines(studio.stability(), studio.state().stepping);
-    ASSERT_EQ(within.size(), 6U);
+    ASSERT_EQ(within.size(), 7U);
     EXPECT_EQ(within[1].text, "key step 0.01 s = 0.777 × the limit");
     EXPECT_FALSE(within[1].overLimit);
     ASSERT_TRUE(studio.set("keyStep", "0.02"));
@@ -587,14 +610,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedSetting{
             "UnknownName", "step", "0.1",
             "step=0.1: unknown parameter; the parameters are resolution, keyStep, moveStep, substeps, "
-            "method, axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, "
+            "method, xpbdIterations, axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, "
             "massFactor, dragCoefficient, windStrength, gravity"},
         RefusedSetting{"OutOfRange", "keyStep", "3", "keyStep=3: keyStep takes a number from 1e-06 to 1 s"},
         RefusedSetting{"NotInTheScene", "windStrength", "2",
                        "windStrength=2: tablecloth has no windStrength (only flag, flag_hires have)"},
         RefusedSetting{"Unprintable", "method", "\x1b[1m",
                        "method=\\x1B[1m: method takes one of symplectic-euler, explicit-euler, verlet, "
-                       "rk4, implicit-euler"}),
+                       "rk4, implicit-euler, xpbd"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StudioRecording, TakesTheNextFreeNameAndSaysWhenTheHandMovedTheCloth) {

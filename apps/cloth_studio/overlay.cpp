@@ -17,8 +17,9 @@ namespace {
 constexpr CellColour alarmColour{0.7f, 0.08f, 0.08f};
 constexpr float legendWidth = 200.0f;
 constexpr float legendHeight = 14.0f;
-// The status lines with all that may come (a setting, the solver, the hand) and the stability's.
-constexpr int statusLineSlots = 14;
+// The status lines with all that may come (a setting, the solver or the sweeps, the hand) and the
+// stability's.
+constexpr int statusLineSlots = 15;
 
 void text(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) ImGui::TextUnformatted(line.c_str());

@@ -28,6 +28,7 @@ double amplification(Method method, double step, const Mode& mode);
 //                      (x, h v), and its third eigenvalue is 0
 //   RK4                2 sqrt(2)/w undamped; damped, from its map
 //   implicit Euler     infinity
+//   XPBD               infinity: on one mode its sweep is implicit Euler's map
 // The step is found on the map itself, not from these formulas: a scan of h s from 1e-6 up,
 // doubling, to the first unstable step, then 40 bisections. Below h s = 1e-6 a mode counts as
 // having no stable step (explicit Euler at less than 5e-7 of critical damping, whose limit

@@ -18,6 +18,7 @@ void FastCloth::load(const Cloth& cloth) {
     if (resized) {
         mass = std::vector<float>(n);
         pinned = std::vector<std::int32_t>(n);
+        inverseMass = std::vector<float>(n);
         for (Field3* f :
              {&position, &velocity, &acceleration, &force, &delta, &dragDirection, &wind, &windForce}) {
             f->assign(n);
@@ -29,6 +30,7 @@ void FastCloth::load(const Cloth& cloth) {
         for (const Particle& p : row) {
             mass[k] = p.mass;
             pinned[k] = p.pinned ? 1 : 0;
+            inverseMass[k] = p.pinned ? 0.0f : p.inverseMass;
             position.set(k, p.position);
             velocity.set(k, p.velocity);
             acceleration.set(k, p.acceleration);

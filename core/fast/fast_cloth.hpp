@@ -31,18 +31,6 @@ struct Field3 {
     }
 };
 
-// The springs that start at a particle, by the direction of their second end: the order in which
-// the spring array lists them (see forEachLink).
-enum SpringDirection : std::uint8_t { down, right, diagonal, antidiagonal };
-inline constexpr int springDirections = 4;
-
-// The direction of the link from (i, j) to (i2, j2), one of forEachLink's.
-constexpr SpringDirection directionOf(int i, int j, int i2, int j2) {
-    if (i2 == i) return right;
-    if (j2 == j) return down;
-    return j2 > j ? diagonal : antidiagonal;
-}
-
 // The cloth as structure-of-arrays, for the fast step: every field of every particle that a step
 // reads or writes, and each spring's rest length by the particle it starts at and its direction.
 // The stiffness and damping are the same for every spring of a kind, as Cloth::setSpringConstants
@@ -60,6 +48,7 @@ struct FastCloth {
     GlibcRandom* random = nullptr;  // the cloth's, for the wind
     std::vector<float> mass;
     std::vector<std::int32_t> pinned;  // 1 for a pinned particle, else 0
+    std::vector<float> inverseMass;    // Particle::inverseMass, 0 for a pinned particle (XPBD's weight)
     Field3 position;
     Field3 velocity;
     Field3 acceleration;

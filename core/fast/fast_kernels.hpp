@@ -59,6 +59,18 @@ struct FastImplicit {
     SolveReport report;
 };
 
+// XPBD's memory (see XpbdConstraints) in structure-of-arrays: every particle's change of position
+// in the step, each spring's multiplier by the particle it starts at and its direction, and per
+// thread a row of residuals and the largest residual it has met.
+struct FastXpbd {
+    Field3 moved;
+    std::array<std::vector<float>, springDirections> lambda;
+    std::vector<std::vector<float>> residualRows;
+    std::vector<std::array<float, 2>> largest;  // before and after the last sweep
+    float residual = 0.0f;  // as XpbdConstraints has them
+    float residualBefore = 0.0f;
+};
+
 // The row kernels of the fast step, compiled once for each instruction set; every one computes,
 // bit for bit (NaN aside), the floats of the reference step for the rows it is given.
 struct FastKernels {
@@ -94,6 +106,17 @@ struct FastKernels {
     void (*cgDirectionRow)(const FastCloth& cloth, int i, FastImplicit& system, float beta);
     // v += dv, x += h v for the free particles of row i.
     void (*implicitEndRow)(FastCloth& cloth, int i, const FastImplicit& system, float h);
+
+    // XPBD, as xpbdStep computes it. Row i's outer forces and prediction, its springs' multipliers
+    // set to 0; one sweep over the springs of class k from row r, of k h^2 and c h as given; the
+    // largest residual of those springs, in metres, NaN if any is (scratch: room for a row of
+    // them); v = (x - x_n)/h for the free particles of row i.
+    void (*xpbdPredictRow)(FastCloth& cloth, int i, float h, FastXpbd& xpbd);
+    void (*xpbdSweepRow)(FastCloth& cloth, FastXpbd& xpbd, SpringClass k, int r, float stiffness,
+                         float damping);
+    float (*xpbdResidualRow)(const FastCloth& cloth, const FastXpbd& xpbd, SpringClass k, int r,
+                             float stiffness, float damping, float* scratch);
+    void (*xpbdVelocityRow)(FastCloth& cloth, int i, float h, const FastXpbd& xpbd);
 };
 
 // The kernels of every instruction set this machine runs, the widest first; the last is always

@@ -153,6 +153,130 @@ double fastDot(const FastCloth& cloth, const Field3& a, const Field3& b, FastWor
     return total;
 }
 
+// The constants of a class's springs in an XPBD step: whether they are constraints at all (a
+// stiffness of 0 is none), and k h^2 and c h as equationOf forms them.
+struct ClassConstants {
+    bool constraint;
+    float stiffness;
+    float damping;
+};
+
+ClassConstants constantsOf(const FastCloth& cloth, SpringClass k, float h) {
+    const bool across = k.direction == diagonal || k.direction == antidiagonal;
+    const float stiffness = across ? cloth.springs.diagonalStiffness : cloth.springs.axisStiffness;
+    const float damping = across ? cloth.springs.diagonalDamping : cloth.springs.axisDamping;
+    return {stiffness != 0.0f, stiffness * (h * h), damping * h};
+}
+
+// The rows a spring of class k spans beyond the one it starts in: 0 along a row, 1 down or across.
+constexpr int spanOf(std::size_t k) { return springClasses[k].direction == right ? 0 : 1; }
+
+// When class k reaches a row, after the first: each class lags its predecessor by the rows it spans.
+constexpr std::array<int, springClasses.size()> classLags() {
+    std::array<int, springClasses.size()> lags{};
+    for (std::size_t k = 1; k < lags.size(); ++k) lags[k] = lags[k - 1] + spanOf(k);
+    return lags;
+}
+
+// XPBD's sweeps, and in the last sub-step the measurements of the residuals before and after the
+// last sweep, as the slots of one pass down the rows. An operation is the springs of class k from
+// row r in one slot. Two that share a particle must come in the reference's order, slot by slot
+// and class by class; the others commute, since each reads and writes its springs' ends and
+// multipliers alone. The pass takes operation (slot, k, r) at time r + delay(slot, k), and within
+// a time slot by slot and class by class: a class lags the one before it by the rows it spans, so
+// it reaches a row only once the classes before it have left it, and each slot lags the one
+// before it by one more than the last class's lag, so it starts on a row only once the slot before
+// has left it. Every particle is then worked on while it is in the cache, instead of once for
+// every class of every sweep.
+struct XpbdPipeline {
+    static constexpr std::array<int, springClasses.size()> lags = classLags();
+    static constexpr int period = lags.back() + 1;
+
+    int sweeps;
+    bool measure;
+
+    int slots() const { return measure ? sweeps + 2 : sweeps; }
+    // The slots that measure: before the last sweep, and after it.
+    bool measures(int slot) const { return measure && (slot == sweeps - 1 || slot == sweeps + 1); }
+    int delay(int slot, std::size_t k) const { return lags[k] + period * slot; }
+    int longest() const { return delay(slots() - 1, lags.size() - 1); }
+};
+
+// Whether springs of class k start in row r.
+bool startsIn(const FastCloth& cloth, SpringClass k, int r) {
+    if (k.direction == right) return r >= 0 && r < cloth.rows;
+    return r >= 0 && r < cloth.rows - 1 && r % 2 == k.parity;
+}
+
+// The operations of the pipeline that `include` takes, at times [from, to), on one thread.
+template <typename Include>
+void runPipeline(FastCloth& cloth, FastWorkspace& w, const XpbdPipeline& pipeline,
+                 const std::array<ClassConstants, springClasses.size()>& constants, int from, int to,
+                 int thread, Include&& include) {
+    FastXpbd& x = w.xpbd;
+    const auto t = static_cast<std::size_t>(thread);
+    for (int time = from; time < to; ++time) {
+        for (int slot = 0; slot < pipeline.slots(); ++slot) {
+            for (std::size_t k = 0; k < springClasses.size(); ++k) {
+                const SpringClass c = springClasses[k];
+                const ClassConstants& q = constants[k];
+                const int r = time - pipeline.delay(slot, k);
+                if (!q.constraint || !startsIn(cloth, c, r) || !include(slot, k, r)) continue;
+                if (!pipeline.measures(slot)) {
+                    w.kernels->xpbdSweepRow(cloth, x, c, r, q.stiffness, q.damping);
+                    continue;
+                }
+                const float row = w.kernels->xpbdResidualRow(cloth, x, c, r, q.stiffness, q.damping,
+                                                             x.residualRows[t].data());
+                float& largest = x.largest[t][slot == pipeline.sweeps - 1 ? 0 : 1];
+                largest = largerKeepingNaN(largest, row);
+            }
+        }
+    }
+}
+
+// The pipeline on the threads. Each thread first takes, in its band of rows, the operations whose
+// every predecessor lies in the band too: those at least delay(slot, k) rows from a neighbouring
+// band (the time they lag the pass is as many rows as their predecessors can reach across). The
+// operations left, near the bands' edges, follow on one thread, in the pipeline's order. A band
+// leaves up to longest() rows at each edge to that thread, so it asks for as many times the
+// particles of a force pass.
+void xpbdSweeps(FastCloth& cloth, FastWorkspace& w, const XpbdPipeline& pipeline, float h) {
+    std::array<ClassConstants, springClasses.size()> constants{};
+    for (std::size_t k = 0; k < springClasses.size(); ++k)
+        constants[k] = constantsOf(cloth, springClasses[k], h);
+    for (auto& largest : w.xpbd.largest) largest = {0.0f, 0.0f};
+    const int bands = w.threadsFor(cloth, pipeline.longest());
+    const auto inside = [&](int band, int slot, std::size_t k, int r) {
+        const Band b = bandOf(cloth.rows, band, bands);
+        const int delay = pipeline.delay(slot, k);
+        const int last = r + spanOf(k);
+        return r >= b.first && last < b.last && (b.first == 0 || r >= b.first + delay) &&
+               (b.last == cloth.rows || last + delay < b.last);
+    };
+    const int end = cloth.rows + pipeline.longest();
+    if (bands == 1) {
+        runPipeline(cloth, w, pipeline, constants, 0, end, 0, [](int, std::size_t, int) { return true; });
+    } else {
+        w.pool->run(bands, [&](int band) {
+            const Band b = bandOf(cloth.rows, band, bands);
+            runPipeline(cloth, w, pipeline, constants, b.first, b.last + pipeline.longest(), band,
+                        [&](int slot, std::size_t k, int r) { return inside(band, slot, k, r); });
+        });
+        runPipeline(cloth, w, pipeline, constants, 0, end, 0, [&](int slot, std::size_t k, int r) {
+            int band = 0;
+            while (bandOf(cloth.rows, band, bands).last <= r) ++band;
+            return !inside(band, slot, k, r);
+        });
+    }
+    FastXpbd& x = w.xpbd;
+    x.residualBefore = x.residual = 0.0f;
+    for (const auto& largest : x.largest) {
+        x.residualBefore = largerKeepingNaN(x.residualBefore, largest[0]);
+        x.residual = largerKeepingNaN(x.residual, largest[1]);
+    }
+}
+
 }  // namespace
 
 std::span<const FastKernels* const> availableKernels() {
@@ -176,6 +300,8 @@ void FastWorkspace::prepare(const FastCloth& cloth) {
         for (auto& pair : springRows) {
             for (SpringRow& row : pair) row.prepare(cloth.columns);
         }
+        xpbd.residualRows.assign(threads, std::vector<float>(static_cast<std::size_t>(cloth.columns)));
+        xpbd.largest.assign(threads, {0.0f, 0.0f});
     }
     if (rows_ == cloth.rows && columns_ == cloth.columns) return;
     rows_ = cloth.rows;
@@ -184,9 +310,10 @@ void FastWorkspace::prepare(const FastCloth& cloth) {
     for (Field3* f :
          {&verlet.displacement, &verlet.leftPosition, &verlet.leftVelocity, &rk4.startPosition,
           &rk4.startVelocity, &rk4.positionSum, &rk4.velocitySum, &implicit.dragDirection, &implicit.rhs,
-          &implicit.dv, &implicit.residual, &implicit.direction, &implicit.product}) {
+          &implicit.dv, &implicit.residual, &implicit.direction, &implicit.product, &xpbd.moved}) {
         f->assign(n);
     }
+    for (auto& lambda : xpbd.lambda) lambda = std::vector<float>(n);
     implicit.drag = std::vector<float>(n);
     for (Field3& f : implicit.springDirection) f.assign(n);
     for (auto& g : implicit.geometric) g = std::vector<float>(n);
@@ -194,10 +321,10 @@ void FastWorkspace::prepare(const FastCloth& cloth) {
     verlet.step = 0.0f;
 }
 
-int FastWorkspace::threadsFor(const FastCloth& cloth) const {
+int FastWorkspace::threadsFor(const FastCloth& cloth, int share) const {
     if (pool == nullptr) return 1;
     const auto particles = static_cast<long long>(cloth.size());
-    const long long wanted = std::max(1LL, particles / particlesPerThread);
+    const long long wanted = std::max(1LL, particles / (static_cast<long long>(particlesPerThread) * share));
     // Every band needs two rows of its own, so that its edge rows are not another band's.
     const long long most =
         std::min(static_cast<long long>(pool->threads()), static_cast<long long>(cloth.rows / 2));
@@ -267,7 +394,17 @@ void fastImplicitEulerStep(FastCloth& cloth, float h, FastWorkspace& w) {
     eachRow(cloth, w, [&](int i) { k.implicitEndRow(cloth, i, s, h); });
 }
 
-void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWorkspace& w) {
+void fastXpbdStep(FastCloth& cloth, float h, int iterations, FastWorkspace& w, bool measure) {
+    const FastKernels& k = *w.kernels;
+    eachRow(cloth, w, [&](int i) { k.xpbdPredictRow(cloth, i, h, w.xpbd); });
+    // Contact, once the cloth meets other bodies, is resolved inside each sweep, after the springs,
+    // as in xpbdStep: here as one more class of each sweep's slot, lagging the last by a row.
+    xpbdSweeps(cloth, w, {iterations, measure}, h);
+    eachRow(cloth, w, [&](int i) { k.xpbdVelocityRow(cloth, i, h, w.xpbd); });
+}
+
+void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWorkspace& w,
+                 int xpbdIterations) {
     w.prepare(cloth);
     w.report = StepReport{};
     cloth.drawWind();
@@ -283,6 +420,16 @@ void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWo
                 fastImplicitEulerStep(cloth, h, w);
                 w.report.solverIterations = std::max(w.report.solverIterations, w.implicit.report.iterations);
                 w.report.solverConverged = w.report.solverConverged && w.implicit.report.converged;
+                break;
+            }
+            case Method::xpbd: {
+                const bool last = i == n - 1;
+                w.report.sweeps = std::max(xpbdIterations, 1);
+                fastXpbdStep(cloth, h, w.report.sweeps, w, last);
+                if (last) {
+                    w.report.constraintResidual = w.xpbd.residual;
+                    w.report.residualBefore = w.xpbd.residualBefore;
+                }
                 break;
             }
         }

@@ -23,13 +23,16 @@ struct FastWorkspace {
     FastVerletHistory verlet;
     FastRk4Stages rk4;
     FastImplicit implicit;
+    FastXpbd xpbd;
     StepReport report;  // of the last key step
 
     // Sizes everything for the cloth; allocates (and forgets Verlet's history) only when the
     // cloth's size changed.
     void prepare(const FastCloth& cloth);
-    // Threads a step of this cloth runs on: one for a grid too small to gain from more.
-    int threadsFor(const FastCloth& cloth) const;
+    // Threads a step of this cloth runs on: one for a grid too small to gain from more. A pass
+    // whose threads leave work near the edges of their bands to one thread asks each thread for
+    // `share` times as many particles.
+    int threadsFor(const FastCloth& cloth, int share = 1) const;
 
 private:
     int rows_ = 0;
@@ -43,8 +46,10 @@ void fastExplicitEulerStep(FastCloth& cloth, float h, FastWorkspace& workspace);
 void fastVerletStep(FastCloth& cloth, float h, FastWorkspace& workspace);
 void fastRk4Step(FastCloth& cloth, float h, FastWorkspace& workspace);
 void fastImplicitEulerStep(FastCloth& cloth, float h, FastWorkspace& workspace);
+void fastXpbdStep(FastCloth& cloth, float h, int iterations, FastWorkspace& workspace, bool measure);
 
 // One key step as advance() takes it: the wind drawn once, then `substeps` steps of the method.
-void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWorkspace& workspace);
+void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWorkspace& workspace,
+                 int xpbdIterations = 1);
 
 }  // namespace clothsim

@@ -2,31 +2,104 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 namespace clothsim {
 
 namespace {
 
-// Calls visit(p, k) for every particle that is not pinned, with k its place in grid order.
+// Calls visit(p, k) for every particle, with k its place in grid order.
 template <typename Visit>
-void forEachFreeParticle(Cloth& cloth, Visit&& visit) {
+void forEachParticle(Cloth& cloth, Visit&& visit) {
     std::size_t k = 0;
     for (auto& row : cloth.particles) {
-        for (Particle& p : row) {
-            if (!p.pinned) visit(p, k);
-            ++k;
-        }
+        for (Particle& p : row) visit(p, k++);
     }
+}
+
+// The same for every particle that is not pinned.
+template <typename Visit>
+void forEachFreeParticle(Cloth& cloth, Visit&& visit) {
+    forEachParticle(cloth, [&](Particle& p, std::size_t k) {
+        if (!p.pinned) visit(p, k);
+    });
 }
 
 bool same(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
+// One spring's equation in an XPBD step, where its ends stand now (see xpbdStep): k h^2 and c h,
+// the unit vector u from its second end to its first, and k h^2 (C + a~ lambda + gamma D), its left
+// side times k h^2. A spring of no length has length 0 and no direction.
+struct SpringEquation {
+    float stiffness;  // k h^2 (kg)
+    float damping;    // c h (kg)
+    float length;
+    Vector3 direction;
+    float residual;  // N s^2: the residual in metres times k h^2
+};
+
+SpringEquation equationOf(const Spring& s, const XpbdConstraints::Link& link, const XpbdConstraints& c,
+                          float h) {
+    const Particle& a = *s.first;
+    const Particle& b = *s.second;
+    const Vector3 d = a.position - b.position;
+    const float length = d.length();
+    const Vector3 u = d / length;
+    // D: how far the ends have parted along the spring in this step, h dC/dt.
+    const float parted = u.dot(c.moved[link.first] - c.moved[link.second]);
+    const float kh2 = s.stiffness * (h * h);
+    const float ch = s.damping * h;
+    return {kh2, ch, length, u, kh2 * (length - s.restLength) + c.lambda[link.spring] + ch * parted};
+}
+
+// visit(link, equation) for every spring that is a constraint and has a direction, class by class.
+template <typename Visit>
+void forEachConstraint(const Cloth& cloth, const XpbdConstraints& c, float h, Visit&& visit) {
+    for (const std::vector<XpbdConstraints::Link>& links : c.classes) {
+        for (const XpbdConstraints::Link& link : links) {
+            const Spring& s = cloth.springs[link.spring];
+            if (s.stiffness == 0.0f) continue;  // a spring the lab turned off is no constraint
+            const SpringEquation e = equationOf(s, link, c, h);
+            if (e.length == 0.0f) continue;
+            visit(link, e);
+        }
+    }
+}
+
+// The largest residual |C + a~ lambda + gamma D| of the springs, in metres; NaN when any is NaN,
+// whatever the order.
+float largestResidual(const Cloth& cloth, const XpbdConstraints& c, float h) {
+    float largest = 0.0f;
+    forEachConstraint(cloth, c, h, [&](const XpbdConstraints::Link&, const SpringEquation& e) {
+        largest = largerKeepingNaN(largest, std::fabs(e.residual) / e.stiffness);
+    });
+    return largest;
+}
+
 }  // namespace
+
+void XpbdConstraints::prepare(const Cloth& cloth) {
+    if (rows_ == cloth.rows && columns_ == cloth.columns && lambda.size() == cloth.springs.size()) return;
+    rows_ = cloth.rows;
+    columns_ = cloth.columns;
+    for (std::vector<Link>& links : classes) links.clear();
+    std::size_t spring = 0;
+    const auto place = [&](int i, int j) {
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(cloth.columns) +
+               static_cast<std::size_t>(j);
+    };
+    forEachLink(cloth.rows, cloth.columns, [&](int i, int j, int i2, int j2, bool) {
+        classes[classOf(i, j, i2, j2)].push_back({spring++, place(i, j), place(i2, j2)});
+    });
+    lambda.assign(cloth.springs.size(), 0.0f);
+    moved.assign(static_cast<std::size_t>(cloth.rows) * static_cast<std::size_t>(cloth.columns), Vector3());
+}
 
 void Workspace::prepare(const Cloth& cloth) {
     const std::size_t n = static_cast<std::size_t>(cloth.rows) * static_cast<std::size_t>(cloth.columns);
     implicit.prepare(cloth);
+    xpbd.prepare(cloth);
     if (verlet.displacement.size() == n) return;
     for (std::vector<Vector3>* v :
          {&verlet.displacement, &verlet.leftPosition, &verlet.leftVelocity, &rk4.startPosition,
@@ -110,7 +183,53 @@ void implicitEulerStep(Cloth& cloth, float h, ImplicitSystem& system) {
     });
 }
 
-void advance(Cloth& cloth, float dt, Method method, int substeps, Workspace& workspace) {
+void xpbdStep(Cloth& cloth, float h, int iterations, XpbdConstraints& c, bool measure) {
+    // 1. The prediction: symplectic Euler under gravity, wind and drag, from x_n. The change of
+    // position x - x_n is kept as a sum of its own, as Verlet keeps its displacement: in single
+    // precision it rounds far less than a difference of two positions.
+    cloth.computeOuterForces();
+    forEachParticle(cloth, [&](Particle& p, std::size_t k) {
+        c.moved[k] = Vector3();
+        if (p.pinned) return;
+        p.acceleration = p.force / p.mass;
+        p.velocity = p.velocity + p.acceleration * h;
+        c.moved[k] = p.velocity * h;
+        p.position = p.position + c.moved[k];
+    });
+    // 2. No spring has pulled yet in this step.
+    std::fill(c.lambda.begin(), c.lambda.end(), 0.0f);
+    // 3. The sweeps, class after class.
+    for (int sweep = 0; sweep < iterations; ++sweep) {
+        if (measure && sweep == iterations - 1) c.residualBefore = largestResidual(cloth, c, h);
+        forEachConstraint(cloth, c, h, [&](const XpbdConstraints::Link& link, const SpringEquation& e) {
+            Particle& a = *cloth.springs[link.spring].first;
+            Particle& b = *cloth.springs[link.spring].second;
+            // A pinned end has no inverse mass: the other end takes the whole correction.
+            const float wa = a.pinned ? 0.0f : a.inverseMass;
+            const float wb = b.pinned ? 0.0f : b.inverseMass;
+            const float dlambda = -e.residual / ((e.stiffness + e.damping) * (wa + wb) + 1.0f);
+            c.lambda[link.spring] += dlambda;
+            const Vector3 first = e.direction * (wa * dlambda);
+            const Vector3 second = -(e.direction * (wb * dlambda));
+            if (!a.pinned) {
+                a.position += first;
+                c.moved[link.first] += first;
+            }
+            if (!b.pinned) {
+                b.position += second;
+                c.moved[link.second] += second;
+            }
+        });
+        // Contact, once the cloth meets other bodies, is resolved here: inside each sweep, after
+        // the springs, so that the springs and the contacts settle together and the velocity below
+        // takes the contacts' corrections in too.
+    }
+    if (measure) c.residual = largestResidual(cloth, c, h);
+    // 4. The velocity that carried the particle from x_n to where the constraints left it.
+    forEachFreeParticle(cloth, [&](Particle& p, std::size_t k) { p.velocity = c.moved[k] / h; });
+}
+
+void advance(Cloth& cloth, float dt, Method method, int substeps, Workspace& workspace, int xpbdIterations) {
     // A cloth rebuilt with another grid is sized for here, once; front ends that rebuild one
     // prepare the workspace themselves so that no step allocates.
     workspace.prepare(cloth);
@@ -130,6 +249,16 @@ void advance(Cloth& cloth, float dt, Method method, int substeps, Workspace& wor
                 workspace.report.solverIterations =
                     std::max(workspace.report.solverIterations, solve.iterations);
                 workspace.report.solverConverged = workspace.report.solverConverged && solve.converged;
+                break;
+            }
+            case Method::xpbd: {
+                const bool last = i == n - 1;
+                workspace.report.sweeps = std::max(xpbdIterations, 1);
+                xpbdStep(cloth, h, workspace.report.sweeps, workspace.xpbd, last);
+                if (last) {
+                    workspace.report.constraintResidual = workspace.xpbd.residual;
+                    workspace.report.residualBefore = workspace.xpbd.residualBefore;
+                }
                 break;
             }
         }

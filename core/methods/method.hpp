@@ -14,6 +14,7 @@ enum class Method {
     verlet,
     rk4,
     implicitEuler,
+    xpbd,
 };
 
 // Every method with the name that command lines, scripts and panels use, in this order.
@@ -21,12 +22,13 @@ struct MethodName {
     Method method;
     std::string_view name;
 };
-inline constexpr std::array<MethodName, 5> methodNames{{
+inline constexpr std::array<MethodName, 6> methodNames{{
     {Method::symplecticEuler, "symplectic-euler"},
     {Method::explicitEuler, "explicit-euler"},
     {Method::verlet, "verlet"},
     {Method::rk4, "rk4"},
     {Method::implicitEuler, "implicit-euler"},
+    {Method::xpbd, "xpbd"},
 }};
 
 // A method's place in methodNames, which lists them in the order of the enum.

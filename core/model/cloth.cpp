@@ -217,11 +217,15 @@ void Cloth::addOuterForces(Particle& p, const Vector3& windForce) const {
     }
 }
 
-void Cloth::computeForces() {
+void Cloth::computeOuterForces() {
     size_t k = 0;
     for (auto& row : particles) {
         for (Particle& p : row) addOuterForces(p, windForces[k++]);
     }
+}
+
+void Cloth::computeForces() {
+    computeOuterForces();
     for (Spring& s : springs) {
         Particle& a = *s.first;
         Particle& b = *s.second;

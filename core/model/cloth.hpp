@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "model/glibc_random.hpp"
@@ -108,6 +109,18 @@ constexpr void forEachLink(int rows, int columns, Visit&& visit) {
     }
 }
 
+// The springs that start at a particle, by the direction of their second end: the order in which
+// the spring array lists them (see forEachLink).
+enum SpringDirection : std::uint8_t { down, right, diagonal, antidiagonal };
+inline constexpr int springDirections = 4;
+
+// The direction of the link from (i, j) to (i2, j2), one of forEachLink's.
+constexpr SpringDirection directionOf(int i, int j, int i2, int j2) {
+    if (i2 == i) return right;
+    if (j2 == j) return down;
+    return j2 > j ? diagonal : antidiagonal;
+}
+
 // A rectangular grid of particles joined by damped springs. The cloth owns its particles and
 // springs; moving a cloth keeps every particle where it is, so the springs' pointers stay valid.
 // Copies are not offered: two cloths never share their particles.
@@ -154,6 +167,9 @@ public:
     // Gravity, the drawn wind and the air drag on every particle, then every spring in array
     // order. Draws no random numbers: every force evaluation of a step sees the same wind.
     void computeForces();
+    // The first part of computeForces alone: gravity, the drawn wind and the air drag, on every
+    // particle, pinned or not.
+    void computeOuterForces();
     // The programs' time step over dt seconds: the wind drawn, then symplecticEulerStep.
     void step(float dt);
 

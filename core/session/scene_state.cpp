@@ -57,7 +57,8 @@ void SceneState::prepare() {
 
 void SceneState::advance(float dt) {
     if (!fast_) {
-        clothsim::advance(cloth_, dt, stepping.method, stepping.substeps, workspace_);
+        clothsim::advance(cloth_, dt, stepping.method, stepping.substeps, workspace_,
+                          stepping.xpbdIterations);
         return;
     }
     if (copyBehind_) {
@@ -65,7 +66,7 @@ void SceneState::advance(float dt) {
         fastWorkspace_.prepare(fastCloth_);
         copyBehind_ = false;
     }
-    fastAdvance(fastCloth_, dt, stepping.method, stepping.substeps, fastWorkspace_);
+    fastAdvance(fastCloth_, dt, stepping.method, stepping.substeps, fastWorkspace_, stepping.xpbdIterations);
     clothBehind_ = true;
 }
 

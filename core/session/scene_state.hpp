@@ -14,6 +14,7 @@ struct Stepping {
     float moveStep = 0.0f;  // seconds, after a corner move
     int substeps = 1;       // each step taken as this many equal steps
     Method method = Method::symplecticEuler;
+    int xpbdIterations = 1;  // XPBD's sweeps over the springs in each sub-step
 };
 
 // What a program shows: its cloth, the camera's eye point and the drawing mode, and how its keys
