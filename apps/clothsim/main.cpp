@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "completion.hpp"
 #include "io/output_file.hpp"
 #include "options.hpp"
 #include "run.hpp"
@@ -27,6 +28,11 @@ int main(int argc, char** argv) {
             case clothsim::Options::Action::help: std::fputs(clothsim::usage().c_str(), stdout); break;
             case clothsim::Options::Action::version: std::puts("clothsim " CLOTHSIM_VERSION); break;
             case clothsim::Options::Action::list: listScenes(); break;
+            case clothsim::Options::Action::complete:
+                for (const std::string& candidate : clothsim::completions(options.completeWords)) {
+                    std::puts(candidate.c_str());
+                }
+                break;
             case clothsim::Options::Action::run: clothsim::run(options); break;
         }
         return std::fflush(stdout) == 0 ? 0 : 1;
