@@ -35,9 +35,10 @@ std::vector<std::string_view> linesOf(std::string_view text) {
 }
 
 // Columns a UTF-8 text takes on a terminal: one per character.
+// (std::count_if, not std::ranges: the web build's C++ library has no ranges algorithms.)
 size_t widthOf(std::string_view text) {
-    return static_cast<size_t>(
-        std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // ---- Text ------------------------------------------------------------------------------------
@@ -239,8 +240,9 @@ std::string roff(std::string_view text) { return line(escaped(text)); }
 // and WxH) in italics, anything else in `other` ("B", "I" or "" for roman).
 std::string styled(std::string_view word, std::string_view other) {
     const bool option = word.starts_with('-');
-    const bool value = std::ranges::any_of(word, [](char c) { return c >= 'A' && c <= 'Z'; }) &&
-                       std::ranges::all_of(word, [](char c) { return c < 'a' || c > 'z' || c == 'x'; });
+    const bool value =
+        std::any_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) &&
+        std::all_of(word.begin(), word.end(), [](char c) { return c < 'a' || c > 'z' || c == 'x'; });
     const std::string_view font = option ? "B" : value ? "I" : other;
     if (font.empty()) return escaped(word);
     return "\\f" + std::string(font) + escaped(word) + "\\fR";
