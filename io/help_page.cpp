@@ -278,7 +278,8 @@ void appendSectionRoff(std::string& out, const HelpSection& section) {
         switch (block.kind) {
             case HelpBlock::Kind::entry: {
                 out += ".TP\n";
-                std::string term = styledRuns(block.name, "B");
+                // The name as it is typed, in bold; the argument's words in italics.
+                std::string term = block.name.empty() ? "" : "\\fB" + escaped(block.name) + "\\fR";
                 if (!block.argument.empty())
                     term.append(term.empty() ? "" : " ").append(styledRuns(block.argument, "I"));
                 out.append(term).append("\n").append(roff(block.text)).append("\n");

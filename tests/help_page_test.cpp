@@ -37,6 +37,7 @@ HelpPage trickyPage() {
     options.entry("--set", "NAME=VALUE", ".TP starts this entry's text; the value is -1 or \\fB");
     options.entry("--a-rather-long-option-name", "FILE", "text under its own long term");
     options.entry("", "SCENE", "Auflösung: one of a, b");
+    options.entry("H / x X", "", "a name is set in bold as it is, capitals and all");
     options.paragraph(
         "A paragraph after the entries, long enough to be wrapped over more than one line of the "
         "help text at its width of seventy-nine columns.");
@@ -85,7 +86,7 @@ TEST(ManPage, EscapesWhatTroffWouldReadAsMarkup) {
          {"\\&.SH a paragraph", "\\(aqquoted at the start\\(aq, back\\eslash", "Aufl\\[u00F6]sung",
           "\\fB\\-\\-set\\fR \\fINAME\\fR=\\fIVALUE\\fR", "\\fB\\-\\-size\\fR \\fIWxH\\fR",
           "is \\-1 or \\efB", "\\&.literal line", ".SH NAME\ndemo, demo\\-two \\- a page of awkward text\n",
-          ".TH DEMO 1 \"\" \"demo 1.0\" \"User Commands\"\n", ".SH EXAMPLES\n"}) {
+          ".TH DEMO 1 \"\" \"demo 1.0\" \"User Commands\"\n", ".SH EXAMPLES\n", "\n\\fBH / x X\\fR\n"}) {
         EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page;
     }
 }
