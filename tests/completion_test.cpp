@@ -12,6 +12,7 @@
 #include "model/scene.hpp"
 #include "options.hpp"
 #include "session/parameters.hpp"
+#include "studio/lesson.hpp"
 
 namespace clothsim {
 namespace {
@@ -61,6 +62,17 @@ TEST(Completion, ValuesOfMethodAreTheMethodsNames) {
     EXPECT_EQ(completions(Words{"flag", "--set", "method="}), methods);
     EXPECT_EQ(completions(Words{"--set", "method=r"}), Words{"method=rk4"});
     EXPECT_EQ(completions(Words{"flag", "--set=method=imp"}), Words{"--set=method=implicit-euler"});
+}
+
+// --lesson offers the built-in lessons by name; the command line takes the one it completes to.
+TEST(Completion, ALessonIsOneOfTheBuiltInOnes) {
+    Words lessons;
+    for (const LessonSource& lesson : builtInLessons()) lessons.emplace_back(lesson.name);
+    ASSERT_FALSE(lessons.empty());
+    EXPECT_EQ(completions(Words{"--lesson", ""}), lessons);
+    const Words completed = completions(Words{"--lesson", lessons.front().substr(0, 3)});
+    ASSERT_FALSE(completed.empty());
+    EXPECT_EQ(parseOptions(std::vector<std::string>{"--lesson", completed.front()}).lesson, completed.front());
 }
 
 // A number's hints are the scene's own value, then the ends of the range: each one a value the

@@ -65,6 +65,7 @@ std::vector<std::string> withValue(const CommandOption& option) {
         case OptionValue::directory: args.push_back("frames"); break;
         case OptionValue::setting: args.push_back("keyStep=0.001"); break;
         case OptionValue::script: args.push_back("3s"); break;
+        case OptionValue::lesson: args.push_back("one-step"); break;
         case OptionValue::size: args.insert(args.end(), {"64x48", "--png", "picture.png"}); break;
         case OptionValue::count: args.push_back("2"); break;
         case OptionValue::rest: args.insert(args.end(), {"flag", "--st"}); break;

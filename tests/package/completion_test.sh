@@ -51,7 +51,7 @@ DRIVE
 cases() {
     cat <<'CASES'
 scenes="falling_cloth falling_cloth_air tablecloth tablecloth_air tablecloth_air_hires flag flag_hires"
-methods="symplectic-euler explicit-euler verlet rk4 implicit-euler"
+methods="symplectic-euler explicit-euler verlet rk4 implicit-euler xpbd"
 offered "$scenes" clothsim ""
 offered "flag flag_hires" clothsim fla
 offered "--threads" clothsim flag --thr
