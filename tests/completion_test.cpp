@@ -72,7 +72,8 @@ TEST(Completion, ALessonIsOneOfTheBuiltInOnes) {
     EXPECT_EQ(completions(Words{"--lesson", ""}), lessons);
     const Words completed = completions(Words{"--lesson", lessons.front().substr(0, 3)});
     ASSERT_FALSE(completed.empty());
-    EXPECT_EQ(parseOptions(std::vector<std::string>{"--lesson", completed.front()}).lesson, completed.front());
+    EXPECT_EQ(parseOptions(std::vector<std::string>{"--lesson", completed.front()}).lesson,
+              completed.front());
 }
 
 // A number's hints are the scene's own value, then the ends of the range: each one a value the

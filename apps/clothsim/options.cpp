@@ -105,7 +105,8 @@ void takeAction(OptionReader& reader, const CommandOption& /*option*/) {
 // --lesson NAME: the whole request, a lesson to check.
 void takeLesson(OptionReader& reader, const CommandOption& option) {
     std::string lesson = reader.value(option);
-    if (lesson.empty()) throw UsageError("option --lesson needs a lesson's name; the lessons are " + lessonNames());
+    if (lesson.empty())
+        throw UsageError("option --lesson needs a lesson's name; the lessons are " + lessonNames());
     reader.options.action = Options::Action::lesson;
     reader.options.lesson = std::move(lesson);
 }
@@ -204,8 +205,9 @@ std::vector<CommandOption> makeOptions() {
         {.name = "--lesson",
          .argument = "NAME",
          .value = Value::lesson,
-         .help = "does every step of the lesson (a built-in one, or a file NAME.md) and prints each number it "
-                 "states beside the one the run gives; exit status 3 when one is off",
+         .help =
+             "does every step of the lesson (a built-in one, or a file NAME.md) and prints each number it "
+             "states beside the one the run gives; exit status 3 when one is off",
          .take = takeLesson,
          .alone = true},
         {.name = "--help",

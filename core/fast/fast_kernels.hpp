@@ -67,7 +67,7 @@ struct FastXpbd {
     std::array<std::vector<float>, springDirections> lambda;
     std::vector<std::vector<float>> residualRows;
     std::vector<std::array<float, 2>> largest;  // before and after the last sweep
-    float residual = 0.0f;  // as XpbdConstraints has them
+    float residual = 0.0f;                      // as XpbdConstraints has them
     float residualBefore = 0.0f;
 };
 
