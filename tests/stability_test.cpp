@@ -208,11 +208,10 @@ TEST_P(DenseCheck, ExtremesAreTheDenseEigenvalues) {
     const double top = stiffness.back();
     EXPECT_NEAR(s.omegaMax * s.omegaMax, top, 1e-6 * top);
     EXPECT_NEAR(s.dampingMax, damping.back(), 1e-6 * damping.back());
-    EXPECT_LT(s.residual, 1e-6 * top);
-    // The lowest eigenvalue sits in the crowded low end, which converges last: exact once the
-    // Lanczos vectors span the whole space.
-    workspace.iterations = static_cast<int>(x.size());
-    EXPECT_NEAR(analyseStability(cloth, workspace).lowestEigenvalue, stiffness.front(), 1e-6 * top);
+    // The two runs together span the whole space: every figure is the cloth's own, the lowest
+    // eigenvalue in the crowded low end included.
+    EXPECT_NEAR(s.lowestEigenvalue, stiffness.front(), 1e-6 * top);
+    for (const MethodName& m : methodNames) EXPECT_FALSE(isEstimate(s, m.method)) << m.name;
     // The buckling is reported apart: it leaves every explicit method a positive step.
     for (const Method m : {Method::symplecticEuler, Method::verlet, Method::rk4}) {
         EXPECT_GT(critical(s, m), 0.0) << nameOf(m);

@@ -10,7 +10,9 @@ namespace clothsim {
 
 namespace {
 
-constexpr int maxDoubleSteps = 30;  // per eigenvalue; a few are the rule
+// Double steps in all, per eigenvalue of the matrix: two or three are the rule, and a cluster of
+// nearly equal eigenvalues can take some tens for one of them.
+constexpr int maxDoubleSteps = 30;
 // Double steps after which the shift is replaced once by an exceptional one, to break a cycle.
 constexpr int exceptionalShiftAt = 10;
 constexpr double exceptionalShare = 0.75;
@@ -164,6 +166,7 @@ bool RealEigenvalues::splitHessenberg() {
         for (int j = std::max(i - 1, 0); j < n; ++j) norm += std::fabs(a(i, j));
     }
     double shift = 0.0;
+    int budget = maxDoubleSteps * n;
     int last = n - 1;
     while (last >= 0) {
         int steps = 0;
@@ -201,7 +204,7 @@ bool RealEigenvalues::splitHessenberg() {
                 last -= 2;
                 continue;
             }
-            if (steps == maxDoubleSteps) return false;
+            if (budget-- == 0) return false;
             if (steps > 0 && steps % exceptionalShiftAt == 0) {
                 shift += x;
                 for (int i = 0; i <= last; ++i) a(i, i) -= x;

@@ -45,8 +45,8 @@ private:
 // operations. The storage is kept between calls.
 class RealEigenvalues {
 public:
-    // matrix[i * n + j]. False, with the results undefined, when an eigenvalue has not split off
-    // after 30 double steps (only a matrix holding NaN or infinities does that).
+    // matrix[i * n + j]. False, with the results undefined, when the iteration has not split the
+    // matrix after 30 n double steps (only a matrix holding NaN or infinities does that).
     bool solve(std::span<const double> matrix, size_t n);
 
     // In no particular order; a complex pair as two entries, conjugate to each other.
