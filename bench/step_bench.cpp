@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "fast/fast_step.hpp"
-#include "fast/worker_pool.hpp"
 #include "model/cloth.hpp"
 #include "model/scene.hpp"
+#include "model/worker_pool.hpp"
 #include "session/resolution.hpp"
 
 namespace clothsim {

@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "analysis/stability.hpp"
-#include "fast/worker_pool.hpp"
 #include "io/csv.hpp"
 #include "io/output_file.hpp"
 #include "io/printable.hpp"
+#include "model/worker_pool.hpp"
 #include "png.hpp"
 #include "session/keys.hpp"
 #include "session/measure.hpp"
