@@ -102,6 +102,14 @@ Matrix laplacian(int n) {
     return m;
 }
 
+// A damping matrix's shape: most of the space unmoved (exactly 0, but for the rounding of Q),
+// the rest spread over two decades.
+std::vector<double> wideNullSpace() {
+    std::vector<double> values(120, 0.0);
+    for (int k = 1; k <= 60; ++k) values.push_back(std::pow(10.0, k / 30.0));
+    return values;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Matrices, SymmetricEigenTest,
     ::testing::Values(SymmetricCase{"OneByOne", Matrix::Constant(1, 1, -3.5)},
@@ -110,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SymmetricCase{"Repeated", withEigenvalues({2, 2, 2, -1, -1, 5, 5, 5, 5}, 2)},
                       SymmetricCase{"RankOne", withEigenvalues({0, 0, 0, 0, 0, 0, 7}, 3)},
                       SymmetricCase{"Graded", withEigenvalues({1e-9, 1e-6, 1e-3, 1, 1e3, 1e6, 1e9}, 4)},
-                      SymmetricCase{"AlreadyTridiagonal", laplacian(9)}),
+                      SymmetricCase{"AlreadyTridiagonal", laplacian(9)},
+                      SymmetricCase{"WideNullSpace", withEigenvalues(wideNullSpace(), 5)}),
     test::CaseName());
 
 TEST(SymmetricEigen, ReadsTheLowerTriangleOnly) {
