@@ -5,23 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
-// The row loops below read and write element j of their arrays only (and read neighbours of it in
-// arrays they do not write), so their iterations are independent: told so, the compiler vectorises
-// them without checking at run time whether the arrays overlap.
-#if defined(__clang__)
-#define CLOTHSIM_INDEPENDENT _Pragma("clang loop vectorize(assume_safety)")
-#else
-#define CLOTHSIM_INDEPENDENT _Pragma("GCC ivdep")
-#endif
-
-// The spring loops once per vector width of x86-64, the widest the machine runs chosen when the
-// program starts. Each element is computed by the same operations in the same order at every width
-// (no sum across elements; division and square root exact), so the numbers are the same.
-#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
-#define CLOTHSIM_EVERY_WIDTH __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define CLOTHSIM_EVERY_WIDTH
-#endif
+#include "analysis/every_width.hpp"
 
 namespace clothsim {
 

@@ -35,8 +35,8 @@ private:
 // take() copies what they are made of, O(springs), and nothing refers to the cloth after it: every
 // particle's position and 1/sqrt(m), its velocity when there is air drag, and every spring's rest
 // length, stiffness and damping, all as the cloth holds them (float), by the particle the spring
-// starts at and its direction. About 13 bytes a particle and 12 a spring (4 more a particle with
-// drag): 60 MB at 1000 x 1000, where the cloth itself holds 240 MB.
+// starts at and its direction. About 24 bytes a particle and 12 a spring (12 more a particle under
+// air drag): 72 MB at 1000 x 1000, where the cloth itself holds 240 MB.
 //
 // apply() works down the grid a row at a time, each spring's direction and tension computed afresh
 // in double from the positions, the same numbers as the cloth's step would see. The coordinates

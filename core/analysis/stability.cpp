@@ -28,19 +28,19 @@ constexpr double warmFixedShare = 0.1;
 constexpr double breakdownShare = 1e-12;
 constexpr double freshShare = 1e-8;
 // One orthogonalisation pass that leaves less than this share of the vector is repeated once
-// ("twice is enough").
+// ("twice is enough"). A laxer test loses the vectors' independence: where the Krylov space is
+// nearly invariant, what one pass leaves of the earlier vectors (their float rounding times the
+// product) is no longer small beside the remainder, and the vectors of a run over the whole space
+// end up spanning a fraction of it.
 constexpr double reorthogonaliseShare = 0.7;
 // Runs take at least this many steps, whatever the grid.
 constexpr size_t minimumSteps = 4;
 // Steps of the end: the Ritz problem, then the top Ritz vectors kept for a warm start.
 constexpr int endSteps = 2;
-// The passes over the Lanczos vectors go through the coordinates this many at a time (a block of
-// every vector stays in the cache while the pass goes through the vectors), each block's sums added
-// to the totals in order, and a block's sum in `lanes` interleaved partial sums added up in a fixed
-// order: so the sums go as fast as vector instructions allow and every figure comes out the same
-// to the last bit at every vector width.
-constexpr size_t block = 2048;
-constexpr size_t lanes = 8;
+// Up to this many free coordinates (40 free particles) one run spans the whole space, however few
+// steps a run would take otherwise: on such a cloth every figure is exact, explicit Euler's among
+// them, for a Ritz problem of at most 240 x 240 (about 0.1 s).
+constexpr size_t wholeSpaceCoordinates = 120;
 
 double fixedComponent(size_t k, double phase) {
     return std::sin(startFrequency * static_cast<double>(k) + phase);
@@ -61,31 +61,6 @@ void fillFresh(std::span<double> v, int r) {
         z ^= z >> 31U;
         v[k] = static_cast<double>(z >> 11U) * 0x1p-52 - 1.0;
     }
-}
-
-// sum a_k b_k over k < count.
-template <typename A, typename B>
-double blockDot(const A* a, const B* b, size_t count) {
-    std::array<double, lanes> sums{};
-    size_t k = 0;
-    for (; k + lanes <= count; k += lanes) {
-        for (size_t l = 0; l < lanes; ++l)
-            sums[l] += static_cast<double>(a[k + l]) * static_cast<double>(b[k + l]);
-    }
-    for (; k < count; ++k) sums[0] += static_cast<double>(a[k]) * static_cast<double>(b[k]);
-    return ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
-}
-
-double dot(std::span<const double> a, std::span<const double> b) {
-    double sum = 0.0;
-    for (size_t start = 0; start < a.size(); start += block) {
-        sum += blockDot(&a[start], &b[start], std::min(block, a.size() - start));
-    }
-    return sum;
-}
-
-void scale(std::span<double> v, double factor) {
-    for (double& x : v) x *= factor;
 }
 
 }  // namespace
@@ -132,18 +107,19 @@ void StabilityWorkspace::prepare(const Cloth& cloth, StabilityStart start) {
 }
 
 // The runs' length and the storage for them. Where the two runs would have at least as many steps
-// as there are coordinates, one run on K~ goes on until its vectors span the whole space instead:
-// the union of two runs that nearly span it holds directions that only the last digits of its
-// vectors tell apart, which the Ritz problem could not trust.
+// as there are coordinates, or there are at most wholeSpaceCoordinates, one run on K~ goes on until its
+// vectors span the whole space instead: the union of two runs that nearly span it holds directions that only
+// the last digits of its vectors tell apart, which the Ritz problem could not trust.
 void StabilityWorkspace::plan() {
     const auto n = static_cast<double>(coordinates_);
     const auto affordable = static_cast<size_t>(0.5 * std::sqrt(reorthogonalisationWork / n));
     const size_t steps =
         std::min(static_cast<size_t>(std::max(iterations, 1)), std::max(affordable, minimumSteps));
-    wholeSpace_ = coordinates_ <= 2 * steps;
+    wholeSpace_ = coordinates_ <= std::max(2 * steps, wholeSpaceCoordinates);
     perRun_ = wholeSpace_ ? coordinates_ : steps;
     capacity_ = wholeSpace_ ? coordinates_ : 2 * steps;
-    basis_.resize(capacity_ * coordinates_);
+    vectors_.prepare(coordinates_, capacity_, pool);
+    rows_.resize(static_cast<size_t>(vectors_.parts()));
     stiffnessProduct_.resize(coordinates_);
     dampingProduct_.resize(coordinates_);
     for (auto* m : {&gram_, &stiffnessRayleigh_, &dampingRayleigh_}) m->assign(capacity_ * capacity_, 0.0);
@@ -160,20 +136,17 @@ void StabilityWorkspace::plan() {
 
 int StabilityWorkspace::plannedSteps() const { return static_cast<int>(capacity_) + endSteps; }
 
-// A run's first vector into `slot`, made in `v`: the fixed unit vector of `phase`, or for a warm
-// start the last unit top Ritz vector, which `v` holds, plus warmFixedShare of the fixed unit
-// vector, made unit.
+// A run's first vector into `slot`, made in `v`: the fixed vector of `phase`, or for a warm start
+// the last unit top Ritz vector, which `v` holds, plus warmFixedShare of the fixed vector (whose
+// length is sqrt(n / 2) to within a few components), made unit.
 void StabilityWorkspace::startVector(size_t slot, std::vector<double>& v, bool warm, double phase) {
     if (warm) {
-        double squares = 0.0;
-        for (size_t k = 0; k < coordinates_; ++k)
-            squares += fixedComponent(k, phase) * fixedComponent(k, phase);
-        const double share = warmFixedShare / std::sqrt(squares);
+        const double share = warmFixedShare * std::sqrt(2.0 / static_cast<double>(coordinates_));
         for (size_t k = 0; k < coordinates_; ++k) v[k] += share * fixedComponent(k, phase);
     } else {
         fillFixed(v, phase);
     }
-    store(slot, v, 1.0 / std::sqrt(dot(v, v)));
+    vectors_.store(slot, v, 1.0 / std::sqrt(vectors_.dot(v, v)));
 }
 
 bool StabilityWorkspace::advance(int steps) {
@@ -194,7 +167,7 @@ bool StabilityWorkspace::advance(int steps) {
 // own vectors, A the run's operator; r / |r| is the next vector.
 void StabilityWorkspace::lanczosStep() {
     const size_t latest = count_ - 1;
-    linear_.apply(vector(latest), stiffnessProduct_, dampingProduct_, rows_);
+    applyTo(latest);
     gatherDots(latest);
     if (driver_ == Operator::stiffness) ++stiffnessSteps_;
     if (count_ - runStart_ == perRun_) {
@@ -202,20 +175,20 @@ void StabilityWorkspace::lanczosStep() {
         return;
     }
     std::vector<double>& r = driver_ == Operator::stiffness ? stiffnessProduct_ : dampingProduct_;
-    const double before = dot(r, r);
+    const double before = vectors_.dot(r, r);
     largestProduct_ = std::max(largestProduct_, std::sqrt(before));
     const size_t own = count_ - runStart_;
     const std::span<double> c(coefficients_.data(), own);
     for (size_t i = 0; i < own; ++i)
         c[i] = sums_[3 * (runStart_ + i) + (driver_ == Operator::stiffness ? 0 : 1)];
-    double squares = subtract(r, c, runStart_);
+    double squares = vectors_.subtract(r, c, runStart_);
     if (squares < reorthogonaliseShare * reorthogonaliseShare * before) {
-        coefficientsOf(r, runStart_, c);
-        squares = subtract(r, c, runStart_);
+        vectors_.dots(r, runStart_, c);
+        squares = vectors_.subtract(r, c, runStart_);
     }
     const double length = std::sqrt(squares);
     if (length > breakdownShare * largestProduct_) {
-        store(count_++, r, 1.0 / length);
+        vectors_.store(count_++, r, 1.0 / length);
     } else if (freshDirection(r)) {
         ++count_;
     } else {
@@ -223,22 +196,21 @@ void StabilityWorkspace::lanczosStep() {
     }
 }
 
+// K~ q and D~ q, q = b_slot, into the products: the rows in bands, one a part.
+void StabilityWorkspace::applyTo(size_t slot) {
+    const int parts = vectors_.parts();
+    const int rows = linear_.rows();
+    vectors_.inParts([&](int part) {
+        linear_.apply(vectors_[slot], stiffnessProduct_, dampingProduct_, rows_[static_cast<size_t>(part)],
+                      rows * part / parts, rows * (part + 1) / parts);
+    });
+}
+
 // For every vector i up to `latest`: b_i . K~ q, b_i . D~ q and b_i . q into sums_ and the three
 // matrices (row and column), q = b_latest.
 void StabilityWorkspace::gatherDots(size_t latest) {
-    const size_t count = latest + 1;
-    std::fill_n(sums_.begin(), 3 * count, 0.0);
-    const float* q = &basis_[latest * coordinates_];
-    for (size_t start = 0; start < coordinates_; start += block) {
-        const size_t length = std::min(block, coordinates_ - start);
-        for (size_t i = 0; i < count; ++i) {
-            const float* b = &basis_[i * coordinates_ + start];
-            sums_[3 * i] += blockDot(b, &stiffnessProduct_[start], length);
-            sums_[3 * i + 1] += blockDot(b, &dampingProduct_[start], length);
-            sums_[3 * i + 2] += blockDot(b, q + start, length);
-        }
-    }
-    for (size_t i = 0; i < count; ++i) {
+    vectors_.dots(latest, stiffnessProduct_, dampingProduct_, sums_);
+    for (size_t i = 0; i <= latest; ++i) {
         stiffnessRayleigh_[i * capacity_ + latest] = stiffnessRayleigh_[latest * capacity_ + i] =
             sums_[3 * i];
         dampingRayleigh_[i * capacity_ + latest] = dampingRayleigh_[latest * capacity_ + i] =
@@ -247,54 +219,20 @@ void StabilityWorkspace::gatherDots(size_t latest) {
     }
 }
 
-// r -= sum_i c_i b_(first + i); returns |r|^2 after.
-double StabilityWorkspace::subtract(std::span<double> r, std::span<const double> coefficients,
-                                    size_t first) const {
-    double squares = 0.0;
-    for (size_t start = 0; start < coordinates_; start += block) {
-        const size_t end = std::min(coordinates_, start + block);
-        for (size_t i = 0; i < coefficients.size(); ++i) {
-            const float* b = &basis_[(first + i) * coordinates_];
-            const double c = coefficients[i];
-            for (size_t k = start; k < end; ++k) r[k] -= c * b[k];
-        }
-        squares += blockDot(&r[start], &r[start], end - start);
-    }
-    return squares;
-}
-
-// into_i = b_(first + i) . r
-void StabilityWorkspace::coefficientsOf(std::span<const double> r, size_t first,
-                                        std::span<double> into) const {
-    std::fill(into.begin(), into.end(), 0.0);
-    for (size_t start = 0; start < coordinates_; start += block) {
-        const size_t length = std::min(block, coordinates_ - start);
-        for (size_t i = 0; i < into.size(); ++i) {
-            into[i] += blockDot(&basis_[(first + i) * coordinates_ + start], &r[start], length);
-        }
-    }
-}
-
-// b_slot = r * scale, rounded to float.
-void StabilityWorkspace::store(size_t slot, std::span<const double> r, double scale) {
-    float* b = &basis_[slot * coordinates_];
-    for (size_t k = 0; k < coordinates_; ++k) b[k] = static_cast<float>(r[k] * scale);
-}
-
 // After a breakdown: the next fresh direction orthogonal to every vector so far, so that the run
 // goes on into the rest of the space, into the next slot; false when the space is used up.
 bool StabilityWorkspace::freshDirection(std::span<double> r) {
     for (int tries = 0; tries < maxRestarts; ++tries) {
         fillFresh(r, ++restarts_);
-        const double before = dot(r, r);
+        const double before = vectors_.dot(r, r);
         const std::span<double> c(coefficients_.data(), count_);
+        double squares = 0.0;
         for (int pass = 0; pass < 2; ++pass) {
-            coefficientsOf(r, 0, c);
-            subtract(r, c, 0);
+            vectors_.dots(r, 0, c);
+            squares = vectors_.subtract(r, c, 0);
         }
-        const double squares = dot(r, r);
         if (squares > freshShare * freshShare * before) {
-            store(count_, r, 1.0 / std::sqrt(squares));
+            vectors_.store(count_, r, 1.0 / std::sqrt(squares));
             return true;
         }
     }
@@ -308,8 +246,7 @@ void StabilityWorkspace::endRun() {
         phase_ = Phase::ritz;
         return;
     }
-    if (count_ < perRun_)
-        std::copy_n(&basis_[perRun_ * coordinates_], coordinates_, &basis_[count_ * coordinates_]);
+    if (count_ < perRun_) vectors_.copy(perRun_, count_);
     driver_ = Operator::damping;
     phase_ = Phase::damping;
     runStart_ = count_++;
@@ -338,23 +275,13 @@ void StabilityWorkspace::solveRitz() {
 
 // The top Ritz vectors of K~ and D~, sum_i c_i b_i, unit, into the products for the next warm start.
 void StabilityWorkspace::keepWarmVectors() {
-    std::fill(stiffnessProduct_.begin(), stiffnessProduct_.end(), 0.0);
-    std::fill(dampingProduct_.begin(), dampingProduct_.end(), 0.0);
-    const std::span<const double> topStiffness = ritz_.topStiffness();
-    const std::span<const double> topDamping = ritz_.topDamping();
-    for (size_t start = 0; start < coordinates_; start += block) {
-        const size_t end = std::min(coordinates_, start + block);
-        for (size_t i = 0; i < count_; ++i) {
-            const float* b = &basis_[i * coordinates_];
-            for (size_t k = start; k < end; ++k) {
-                stiffnessProduct_[k] += topStiffness[i] * b[k];
-                dampingProduct_[k] += topDamping[i] * b[k];
-            }
-        }
-    }
+    vectors_.combine(ritz_.topStiffness(), stiffnessProduct_);
+    vectors_.combine(ritz_.topDamping(), dampingProduct_);
     for (std::vector<double>* v : {&stiffnessProduct_, &dampingProduct_}) {
-        const double squares = dot(*v, *v);
-        if (squares > 0.0) scale(*v, 1.0 / std::sqrt(squares));
+        const double squares = vectors_.dot(*v, *v);
+        if (squares > 0.0) {
+            for (double& x : *v) x /= std::sqrt(squares);
+        }
     }
     warmVectorsKept_ = true;
     phase_ = Phase::done;
@@ -370,7 +297,7 @@ void StabilityWorkspace::fail() {
 }
 
 size_t StabilityWorkspace::bytes() const {
-    return linear_.bytes() + basis_.capacity() * sizeof(float) +
+    return linear_.bytes() + vectors_.bytes() +
            (stiffnessProduct_.capacity() + dampingProduct_.capacity() + gram_.capacity() +
             stiffnessRayleigh_.capacity() + dampingRayleigh_.capacity()) *
                sizeof(double);

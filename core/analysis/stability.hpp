@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "analysis/lanczos_vectors.hpp"
 #include "analysis/linearisation.hpp"
 #include "analysis/mode_stability.hpp"
 #include "analysis/ritz.hpp"
@@ -26,28 +27,30 @@ namespace clothsim {
 // With y = M^1/2 x this is y'' + D~ y' + K~ y = 0, K~ = M^-1/2 K M^-1/2 and D~ = M^-1/2 D M^-1/2,
 // both symmetric, applied spring by spring from a snapshot of the cloth (analysis/linearisation.hpp).
 //
-// The figures come from the motion restricted to a subspace where the fastest and the most damped
-// motions lie: the union of two Lanczos runs, one on K~ and one on D~, each from a fixed start
-// vector of its own that no symmetry of the grid maps onto itself (rand() is never called), each
-// with full reorthogonalisation against its own vectors. On that union analysis/ritz.hpp solves
-// the Rayleigh-Ritz problem: omegaMax^2, dampingMax and lowestEigenvalue are the extreme Ritz values
-// of K~ and D~ (true bounds: from below, from below and from above); symplectic Euler's and
-// Verlet's critical step is where the largest eigenvalue of h^2 K~ + 2 h D~ reaches 4, explicit
+// The figures come from the motion restricted to a subspace in which the fastest and the most
+// damped motions lie: the union of two Lanczos runs, one on K~ and one on D~, each from a fixed
+// start vector of its own that no symmetry of the grid maps onto itself (rand() is never called),
+// each with full reorthogonalisation against its own vectors. On that union analysis/ritz.hpp
+// solves the Rayleigh-Ritz problem: omegaMax^2, dampingMax and lowestEigenvalue are the extreme
+// Ritz values of K~ and D~ (true bounds: from below, from below and from above); symplectic Euler's
+// and Verlet's critical step is where the largest eigenvalue of h^2 K~ + 2 h D~ reaches 4, explicit
 // Euler's and RK4's where h lambda leaves the method's stability region for a Ritz value lambda of
 // lambda^2 + lambda D~ + K~. A buckling mode's negative stiffness is counted as none: it grows
 // under every method at every step, as the true motion does, and shows in lowestEigenvalue alone.
 //
-// Exact or an estimate. Where the union spans the whole space of free coordinates (every cloth of
-// up to 2 x iterations / 3 free particles that moves, and most smaller ones), the restricted problem
-// is the cloth's own and every figure is exact to rounding. Otherwise the figures are estimates
-// from the subspace, and Stability::estimate says so. The extremes converge first: on the 11 x 11
-// scenes 40 steps a run give symplectic Euler's, Verlet's and RK4's figures within 1e-7 of the
-// dense computation. Explicit Euler's limit comes from the slow, lightly damped motions deep inside
-// the spectrum (|1 + h lambda| <= 1 near the imaginary axis), which the runs resolve last: there the
-// estimate can be off by a factor of several. (The residual of the limiting Ritz pair would bound a
-// figure's error linearly, where a Ritz value errs quadratically in it: such a bound calls nearly
-// every converged figure an estimate, and is itself a bound on the eigenvalue found, not on one the
-// runs have missed. Spanning the space is what makes a figure the cloth's own.)
+// Exact or an estimate. Where the two runs would take at least as many steps as there are free
+// coordinates (80 at 40 steps a run), and on every cloth of up to 120 free coordinates (40 free
+// particles), one run on K~ goes on instead,
+// with a fresh direction after each breakdown, until its vectors span the whole space: the restricted problem
+// is then the cloth's own and every figure is exact to rounding. Otherwise the figures are
+// estimates from the subspace, and Stability::estimate says so. The extremes converge first: on the
+// 11 x 11 scenes 40 steps a run give symplectic Euler's, Verlet's and RK4's figures within 1e-7 of
+// the dense computation. Explicit Euler's limit comes from the slow, lightly damped motions deep
+// inside the spectrum (|1 + h lambda| <= 1 near the imaginary axis), which the runs resolve last:
+// there the estimate can be off by a factor of several. (The residual of the limiting Ritz pair
+// would bound a figure's error linearly, where a Ritz value errs quadratically in it: such a bound
+// calls nearly every converged figure an estimate, and it bounds the error of the eigenvalue found,
+// not that of one the runs have missed. Spanning the space is what makes a figure the cloth's own.)
 struct Stability {
     double omegaMax = 0.0;          // rad/s: the fastest undamped angular frequency, sqrt of max eig K~
     double lowestEigenvalue = 0.0;  // 1/s^2: the lowest eigenvalue of K~; below 0 the cloth buckles
@@ -90,13 +93,14 @@ enum class StabilityStart {
 // The analysis and its storage, kept between calls: allocated on the first analysis of a cloth of
 // a given size and reused after that; it remembers the top Ritz vectors for a warm start.
 //
-// Memory. The snapshot (about 13 bytes a particle and 12 a spring), two products in double and
-// the Lanczos vectors in float (their Gram matrix is taken in double, so the Ritz problem is exact
-// for the float vectors as they are): 8 n bytes a vector pair, n the free coordinates. Full
-// reorthogonalisation costs about (2 m)^2 n for m steps a run; beyond reorthogonalisationWork a run
-// takes fewer steps than `iterations` (m^2 n <= reorthogonalisationWork / 4), which also keeps the
-// vectors within 4 sqrt(reorthogonalisationWork n) bytes: the analysis grows like the grid, from 40
-// steps a run up to about 140 000 free coordinates to 8 at 1000 x 1000.
+// Memory. The snapshot (about 24 bytes a particle and 12 a spring), two products in double and the
+// Lanczos vectors in float (the Ritz problem takes their Gram matrix in double, so it is exact for
+// the float vectors as they are): 8 n bytes a pair of vectors, n the free coordinates. Full
+// reorthogonalisation costs about (2 m)^2 n multiply-adds for m steps a run; where that would pass
+// reorthogonalisationWork a run takes fewer steps than `iterations` (m = sqrt(work / n) / 2, at
+// least 4), which also keeps the vectors within 4 sqrt(work n) bytes: 40 steps a run up to 83 886
+// free coordinates (a 170 x 170 tablecloth), 8 at 1000 x 1000 (1.92 million), where the whole
+// workspace takes 226 MB beside the cloth's 600.
 class StabilityWorkspace {
 public:
     // Lanczos steps on each operator (fewer when there are fewer free coordinates, or on large
@@ -106,6 +110,10 @@ public:
     static constexpr int defaultIterations = 40;
     static constexpr double reorthogonalisationWork = 536870912.0;  // 2^29 multiply-adds
     int iterations = defaultIterations;
+    // Threads for the analysis's parts (the products by bands of rows, the passes over the vectors
+    // by blocks): the same figures on any number. None: the calling thread. A pool runs one job at a
+    // time: while the analysis takes steps, nobody else may run one on it.
+    WorkerPool* pool = nullptr;
 
     // The analysis of `cloth` as it is now, in one call: prepare(), then advance() to the end.
     Stability analyse(const Cloth& cloth, StabilityStart start = StabilityStart::cold);
@@ -134,16 +142,12 @@ private:
     enum class Phase { stiffness, damping, ritz, warmVectors, done };
     enum class Operator { stiffness, damping };
 
-    std::span<float> vector(size_t slot) { return {&basis_[slot * coordinates_], coordinates_}; }
-    std::span<const float> vector(size_t slot) const { return {&basis_[slot * coordinates_], coordinates_}; }
     double& gram(size_t i, size_t j) { return gram_[i * capacity_ + j]; }
     void plan();
     void startVector(size_t slot, std::vector<double>& v, bool warm, double phase);
     void lanczosStep();
+    void applyTo(size_t slot);
     void gatherDots(size_t latest);
-    double subtract(std::span<double> r, std::span<const double> coefficients, size_t first) const;
-    void coefficientsOf(std::span<const double> r, size_t first, std::span<double> into) const;
-    void store(size_t slot, std::span<const double> r, double scale);
     bool freshDirection(std::span<double> r);
     void endRun();
     void solveRitz();
@@ -151,7 +155,7 @@ private:
     void fail();
 
     Linearisation linear_;
-    LinearisationRows rows_;
+    std::vector<LinearisationRows> rows_;  // one a part
     size_t coordinates_ = 0;
     Phase phase_ = Phase::done;
     Operator driver_ = Operator::stiffness;
@@ -163,7 +167,7 @@ private:
     size_t stiffnessSteps_ = 0;
     int restarts_ = 0;                      // fresh directions so far
     double largestProduct_ = 0.0;           // of the run under way
-    std::vector<float> basis_;              // the Lanczos vectors, slot by slot
+    LanczosVectors vectors_;                // of both runs, slot by slot
     std::vector<double> stiffnessProduct_;  // K~ q, and between analyses the top Ritz vector of K~
     std::vector<double> dampingProduct_;    // D~ q, and between analyses the top Ritz vector of D~
     bool warmVectorsKept_ = false;

@@ -44,8 +44,9 @@ bool tridiagonalEigen(std::span<double> diagonal, std::span<double> offDiagonal,
         for (int sweep = 0;; ++sweep) {
             // The block that starts at l ends at the first negligible off-diagonal entry.
             size_t m = l;
-            while (m + 1 < n && std::fabs(e[m]) > std::numeric_limits<double>::epsilon() *
-                                                      (std::fabs(d[m]) + std::fabs(d[m + 1])) &&
+            while (m + 1 < n &&
+                   std::fabs(e[m]) >
+                       std::numeric_limits<double>::epsilon() * (std::fabs(d[m]) + std::fabs(d[m + 1])) &&
                    std::fabs(e[m]) > negligible) {
                 ++m;
             }
