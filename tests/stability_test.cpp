@@ -21,6 +21,7 @@
 #include "core_test_helpers.hpp"
 #include "dense_cloth.hpp"
 #include "model/scene.hpp"
+#include "model/worker_pool.hpp"
 #include "session/keys.hpp"
 #include "session/parameters.hpp"
 
@@ -405,6 +406,8 @@ TEST_P(DenseLimit, IsTheStepWhereTheOneStepMapStopsGrowing) {
     const Stability s = analyseStability(cloth, workspace);
     const DenseSystem dense = denseSystem(cloth);
     for (const MethodName& m : methodNames) {
+        // A cloth this small is analysed over the whole space: every figure is its own.
+        EXPECT_FALSE(isEstimate(s, m.method)) << m.name;
         const double want = denseCriticalStep(m.method, dense);
         const double got = critical(s, m.method);
         if (std::isinf(want)) {
@@ -550,6 +553,47 @@ TEST(Stability, ColdStartsRepeatAndWarmStartsConverge) {
     EXPECT_EQ(cold.lowestEigenvalue, next.lowestEigenvalue);
     EXPECT_EQ(cold.criticalStep, next.criticalStep);
     EXPECT_NE(reference.omegaMax, next.omegaMax) << "the step between should have changed the cloth";
+}
+
+// The 11 x 11 tablecloth has more free coordinates than the runs take steps: every explicit
+// method's limit comes from part of the space and is an estimate; implicit Euler's never is.
+TEST(Stability, LimitsFromPartOfTheSpaceAreEstimates) {
+    const SceneState state(*findScene("tablecloth"));
+    StabilityWorkspace workspace;
+    const Stability s = analyseStability(state.cloth(), workspace);
+    for (const MethodName& m : methodNames) {
+        EXPECT_EQ(isEstimate(s, m.method), m.method != Method::implicitEuler) << m.name;
+    }
+}
+
+// The analysis taken a step at a time, in uneven slices, or with its passes on two threads gives
+// the figures of one call to the last bit; on a cloth large enough for the passes to be split.
+TEST(Stability, InSlicesOrOnThreadsGivesTheSameFigures) {
+    SceneState state(*findScene("tablecloth"));
+    setParameter(state, "resolution", "120");
+    for (int k = 0; k < 3; ++k) applyKey(state, 's');
+    StabilityWorkspace whole;
+    const Stability reference = analyseStability(state.cloth(), whole);
+    const auto same = [&](const Stability& s, const char* how) {
+        EXPECT_EQ(s.omegaMax, reference.omegaMax) << how;
+        EXPECT_EQ(s.lowestEigenvalue, reference.lowestEigenvalue) << how;
+        EXPECT_EQ(s.dampingMax, reference.dampingMax) << how;
+        EXPECT_EQ(s.criticalStep, reference.criticalStep) << how;
+        EXPECT_EQ(s.estimate, reference.estimate) << how;
+        EXPECT_EQ(s.iterations, reference.iterations) << how;
+    };
+    for (const int slice : {1, 7}) {
+        StabilityWorkspace sliced;
+        sliced.prepare(state.cloth());
+        int calls = 0;
+        while (!sliced.advance(slice)) ++calls;
+        EXPECT_GT(calls, 1);
+        same(sliced.result(), slice == 1 ? "one step at a time" : "seven steps at a time");
+    }
+    WorkerPool pool(2);
+    StabilityWorkspace threaded;
+    threaded.pool = &pool;
+    same(analyseStability(state.cloth(), threaded), "on two threads");
 }
 
 TEST(Stability, OfACompletelyHeldClothHasNoLimit) {
