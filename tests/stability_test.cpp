@@ -436,6 +436,24 @@ INSTANTIATE_TEST_SUITE_P(
         DenseState{"Compressed", "tablecloth", 6, {{"moveStep", "0.001"}}, "uuuuunnnnnuuuuunnnnn"}),
     test::CaseName());
 
+// The 11 x 11 tablecloth, sagging, has more free coordinates than the runs take steps: every
+// explicit method's limit is labelled an estimate. RK4's comes from the fastest motions, which the
+// runs resolve first: within 0.5 % of the dense one all the same. Explicit Euler's comes from the
+// slow, lightly damped motions that the runs resolve last, and no bound holds for it: it is only
+// labelled (here it comes out about three times the true limit). (Symplectic Euler's dense limit
+// would take a bisection over 432 x 432 maps: DenseLimit checks it on the small cloths.)
+TEST(DenseEstimate, ConvergesForTheFastestMotionsAndIsLabelled) {
+    SceneState state(*findScene("tablecloth"));
+    for (int k = 0; k < 31; ++k) applyKey(state, 's');
+    StabilityWorkspace workspace;
+    const Stability s = analyseStability(state.cloth(), workspace);
+    for (const MethodName& m : methodNames) {
+        EXPECT_EQ(isEstimate(s, m.method), m.method != Method::implicitEuler) << m.name;
+    }
+    const double want = denseCriticalStep(Method::rk4, denseSystem(state.cloth()));
+    EXPECT_NEAR(critical(s, Method::rk4), want, 5e-3 * want);
+}
+
 // --- The limit against the blow-up ---------------------------------------------------------------
 
 // Whether the scene, from rest, takes 2 s of presses of "s" at this key step without blowing up:
@@ -553,17 +571,6 @@ TEST(Stability, ColdStartsRepeatAndWarmStartsConverge) {
     EXPECT_EQ(cold.lowestEigenvalue, next.lowestEigenvalue);
     EXPECT_EQ(cold.criticalStep, next.criticalStep);
     EXPECT_NE(reference.omegaMax, next.omegaMax) << "the step between should have changed the cloth";
-}
-
-// The 11 x 11 tablecloth has more free coordinates than the runs take steps: every explicit
-// method's limit comes from part of the space and is an estimate; implicit Euler's never is.
-TEST(Stability, LimitsFromPartOfTheSpaceAreEstimates) {
-    const SceneState state(*findScene("tablecloth"));
-    StabilityWorkspace workspace;
-    const Stability s = analyseStability(state.cloth(), workspace);
-    for (const MethodName& m : methodNames) {
-        EXPECT_EQ(isEstimate(s, m.method), m.method != Method::implicitEuler) << m.name;
-    }
 }
 
 // The analysis taken a step at a time, in uneven slices, or with its passes on two threads gives
