@@ -147,6 +147,7 @@ void run(const Options& options) {
     if (state) writeStateCsv(state->stream(), scene.cloth());
     if (stability) {
         StabilityWorkspace workspace;
+        workspace.pool = &pool;  // the same figures on any number of threads
         writeStabilityCsv(stability->stream(), analyseStability(scene.cloth(), workspace), scene.stepping);
     }
     if (png) writePng(png->stream(), draw(*renderer, scene), *options.pngPath);
