@@ -23,9 +23,9 @@ double floatDot(const float* __restrict b, const double* __restrict r, size_t co
     Lanes s{};
     size_t k = 0;
     for (; k + lanes <= count; k += lanes) {
-        for (size_t l = 0; l < lanes; ++l) s[l] += double{b[k + l]} * r[k + l];
+        for (size_t l = 0; l < lanes; ++l) s[l] += static_cast<double>(b[k + l]) * r[k + l];
     }
-    for (; k < count; ++k) s[0] += double{b[k]} * r[k];
+    for (; k < count; ++k) s[0] += static_cast<double>(b[k]) * r[k];
     return total(s);
 }
 
@@ -34,9 +34,10 @@ double floatsDot(const float* __restrict a, const float* __restrict b, size_t co
     Lanes s{};
     size_t k = 0;
     for (; k + lanes <= count; k += lanes) {
-        for (size_t l = 0; l < lanes; ++l) s[l] += double{a[k + l]} * double{b[k + l]};
+        for (size_t l = 0; l < lanes; ++l)
+            s[l] += static_cast<double>(a[k + l]) * static_cast<double>(b[k + l]);
     }
-    for (; k < count; ++k) s[0] += double{a[k]} * double{b[k]};
+    for (; k < count; ++k) s[0] += static_cast<double>(a[k]) * static_cast<double>(b[k]);
     return total(s);
 }
 
@@ -55,7 +56,7 @@ double doubleDot(const double* __restrict a, const double* __restrict b, size_t 
 CLOTHSIM_EVERY_WIDTH
 void addScaled(double* __restrict r, double c, const float* __restrict b, size_t count) {
     CLOTHSIM_INDEPENDENT
-    for (size_t k = 0; k < count; ++k) r[k] += c * double{b[k]};
+    for (size_t k = 0; k < count; ++k) r[k] += c * static_cast<double>(b[k]);
 }
 
 CLOTHSIM_EVERY_WIDTH
