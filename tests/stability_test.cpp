@@ -447,9 +447,12 @@ TEST(DenseEstimate, ConvergesForTheFastestMotionsAndIsLabelled) {
     for (int k = 0; k < 31; ++k) applyKey(state, 's');
     StabilityWorkspace workspace;
     const Stability s = analyseStability(state.cloth(), workspace);
-    for (const MethodName& m : methodNames) {
-        EXPECT_EQ(isEstimate(s, m.method), m.method != Method::implicitEuler) << m.name;
+    for (const Method m : {Method::symplecticEuler, Method::explicitEuler, Method::verlet, Method::rk4}) {
+        EXPECT_TRUE(std::isfinite(critical(s, m))) << nameOf(m);
+        EXPECT_TRUE(isEstimate(s, m)) << nameOf(m);
     }
+    // "No limit" is a method's own nature, not something a subspace could get wrong.
+    EXPECT_FALSE(isEstimate(s, Method::implicitEuler));
     const double want = denseCriticalStep(Method::rk4, denseSystem(state.cloth()));
     EXPECT_NEAR(critical(s, Method::rk4), want, 5e-3 * want);
 }

@@ -266,8 +266,10 @@ void StabilityWorkspace::solveRitz() {
     result_.criticalStep = ritz_.criticalSteps();
     result_.iterations = static_cast<int>(stiffnessSteps_);
     const bool spans = ritz_.rank() == coordinates_;
-    result_.estimate.fill(!spans);
-    result_.estimate[indexOf(Method::implicitEuler)] = false;
+    // A method that no step makes unstable (implicit Euler) is so by its nature, whatever the
+    // subspace: its "no limit" is never an estimate.
+    for (size_t k = 0; k < methodNames.size(); ++k)
+        result_.estimate[k] = !spans && !std::isinf(result_.criticalStep[k]);
     spectrum_.eigenvalues.assign(ritz_.eigenvalues().begin(), ritz_.eigenvalues().end());
     spectrum_.modes.assign(ritz_.flipModes().begin(), ritz_.flipModes().end());
     phase_ = Phase::warmVectors;

@@ -58,7 +58,7 @@ struct Stability {
     // Seconds, in methodNames order: infinity where no step is too long, 0 where none is stable.
     std::array<double, methodNames.size()> criticalStep{};
     // In methodNames order: the critical step is an estimate from a subspace, not the cloth's own.
-    // Implicit Euler's never is.
+    // A method without a limit (implicit Euler) never has one.
     std::array<bool, methodNames.size()> estimate{};
     int iterations = 0;  // Lanczos steps taken on K~
 };
