@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "fast/fast_step.hpp"
-#include "fast/worker_pool.hpp"
 #include "methods/integrators.hpp"
 #include "model/scene.hpp"
+#include "model/worker_pool.hpp"
 
 namespace clothsim {
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "fast/fast_step.hpp"
-#include "fast/worker_pool.hpp"
 #include "methods/method.hpp"
 #include "model/cloth.hpp"
 #include "model/scene.hpp"
+#include "model/worker_pool.hpp"
 #include "session/keys.hpp"
 #include "session/measure.hpp"
 #include "session/parameters.hpp"

@@ -62,7 +62,7 @@ void writeStatsLine(std::FILE* out, std::int64_t press, unsigned char key, doubl
 }
 
 void writeStabilityCsv(std::FILE* out, const Stability& stability, const Stepping& stepping) {
-    std::fputs("method,omega_max,damping_max,critical_step,key_ratio,move_ratio\n", out);
+    std::fputs("method,omega_max,damping_max,critical_step,key_ratio,move_ratio,estimate\n", out);
     const double substeps = std::max(stepping.substeps, 1);
     for (size_t k = 0; k < methodNames.size(); ++k) {
         const double critical = stability.criticalStep[k];
@@ -71,7 +71,8 @@ void writeStabilityCsv(std::FILE* out, const Stability& stability, const Steppin
         putShort(out, stability.dampingMax, ',');
         putShort(out, critical, ',');
         putShort(out, stepRatio(stepping.keyStep / substeps, critical), ',');
-        putShort(out, stepRatio(stepping.moveStep / substeps, critical), '\n');
+        putShort(out, stepRatio(stepping.moveStep / substeps, critical), ',');
+        std::fputs(stability.estimate[k] ? "yes\n" : "no\n", out);
     }
 }
 

@@ -17,10 +17,12 @@ std::string number(double value) {
     return text;
 }
 
-std::string limitOf(double critical) {
-    if (std::isinf(critical)) return "none";
-    if (critical == 0.0) return "no step";
-    return number(critical) + " s";
+// An estimate's figure is marked "~".
+std::string limitOf(double critical, bool estimate) {
+    std::string text = estimate ? "~" : "";
+    if (std::isinf(critical)) return text.append("none");
+    if (critical == 0.0) return text.append("no step");
+    return text.append(number(critical)).append(" s");
 }
 
 // "key step 0.01 s in 2 sub-steps of 0.005 s = 0.388 × the limit"
@@ -41,13 +43,15 @@ std::vector<StabilityLine> stabilityLines(const Stability& stability, const Step
     const double critical = criticalStepOf(stability, stepping.method);
     if (std::isnan(critical)) return {{"no stability figures: the cloth is no longer finite", true}};
     const std::string method(nameOf(stepping.method));
+    const std::string estimated = isEstimate(stability, stepping.method) ? " (estimate)" : "";
     std::vector<StabilityLine> lines;
     if (std::isinf(critical)) {
-        lines.push_back({method + " is stable at any step", false});
+        lines.push_back({method + " is stable at any step" + estimated, false});
     } else if (critical == 0.0) {
-        lines.push_back({method + " is stable at no step", true});
+        lines.push_back({method + " is stable at no step" + estimated, true});
     } else {
-        lines.push_back({method + " is stable up to a step of " + number(critical) + " s", false});
+        lines.push_back(
+            {method + " is stable up to a step of " + number(critical) + " s" + estimated, false});
     }
     const int substeps = std::max(stepping.substeps, 1);
     lines.push_back(stepLine("key step", stepping.keyStep, substeps, critical));
@@ -64,7 +68,10 @@ std::vector<StabilityLine> stabilityLines(const Stability& stability, const Step
         } else if (k > 0) {
             limits += "  ";
         }
-        limits.append(" ").append(methodNames[k].name).append(" ").append(limitOf(stability.criticalStep[k]));
+        limits.append(" ")
+            .append(methodNames[k].name)
+            .append(" ")
+            .append(limitOf(stability.criticalStep[k], stability.estimate[k]));
     }
     lines.push_back({limits, false});
     return lines;

@@ -43,6 +43,8 @@ Studio::Studio(const Scene& scene, std::string directory, int threads)
     : directory_(std::move(directory)),
       pool_(threads > 1 ? std::make_unique<WorkerPool>(threads) : nullptr),
       watch_(state_.cloth(), stats_) {
+    // The analysis runs between steps, so it shares the fast path's threads.
+    stabilityWorkspace_.pool = pool_.get();
     start(scene);
 }
 

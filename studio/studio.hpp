@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "analysis/stability.hpp"
-#include "fast/worker_pool.hpp"
 #include "io/script.hpp"
 #include "model/scene.hpp"
+#include "model/worker_pool.hpp"
 #include "session/keys.hpp"
 #include "session/measure.hpp"
 #include "session/parameters.hpp"

@@ -347,7 +347,7 @@ TEST(Clothsim, StabilityDescribesTheStateAfterTheScript) {
     EXPECT_EQ(readFile(dir / "state.csv"), clothsim({"tablecloth", "--keys", "30s"}).out);
     const auto rows = lines(run.out);
     ASSERT_EQ(rows.size(), 1U + methodNames.size()) << run.out;
-    EXPECT_EQ(rows[0], "method,omega_max,damping_max,critical_step,key_ratio,move_ratio");
+    EXPECT_EQ(rows[0], "method,omega_max,damping_max,critical_step,key_ratio,move_ratio,estimate");
 
     SceneState here = runHere("tablecloth", std::string(30, 's'));
     StabilityWorkspace workspace;
@@ -357,8 +357,9 @@ TEST(Clothsim, StabilityDescribesTheStateAfterTheScript) {
     };
     for (size_t k = 0; k < methodNames.size(); ++k) {
         const auto f = fields(rows[k + 1]);
-        ASSERT_EQ(f.size(), 6U) << rows[k + 1];
+        ASSERT_EQ(f.size(), 7U) << rows[k + 1];
         EXPECT_EQ(f[0], methodNames[k].name);
+        EXPECT_EQ(f[6], expected.estimate[k] ? "yes" : "no") << rows[k + 1];
         EXPECT_EQ(f[1], fields(rows[1])[1]);
         EXPECT_TRUE(near(f[1], expected.omegaMax)) << rows[k + 1];
         EXPECT_TRUE(near(f[2], expected.dampingMax)) << rows[k + 1];
@@ -381,7 +382,7 @@ TEST(Clothsim, StabilityDescribesTheStateAfterTheScript) {
 TEST(Clothsim, StabilityOfABlownUpClothIsNaN) {
     const Outcome run = clothsim({"falling_cloth", "--keys", "40h", "--stability", "-"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(lines(run.out).at(1), "symplectic-euler,nan,nan,nan,nan,nan");
+    EXPECT_EQ(lines(run.out).at(1), "symplectic-euler,nan,nan,nan,nan,nan,no");
 }
 
 // The programs' own numbers, pinned: the state and stats of every scene after a script with

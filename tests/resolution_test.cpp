@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core_test_helpers.hpp"
-#include "fast/worker_pool.hpp"
 #include "model/random.hpp"
+#include "model/worker_pool.hpp"
 #include "session/keys.hpp"
 #include "session/parameters.hpp"
 

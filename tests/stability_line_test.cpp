@@ -99,6 +99,24 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName{});
 // clang-format on
 
+// A limit from part of the space is marked where it is shown: after the method in use, and before
+// the figure among the limits; exact limits beside it keep their text.
+TEST(StabilityLines, MarkTheLimitsThatAreEstimates) {
+    Stability stability = tablecloth();
+    stability.estimate = {true, true, false, true, false, false};
+    expectLines(stabilityLines(stability, stepping(0.01f, 0.1f, 1, Method::explicitEuler)),
+                {{"explicit-euler is stable up to a step of 0.0171 s (estimate)", false},
+                 {"key step 0.01 s = 0.586 × the limit", false},
+                 {"move step 0.1 s = 5.86 × the limit", true},
+                 {"fastest motion 50.5 rad/s, damped at up to 139 /s", false},
+                 {"limits: symplectic-euler ~0.0129 s   explicit-euler ~0.0171 s", false},
+                 {"        verlet 0.00697 s   rk4 ~0.0238 s", false},
+                 {"        implicit-euler none   xpbd none", false}});
+    const std::vector<StabilityLine> exact =
+        stabilityLines(stability, stepping(0.01f, 0.1f, 1, Method::verlet));
+    EXPECT_EQ(exact[0].text, "verlet is stable up to a step of 0.00697 s");
+}
+
 TEST(StabilityLines, SayThatAClothThatIsNoLongerFiniteHasNoFigures) {
     Stability blownUp;
     blownUp.omegaMax = blownUp.dampingMax = std::nan("");

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <Eigen/Dense>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <limits>
 #include <numbers>
@@ -16,14 +19,20 @@
 #include <vector>
 
 #include "core_test_helpers.hpp"
+#include "dense_cloth.hpp"
 #include "model/scene.hpp"
+#include "model/worker_pool.hpp"
 #include "session/keys.hpp"
+#include "session/parameters.hpp"
 
 namespace clothsim {
 namespace {
 
 using test::at;
+using test::Dense;
+using test::FreeForces;
 using test::makeGrid;
+using test::scaledJacobian;
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr PinRule lastCorner{PinRule::Kind::lastCorner, 0, 0};
@@ -106,94 +115,6 @@ INSTANTIATE_TEST_SUITE_P(Springs, OneSpringTest,
                          test::CaseName());
 
 // --- The extremes against a dense eigenvalue computation -----------------------------------------
-
-// The forces on the free particles in double, written from the laws, not from the analysis: each
-// spring -k (L - L0) u - c ((va - vb) . u) u on its first end and the opposite on its second, the
-// drag -c_d |v| v. x and v hold the free particles' coordinates in grid order.
-struct FreeForces {
-    const Cloth& cloth;
-    std::vector<int> offset;  // per particle, row by row; -1 when pinned
-    int size = 0;
-
-    explicit FreeForces(const Cloth& c) : cloth(c) {
-        for (int i = 0; i < c.rows; ++i) {
-            for (int j = 0; j < c.columns; ++j) {
-                offset.push_back(at(c, i, j).pinned ? -1 : size);
-                if (!at(c, i, j).pinned) size += 3;
-            }
-        }
-    }
-
-    std::array<double, 3> get(const std::vector<double>& free, const Particle& p, int o,
-                              bool velocity) const {
-        if (o >= 0) return {free[o], free[o + 1], free[o + 2]};
-        const Vector3 v = velocity ? p.velocity : p.position;
-        return {v.x, v.y, v.z};
-    }
-
-    std::vector<double> operator()(const std::vector<double>& x, const std::vector<double>& v) const {
-        std::vector<double> f(static_cast<size_t>(size), 0.0);
-        const auto index = [&](const Particle* p) {
-            for (int i = 0; i < cloth.rows; ++i) {
-                for (int j = 0; j < cloth.columns; ++j) {
-                    if (&at(cloth, i, j) == p) return i * cloth.columns + j;
-                }
-            }
-            return -1;
-        };
-        for (const Spring& s : cloth.springs) {
-            const int a = offset[index(s.first)];
-            const int b = offset[index(s.second)];
-            const auto xa = get(x, *s.first, a, false);
-            const auto xb = get(x, *s.second, b, false);
-            const auto va = get(v, *s.first, a, true);
-            const auto vb = get(v, *s.second, b, true);
-            const std::array<double, 3> d{xa[0] - xb[0], xa[1] - xb[1], xa[2] - xb[2]};
-            const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-            double along = 0.0;
-            for (int k = 0; k < 3; ++k) along += (va[k] - vb[k]) * d[k] / length;
-            const double magnitude = -s.stiffness * (length - s.restLength) - s.damping * along;
-            for (int k = 0; k < 3; ++k) {
-                if (a >= 0) f[a + k] += magnitude * d[k] / length;
-                if (b >= 0) f[b + k] -= magnitude * d[k] / length;
-            }
-        }
-        const double drag = cloth.forces.dragCoefficient;
-        for (int o = 0; o < size; o += 3) {
-            const double speed = std::sqrt(v[o] * v[o] + v[o + 1] * v[o + 1] + v[o + 2] * v[o + 2]);
-            for (int k = 0; k < 3; ++k) f[o + k] -= drag * speed * v[o + k];
-        }
-        return f;
-    }
-};
-
-using Dense = std::vector<std::vector<double>>;
-
-// M^-1/2 (-df/dx) M^-1/2 or M^-1/2 (-df/dv) M^-1/2 by central differences, made symmetric.
-Dense scaledJacobian(const FreeForces& forces, std::vector<double> x, std::vector<double> v, bool ofVelocity,
-                     const std::vector<double>& mass) {
-    const size_t n = x.size();
-    const double h = 1e-6;
-    Dense jacobian(n, std::vector<double>(n));
-    std::vector<double>& moved = ofVelocity ? v : x;
-    for (size_t j = 0; j < n; ++j) {
-        const double keep = moved[j];
-        moved[j] = keep + h;
-        const auto plus = forces(x, v);
-        moved[j] = keep - h;
-        const auto minus = forces(x, v);
-        moved[j] = keep;
-        for (size_t i = 0; i < n; ++i) jacobian[i][j] = -(plus[i] - minus[i]) / (2.0 * h);
-    }
-    for (size_t i = 0; i < n; ++i) {
-        for (size_t j = 0; j < i; ++j) {
-            const double mean = 0.5 * (jacobian[i][j] + jacobian[j][i]) / std::sqrt(mass[i] * mass[j]);
-            jacobian[i][j] = jacobian[j][i] = mean;
-        }
-        jacobian[i][i] /= mass[i];
-    }
-    return jacobian;
-}
 
 // Eigenvalues of a symmetric matrix by cyclic Jacobi rotations, ascending.
 std::vector<double> jacobiEigenvalues(Dense a) {
@@ -288,11 +209,10 @@ TEST_P(DenseCheck, ExtremesAreTheDenseEigenvalues) {
     const double top = stiffness.back();
     EXPECT_NEAR(s.omegaMax * s.omegaMax, top, 1e-6 * top);
     EXPECT_NEAR(s.dampingMax, damping.back(), 1e-6 * damping.back());
-    EXPECT_LT(s.residual, 1e-6 * top);
-    // The lowest eigenvalue sits in the crowded low end, which converges last: exact once the
-    // Lanczos vectors span the whole space.
-    workspace.iterations = static_cast<int>(x.size());
-    EXPECT_NEAR(analyseStability(cloth, workspace).lowestEigenvalue, stiffness.front(), 1e-6 * top);
+    // The two runs together span the whole space: every figure is the cloth's own, the lowest
+    // eigenvalue in the crowded low end included.
+    EXPECT_NEAR(s.lowestEigenvalue, stiffness.front(), 1e-6 * top);
+    for (const MethodName& m : methodNames) EXPECT_FALSE(isEstimate(s, m.method)) << m.name;
     // The buckling is reported apart: it leaves every explicit method a positive step.
     for (const Method m : {Method::symplecticEuler, Method::verlet, Method::rk4}) {
         EXPECT_GT(critical(s, m), 0.0) << nameOf(m);
@@ -306,6 +226,237 @@ INSTANTIATE_TEST_SUITE_P(Grids, DenseCheck,
                                                      PinRule{PinRule::Kind::firstColumn, 0, 0}, 0.3f},
                                            SmallGrid{"FiveByFourLoose", 5, 4, test::noPins, 0.0f}),
                          test::CaseName());
+
+// --- Every method's limit against its dense one-step map ----------------------------------------
+
+using Matrix = Eigen::MatrixXd;
+
+// K~ and D~ of a cloth as dense matrices over its free coordinates (y = M^1/2 x), from the laws
+// of the forces, with a buckling mode's negative stiffness counted as none, as the analysis counts
+// it: K~ = V max(0, Lambda) V^T.
+struct DenseSystem {
+    Matrix stiffness;
+    Matrix damping;
+};
+
+DenseSystem denseSystem(const Cloth& cloth) {
+    const FreeForces forces(cloth);
+    std::vector<double> x;
+    std::vector<double> v;
+    std::vector<double> mass;
+    for (const auto& row : cloth.particles) {
+        for (const Particle& p : row) {
+            if (p.pinned) continue;
+            x.insert(x.end(), {p.position.x, p.position.y, p.position.z});
+            v.insert(v.end(), {p.velocity.x, p.velocity.y, p.velocity.z});
+            mass.insert(mass.end(), 3, p.mass);
+        }
+    }
+    const auto toMatrix = [](const Dense& d) {
+        Matrix m(d.size(), d.size());
+        for (size_t i = 0; i < d.size(); ++i) {
+            for (size_t j = 0; j < d.size(); ++j) m(i, j) = d[i][j];
+        }
+        return m;
+    };
+    // The dampers' change with position is left out of K, as in the analysis: K at rest.
+    const std::vector<double> still(v.size(), 0.0);
+    const Eigen::SelfAdjointEigenSolver<Matrix> k(toMatrix(scaledJacobian(forces, x, still, false, mass)));
+    const Matrix stiffness =
+        k.eigenvectors() * k.eigenvalues().cwiseMax(0.0).asDiagonal() * k.eigenvectors().transpose();
+    const Matrix damping = toMatrix(scaledJacobian(forces, x, v, true, mass));
+    // Motions that neither springs nor dampers resist (a turn about a held corner, a sideways
+    // shift of a slack cloth) drift at constant speed under every method: not a growth. They are
+    // left out, where both matrices vanish, so that no map has the Jordan block they would give.
+    const Eigen::SelfAdjointEigenSolver<Matrix> both(stiffness * stiffness + damping * damping);
+    const double size = both.eigenvalues().maxCoeff();
+    std::vector<Eigen::Index> kept;
+    for (Eigen::Index k2 = 0; k2 < both.eigenvalues().size(); ++k2) {
+        if (both.eigenvalues()(k2) > 1e-14 * size) kept.push_back(k2);
+    }
+    const Matrix basis = both.eigenvectors()(Eigen::all, kept);
+    return {basis.transpose() * stiffness * basis, basis.transpose() * damping * basis};
+}
+
+// The map of one step of h seconds of `method` on the linearised cloth y'' = -K~ y - D~ y', over
+// its state (y, y'): each built as the method's code steps, not from its stability region.
+Matrix stepMap(Method method, const DenseSystem& s, double h) {
+    const auto n = s.stiffness.rows();
+    const Matrix identity = Matrix::Identity(n, n);
+    Matrix map(2 * n, 2 * n);
+    const auto blocks = [&](const Matrix& yy, const Matrix& yv, const Matrix& vy, const Matrix& vv) {
+        map << yy, yv, vy, vv;
+        return map;
+    };
+    switch (method) {
+        case Method::symplecticEuler: {  // v' = v + h a(y, v), y' = y + h v'
+            const Matrix vy = -h * s.stiffness;
+            const Matrix vv = identity - h * s.damping;
+            return blocks(identity + h * vy, h * vv, vy, vv);
+        }
+        case Method::explicitEuler:  // y' = y + h v, v' = v + h a(y, v)
+            return blocks(identity, h * identity, -h * s.stiffness, identity - h * s.damping);
+        case Method::verlet: {
+            // On (y, d), d = y - y_ the last displacement and d / h the dampers' velocity:
+            // d' = d + h^2 a(y, d / h), y' = y + d'.
+            const Matrix dy = -h * h * s.stiffness;
+            const Matrix dd = identity - h * s.damping;
+            return blocks(identity + dy, dd, dy, dd);
+        }
+        case Method::rk4: {
+            Matrix a(2 * n, 2 * n);
+            a << Matrix::Zero(n, n), identity, -s.stiffness, -s.damping;
+            const Matrix ha = h * a;
+            const Matrix one = Matrix::Identity(2 * n, 2 * n);
+            return one + ha * (one + ha / 2.0 * (one + ha / 3.0 * (one + ha / 4.0)));
+        }
+        case Method::implicitEuler:
+        case Method::xpbd: {  // XPBD's sweeps, once converged, solve implicit Euler's equations
+            // (I + h D~ + h^2 K~) dv = h (a(y, v) - h K~ v), v' = v + dv, y' = y + h v'.
+            const Matrix solve = (identity + h * s.damping + h * h * s.stiffness).inverse();
+            const Matrix dvy = -h * solve * s.stiffness;
+            const Matrix dvv = -h * solve * (s.damping + h * s.stiffness);
+            const Matrix vy = dvy;
+            const Matrix vv = identity + dvv;
+            return blocks(identity + h * vy, h * vv, vy, vv);
+        }
+    }
+    return map;
+}
+
+bool stableMap(Method method, const DenseSystem& s, double h) {
+    const Eigen::EigenSolver<Matrix> solver(stepMap(method, s, h), false);
+    return solver.eigenvalues().cwiseAbs().maxCoeff() <= 1.0 + 1e-7;
+}
+
+// The longest step at which every shorter one is stable: a scan from 1e-5 s, doubling, to the
+// first unstable step, then bisection; infinity when 100 s is still stable.
+template <typename Stable>
+double longestStableStep(Stable&& stable) {
+    double lo = 1e-5;
+    if (!stable(lo)) return 0.0;
+    double hi = 2.0 * lo;
+    for (; stable(hi); hi *= 2.0) {
+        if (hi > 100.0) return infinity;
+        lo = hi;
+    }
+    while (hi - lo > 1e-7 * lo) {
+        const double mid = 0.5 * (lo + hi);
+        (stable(mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+// Explicit Euler's and RK4's maps are polynomials of h A, A = [0 I; -K~ -D~], so their eigenvalues
+// are the polynomial at h lambda for A's eigenvalues lambda: each lambda is judged alone, which
+// keeps the digits that a slow, lightly damped motion (|1 + h lambda| a hair from 1) needs.
+double polynomialCriticalStep(Method method, const DenseSystem& s) {
+    const auto n = s.stiffness.rows();
+    Matrix a(2 * n, 2 * n);
+    a << Matrix::Zero(n, n), Matrix::Identity(n, n), -s.stiffness, -s.damping;
+    const Eigen::VectorXcd lambdas = Eigen::EigenSolver<Matrix>(a, false).eigenvalues();
+    double step = infinity;
+    const double size = lambdas.cwiseAbs().maxCoeff();
+    for (std::complex<double> lambda : lambdas) {
+        // A motion that no spring resists but a damper stops (lambda = 0 beside -g) only drifts.
+        if (std::abs(lambda) <= 1e-12 * size) continue;
+        // K~ and D~ hold no negative eigenvalue, so no motion grows: a real part above 0 is rounding.
+        lambda.real(std::min(lambda.real(), 0.0));
+        if (method == Method::explicitEuler) {
+            // |1 + h lambda|^2 = 1 + h (2 Re lambda + h |lambda|^2): at most 1 up to -2 Re lambda /
+            // |lambda|^2.
+            step = std::min(step, std::max(0.0, -2.0 * lambda.real() / std::norm(lambda)));
+        } else {
+            step = std::min(
+                step, longestStableStep([&](double h) {
+                    const std::complex<double> z = h * lambda;
+                    return std::norm(1.0 + z * (1.0 + z / 2.0 * (1.0 + z / 3.0 * (1.0 + z / 4.0)))) <=
+                           1.0 + 1e-12;
+                }));
+        }
+    }
+    return step;
+}
+
+double denseCriticalStep(Method method, const DenseSystem& s) {
+    if (method == Method::explicitEuler || method == Method::rk4) return polynomialCriticalStep(method, s);
+    return longestStableStep([&](double h) { return stableMap(method, s, h); });
+}
+
+struct DenseState {
+    std::string_view name;
+    const char* scene;
+    int resolution;
+    std::vector<std::pair<const char*, const char*>> settings;
+    const char* keys;
+    friend void PrintTo(const DenseState& c, std::ostream* os) { *os << c.name; }
+};
+
+class DenseLimit : public ::testing::TestWithParam<DenseState> {};
+
+// Every method's critical step, as --stability gives it, against the largest step at which the
+// method's own one-step map of the dense linearised cloth has a spectral radius of at most 1.
+TEST_P(DenseLimit, IsTheStepWhereTheOneStepMapStopsGrowing) {
+    const DenseState& c = GetParam();
+    SceneState state(*findScene(c.scene));
+    setParameter(state, "resolution", std::to_string(c.resolution));
+    for (const auto& [name, value] : c.settings) setParameter(state, name, value);
+    for (const char* key = c.keys; *key != '\0'; ++key) applyKey(state, static_cast<unsigned char>(*key));
+    const Cloth& cloth = state.cloth();
+    StabilityWorkspace workspace;
+    const Stability s = analyseStability(cloth, workspace);
+    const DenseSystem dense = denseSystem(cloth);
+    for (const MethodName& m : methodNames) {
+        // A cloth this small is analysed over the whole space: every figure is its own.
+        EXPECT_FALSE(isEstimate(s, m.method)) << m.name;
+        const double want = denseCriticalStep(m.method, dense);
+        const double got = critical(s, m.method);
+        if (std::isinf(want)) {
+            EXPECT_TRUE(std::isinf(got)) << m.name << ": " << got;
+        } else if (want < 1e-6) {
+            // A motion that no damper resists allows explicit Euler no step: "0", or all but.
+            EXPECT_LT(got, 1e-6) << m.name;
+        } else {
+            EXPECT_NEAR(got, want, 5e-3 * want) << m.name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, DenseLimit,
+    ::testing::Values(
+        DenseState{"TableclothAtRest", "tablecloth", 7, {}, ""},
+        DenseState{"TableclothSagging", "tablecloth", 7, {}, "sssssssssssssssssssssssssssssssssssssssss"},
+        DenseState{"UnequalDamping",
+                   "tablecloth",
+                   7,
+                   {{"axisDamping", "3"}, {"diagonalDamping", "0.2"}},
+                   "ssssssssssssssssssssssssssssss"},
+        DenseState{"MovingWithDrag", "tablecloth_air", 7, {}, "ssssssssssssssssssss"},
+        DenseState{"FallingWithDrag", "falling_cloth_air", 6, {}, "ssssssssss"},
+        DenseState{"Compressed", "tablecloth", 6, {{"moveStep", "0.001"}}, "uuuuunnnnnuuuuunnnnn"}),
+    test::CaseName());
+
+// The 11 x 11 tablecloth, sagging, has more free coordinates than the runs take steps: every
+// explicit method's limit is labelled an estimate. RK4's comes from the fastest motions, which the
+// runs resolve first: within 0.5 % of the dense one all the same. Explicit Euler's comes from the
+// slow, lightly damped motions that the runs resolve last, and no bound holds for it: it is only
+// labelled (here it comes out about three times the true limit). (Symplectic Euler's dense limit
+// would take a bisection over 432 x 432 maps: DenseLimit checks it on the small cloths.)
+TEST(DenseEstimate, ConvergesForTheFastestMotionsAndIsLabelled) {
+    SceneState state(*findScene("tablecloth"));
+    for (int k = 0; k < 31; ++k) applyKey(state, 's');
+    StabilityWorkspace workspace;
+    const Stability s = analyseStability(state.cloth(), workspace);
+    for (const Method m : {Method::symplecticEuler, Method::explicitEuler, Method::verlet, Method::rk4}) {
+        EXPECT_TRUE(std::isfinite(critical(s, m))) << nameOf(m);
+        EXPECT_TRUE(isEstimate(s, m)) << nameOf(m);
+    }
+    // "No limit" is a method's own nature, not something a subspace could get wrong.
+    EXPECT_FALSE(isEstimate(s, Method::implicitEuler));
+    const double want = denseCriticalStep(Method::rk4, denseSystem(state.cloth()));
+    EXPECT_NEAR(critical(s, Method::rk4), want, 5e-3 * want);
+}
 
 // --- The limit against the blow-up ---------------------------------------------------------------
 
@@ -424,6 +575,36 @@ TEST(Stability, ColdStartsRepeatAndWarmStartsConverge) {
     EXPECT_EQ(cold.lowestEigenvalue, next.lowestEigenvalue);
     EXPECT_EQ(cold.criticalStep, next.criticalStep);
     EXPECT_NE(reference.omegaMax, next.omegaMax) << "the step between should have changed the cloth";
+}
+
+// The analysis taken a step at a time, in uneven slices, or with its passes on two threads gives
+// the figures of one call to the last bit; on a cloth large enough for the passes to be split.
+TEST(Stability, InSlicesOrOnThreadsGivesTheSameFigures) {
+    SceneState state(*findScene("tablecloth"));
+    setParameter(state, "resolution", "120");
+    for (int k = 0; k < 3; ++k) applyKey(state, 's');
+    StabilityWorkspace whole;
+    const Stability reference = analyseStability(state.cloth(), whole);
+    const auto same = [&](const Stability& s, const char* how) {
+        EXPECT_EQ(s.omegaMax, reference.omegaMax) << how;
+        EXPECT_EQ(s.lowestEigenvalue, reference.lowestEigenvalue) << how;
+        EXPECT_EQ(s.dampingMax, reference.dampingMax) << how;
+        EXPECT_EQ(s.criticalStep, reference.criticalStep) << how;
+        EXPECT_EQ(s.estimate, reference.estimate) << how;
+        EXPECT_EQ(s.iterations, reference.iterations) << how;
+    };
+    for (const int slice : {1, 7}) {
+        StabilityWorkspace sliced;
+        sliced.prepare(state.cloth());
+        int calls = 0;
+        while (!sliced.advance(slice)) ++calls;
+        EXPECT_GT(calls, 1);
+        same(sliced.result(), slice == 1 ? "one step at a time" : "seven steps at a time");
+    }
+    WorkerPool pool(2);
+    StabilityWorkspace threaded;
+    threaded.pool = &pool;
+    same(analyseStability(state.cloth(), threaded), "on two threads");
 }
 
 TEST(Stability, OfACompletelyHeldClothHasNoLimit) {

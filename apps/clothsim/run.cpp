@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "analysis/stability.hpp"
-#include "fast/worker_pool.hpp"
 #include "io/csv.hpp"
 #include "io/output_file.hpp"
 #include "io/printable.hpp"
+#include "model/worker_pool.hpp"
 #include "png.hpp"
 #include "session/keys.hpp"
 #include "session/measure.hpp"
@@ -147,6 +147,7 @@ void run(const Options& options) {
     if (state) writeStateCsv(state->stream(), scene.cloth());
     if (stability) {
         StabilityWorkspace workspace;
+        workspace.pool = &pool;  // the same figures on any number of threads
         writeStabilityCsv(stability->stream(), analyseStability(scene.cloth(), workspace), scene.stepping);
     }
     if (png) writePng(png->stream(), draw(*renderer, scene), *options.pngPath);

@@ -1,5 +1,6 @@
 #include "analysis/tridiagonal.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -33,12 +34,20 @@ bool tridiagonalEigen(std::span<double> diagonal, std::span<double> offDiagonal,
             v[k] = c * v[k] - s * b;
         }
     };
+    // An off-diagonal entry is negligible beside its two diagonal entries, or beside the matrix as a
+    // whole: between two eigenvalues at rounding of 0 (a null space, as a cloth's dampers leave
+    // one) the relative test alone would never be met.
+    double size = 0.0;
+    for (size_t k = 0; k < n; ++k) size = std::max(size, std::fabs(d[k]) + std::fabs(e[k]));
+    const double negligible = std::numeric_limits<double>::epsilon() * size;
     for (size_t l = 0; l < n; ++l) {
         for (int sweep = 0;; ++sweep) {
             // The block that starts at l ends at the first negligible off-diagonal entry.
             size_t m = l;
-            while (m + 1 < n && std::fabs(e[m]) > std::numeric_limits<double>::epsilon() *
-                                                      (std::fabs(d[m]) + std::fabs(d[m + 1]))) {
+            while (m + 1 < n &&
+                   std::fabs(e[m]) >
+                       std::numeric_limits<double>::epsilon() * (std::fabs(d[m]) + std::fabs(d[m + 1])) &&
+                   std::fabs(e[m]) > negligible) {
                 ++m;
             }
             if (m == l) break;

@@ -5,9 +5,9 @@
 
 #include "fast/fast_cloth.hpp"
 #include "fast/fast_kernels.hpp"
-#include "fast/worker_pool.hpp"
 #include "methods/integrators.hpp"
 #include "methods/method.hpp"
+#include "model/worker_pool.hpp"
 
 namespace clothsim {
 

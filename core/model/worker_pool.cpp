@@ -1,4 +1,4 @@
-#include "fast/worker_pool.hpp"
+#include "model/worker_pool.hpp"
 
 namespace clothsim {
 
