@@ -179,8 +179,13 @@ void implicitEulerStep(Cloth& cloth, float h, ImplicitSystem& system);
 // last sweep (XpbdConstraints).
 void xpbdStep(Cloth& cloth, float h, int iterations, XpbdConstraints& constraints, bool measure);
 
+// Contact of every free particle with the cloth's obstacles (model/contact.hpp), as the
+// force-based methods take it after each sub-step; nothing while they are off.
+void resolveContacts(Cloth& cloth);
+
 // One key step of dt seconds: the step's random wind drawn once, then `substeps` equal steps of
-// dt / substeps with the method (XPBD with `xpbdIterations` sweeps each, measured in the last).
+// dt / substeps with the method (XPBD with `xpbdIterations` sweeps each, measured in the last),
+// each followed by contact with the obstacles (XPBD's inside its sweeps).
 // With symplectic Euler and one sub-step it is Cloth::step(dt).
 void advance(Cloth& cloth, float dt, Method method, int substeps, Workspace& workspace,
              int xpbdIterations = 1);
