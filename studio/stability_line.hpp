@@ -20,7 +20,9 @@ struct StabilityLine {
 // as multiples of it (over the limit above 1); the fastest undamped angular frequency and the
 // strongest damping rate; every method's critical step, two to a line. Numbers with three
 // significant digits.
-// A cloth that is no longer finite has no figures: one line, over the limit.
-std::vector<StabilityLine> stabilityLines(const Stability& stability, const Stepping& stepping);
+// A cloth that is no longer finite has no figures: one line, over the limit. While contact is on,
+// a last line says that the analysis leaves it out.
+std::vector<StabilityLine> stabilityLines(const Stability& stability, const Stepping& stepping,
+                                          bool contact = false);
 
 }  // namespace clothsim

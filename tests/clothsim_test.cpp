@@ -230,6 +230,12 @@ struct SameRun {
 
 void PrintTo(const SameRun& c, std::ostream* os) { *os << c.name; }
 
+// The ground just below the 70 x 70 cloths and a sphere under a flap, then every method in turn.
+const std::string obstacles =
+    "[ground=1][groundHeight=-5.05][sphereRadius=1][sphereX=0.5][sphereY=-6.02][friction=0.2]";
+const std::string everyMethod = "[method=verlet]5s[method=rk4]3s[method=implicit-euler]3s[method=xpbd]5s";
+const std::string xpbdOnAFineGrid = "[resolution=300][method=xpbd]" + obstacles + "5s2h[xpbdIterations=3]5s";
+
 class Settings : public ::testing::TestWithParam<SameRun> {};
 
 // A scene's own values, set by --set or in the script, leave every byte as it is; --set is a
@@ -261,20 +267,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "3s2h[method=verlet]3s[method=rk4]2s[method=implicit-euler]2s[method=explicit-euler]2s"}},
         // With the ground and a sphere in the way, on every method too.
         SameRun{"ContactByReferenceOrFastPath",
-                {"tablecloth_air_hires", "--reference", "--set", "ground=1", "--set", "groundHeight=-5.05",
-                 "--set", "sphereRadius=1", "--set", "sphereX=0.5", "--set", "sphereY=-6.02", "--keys",
-                 "20s2h[method=verlet]5s[method=rk4]3s[method=implicit-euler]3s[method=xpbd]5s"},
-                {"tablecloth_air_hires", "--threads", "2", "--set", "ground=1", "--set", "groundHeight=-5.05",
-                 "--set", "sphereRadius=1", "--set", "sphereX=0.5", "--set", "sphereY=-6.02", "--keys",
-                 "20s2h[method=verlet]5s[method=rk4]3s[method=implicit-euler]3s[method=xpbd]5s"}},
+                {"tablecloth_air_hires", "--reference", "--keys", obstacles + "20s2h" + everyMethod},
+                {"tablecloth_air_hires", "--threads", "2", "--keys", obstacles + "20s2h" + everyMethod}},
         // XPBD's sweeps go on two threads from about 300 x 300 on.
         SameRun{"ContactOnOneThreadOrTwo",
-                {"tablecloth_air_hires", "--set", "resolution=300", "--set", "method=xpbd", "--set", "ground=1",
-                 "--set", "groundHeight=-5.05", "--set", "sphereRadius=1", "--set", "sphereX=0.5", "--set", "sphereY=-6.02", "--set",
-                 "friction=0.2", "--threads", "1", "--keys", "5s2h[xpbdIterations=3]5s"},
-                {"tablecloth_air_hires", "--set", "resolution=300", "--set", "method=xpbd", "--set", "ground=1",
-                 "--set", "groundHeight=-5.05", "--set", "sphereRadius=1", "--set", "sphereX=0.5", "--set", "sphereY=-6.02", "--set",
-                 "friction=0.2", "--threads", "2", "--keys", "5s2h[xpbdIterations=3]5s"}},
+                {"tablecloth_air_hires", "--threads", "1", "--keys", xpbdOnAFineGrid},
+                {"tablecloth_air_hires", "--threads", "2", "--keys", xpbdOnAFineGrid}},
         SameRun{"OwnValuesBySet",
                 {"tablecloth_air_hires", "--set", "keyStep=0.016", "--set", "massFactor=0.35714287", "--keys",
                  "10s2h3u5s"},
@@ -395,6 +393,24 @@ TEST(Clothsim, StabilityDescribesTheStateAfterTheScript) {
     }
     EXPECT_EQ(fields(rows.back())[0], "xpbd");
     EXPECT_EQ(fields(rows.back())[3], "inf");
+}
+
+// With the ground or the sphere on, the lines of the cloth as it is, then a note that contact is
+// not in them; turned off again, no note.
+TEST(Clothsim, StabilityNotesThatContactIsLeftOut) {
+    const Outcome free = clothsim({"tablecloth", "--keys", "30s", "--stability", "-"});
+    for (const char* obstacle : {"ground=1", "sphereRadius=2"}) {
+        const Outcome touching =
+            clothsim({"tablecloth", "--set", obstacle, "--keys", "30s", "--stability", "-"});
+        ASSERT_EQ(touching.status, 0) << touching.err;
+        const auto rows = lines(touching.out);
+        ASSERT_EQ(rows.size(), 2U + methodNames.size()) << touching.out;
+        EXPECT_EQ(rows.back().rfind("# contact is not in the linearisation", 0), 0U) << rows.back();
+        EXPECT_EQ(rows[0], lines(free.out)[0]);
+    }
+    const Outcome off =
+        clothsim({"tablecloth", "--set", "ground=1", "--keys", "30s[ground=0]", "--stability", "-"});
+    EXPECT_EQ(lines(off.out).size(), 1U + methodNames.size()) << off.out;
 }
 
 // A cloth that has left the range of numbers has no linearisation.

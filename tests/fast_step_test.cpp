@@ -116,8 +116,8 @@ void putObstacles(SceneState& state) {
     const float side = cloth.particles[0].back().position.x;
     const float height = cloth.height;
     const std::pair<const char*, float> settings[] = {
-        {"groundHeight", height - 0.6f}, {"sphereRadius", 1.5f},        {"sphereX", 0.4f * side},
-        {"sphereY", height - 1.8f},      {"sphereZ", 0.5f * side},       {"friction", 0.4f},
+        {"groundHeight", height - 0.6f}, {"sphereRadius", 1.5f},   {"sphereX", 0.4f * side},
+        {"sphereY", height - 1.8f},      {"sphereZ", 0.5f * side}, {"friction", 0.4f},
     };
     for (const auto& [name, value] : settings) setParameter(state, name, std::to_string(value));
     setParameter(state, "ground", "1");
@@ -310,10 +310,14 @@ struct RandomCloth {
         // Two particles on one point: a spring of no length, which gives no force.
         if (rows > 1) cloth.particles[1][0].position = cloth.particles[0][0].position;
         if (contact) {
-            const Particle& middle = cloth.particles[static_cast<std::size_t>(rows / 2)]
-                                                    [static_cast<std::size_t>(columns / 2)];
-            cloth.obstacles = {true, -0.01f, 2.0f * parameters.setup.spacing, middle.position,
-                               static_cast<float>(seed % 4) * 0.3f, 0.02f};
+            const Particle& middle =
+                cloth.particles[static_cast<std::size_t>(rows / 2)][static_cast<std::size_t>(columns / 2)];
+            cloth.obstacles = {true,
+                               -0.01f,
+                               2.0f * parameters.setup.spacing,
+                               middle.position,
+                               static_cast<float>(seed % 4) * 0.3f,
+                               0.02f};
         }
         return cloth;
     }

@@ -147,7 +147,8 @@ void run(const Options& options) {
     if (state) writeStateCsv(state->stream(), scene.cloth());
     if (stability) {
         StabilityWorkspace workspace;
-        writeStabilityCsv(stability->stream(), analyseStability(scene.cloth(), workspace), scene.stepping);
+        writeStabilityCsv(stability->stream(), analyseStability(scene.cloth(), workspace), scene.stepping,
+                          scene.cloth().obstacles.any());
     }
     if (png) writePng(png->stream(), draw(*renderer, scene), *options.pngPath);
     if (state) state->commit();

@@ -486,7 +486,8 @@ void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWo
             }
         }
         // As advance: contact after every sub-step but XPBD's, which has it inside its sweeps.
-        if (method != Method::xpbd && cloth.obstacles.any()) eachRow(cloth, w, [&](int r) { contactRow(cloth, r); });
+        if (method != Method::xpbd && cloth.obstacles.any())
+            eachRow(cloth, w, [&](int r) { contactRow(cloth, r); });
     }
 }
 

@@ -236,9 +236,8 @@ void xpbdStep(Cloth& cloth, float h, int iterations, XpbdConstraints& c, bool me
 
 void resolveContacts(Cloth& cloth) {
     if (!cloth.obstacles.any()) return;
-    forEachFreeParticle(cloth, [&](Particle& p, std::size_t) {
-        resolveContact(cloth.obstacles, p.position, p.velocity);
-    });
+    forEachFreeParticle(
+        cloth, [&](Particle& p, std::size_t) { resolveContact(cloth.obstacles, p.position, p.velocity); });
 }
 
 void advance(Cloth& cloth, float dt, Method method, int substeps, Workspace& workspace, int xpbdIterations) {

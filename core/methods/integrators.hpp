@@ -169,6 +169,7 @@ void implicitEulerStep(Cloth& cloth, float h, ImplicitSystem& system);
 //      w = w_a + w_b the ends' inverse masses (0 for a pinned end). Both sides times k h^2, so that
 //      nothing divides by k: dlambda = -(k h^2 C + lambda + c h D) / ((k h^2 + c h) w + 1). A spring
 //      of no length has no direction: it gives no correction, as it gives no force elsewhere;
+//      after the springs of each sweep, contact with the cloth's obstacles (resolveContactMoved);
 //   4. v = (x - x_n)/h, with x - x_n summed as its own from the prediction and the corrections.
 // On one linear constraint, C + a~ lambda + gamma D = 0 is implicit Euler's equation
 // M (x - x~) = h^2 (-k C - c dC/dt) grad C^T (x~ the prediction, lambda = -h^2 (k C + c dC/dt)),
