@@ -5,7 +5,7 @@ BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 PORT ?= 8000
 
-.PHONY: all build test test-release test-asan test-fuzz test-web web serve run bench bench-web deps clean
+.PHONY: all build test test-release test-asan test-fuzz test-web web package serve run bench bench-web deps clean
 
 all: build
 
@@ -22,7 +22,7 @@ build: deps
 # for a bounded time.
 test: test-release test-asan test-fuzz
 
-test-release: build web
+test-release: build web package
 	ctest --preset $(PRESET) -j $(JOBS)
 
 # The web page's tests alone (label `web`), against the release build's clothsim.
@@ -34,6 +34,11 @@ test-web: build web
 web: deps
 	@cmake --preset web >/dev/null
 	@cmake --build --preset web -j $(JOBS)
+
+# The Debian package, build/package/clothsim_VERSION_ARCH.deb (cmake/packaging.cmake): the programs,
+# their manual pages, the studio's desktop entry, clothsim's completion and the web page.
+package: build web
+	@cpack --config $(BUILD_DIR)/CPackConfig.cmake
 
 # Serves build/web/ on this machine only: `make serve PORT=8080` for another port.
 serve:

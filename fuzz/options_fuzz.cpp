@@ -1,6 +1,7 @@
 // Command lines for clothsim: NUL-separated arguments. Whatever they hold, parsing either yields a
 // runnable request or one printable line of complaint; a parsed script means what it says, and
-// every setting it holds is one the scene takes.
+// every setting it holds is one the scene takes. What --complete offers starts with the word being
+// typed, or is the one line that hands the word to the shell.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "completion.hpp"
 #include "options.hpp"
 #include "session/parameters.hpp"
 
@@ -30,6 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         const clothsim::Options options = clothsim::parseOptions(args);
+        if (options.action == clothsim::Options::Action::complete) {
+            const std::vector<std::string> candidates = clothsim::completions(options.completeWords);
+            const std::string typed = options.completeWords.empty() ? "" : options.completeWords.back();
+            const bool shells =
+                candidates.size() == 1 && (candidates[0] == "@file" || candidates[0] == "@directory");
+            for (const std::string& candidate : candidates) check(shells || candidate.starts_with(typed));
+        }
         if (options.action != clothsim::Options::Action::run) return 0;
         check(options.scene != nullptr);
         check(options.statePath || options.statsPath || options.stabilityPath || options.pngPath ||

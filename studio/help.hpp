@@ -6,8 +6,23 @@
 
 namespace clothsim {
 
-// Every key, mouse action and control of the lab of the studio, one line after the other, for the
-// help on screen; `escape` says what Escape does in this front end.
+// One group of the studio's help: a heading and its keys, mouse actions or controls, each with
+// what it does.
+struct HelpGroup {
+    struct Item {
+        std::string control;  // "space", "h / H", "left drag"
+        std::string action;
+    };
+    std::string title;
+    std::vector<Item> items;
+};
+
+// Every key, mouse action and control of the lab of the studio, in groups; `escape` says what Escape
+// does in this front end. The help on screen and the studio's manual page show these.
+std::vector<HelpGroup> helpGroups(std::string_view escape);
+
+// The groups one line after the other, for the help on screen: each heading, then its items
+// indented, the actions in a column.
 std::vector<std::string> helpLines(std::string_view escape);
 
 }  // namespace clothsim

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "io/printable.hpp"
+#include "io/script.hpp"
 #include "session/parameters.hpp"
 #include "studio/lesson_check.hpp"
 
@@ -301,6 +302,29 @@ std::optional<Lesson> builtInLesson(std::string_view name) {
         if (source.name == name) return parseLesson(source.name, source.text);
     }
     return std::nullopt;
+}
+
+Lesson builtInLessonNamed(std::string_view name) {
+    std::optional<Lesson> lesson = builtInLesson(name);
+    if (!lesson) throw UsageError("no lesson '" + printable(name) + "'; the lessons are " + lessonNames());
+    return std::move(*lesson);
+}
+
+std::size_t lessonStepNumbered(const Lesson& lesson, std::string_view text, std::string_view source) {
+    const std::size_t steps = lesson.steps.size();
+    std::size_t step = 0;
+    bool whole = !text.empty();
+    for (const char c : text) {
+        whole = c >= '0' && c <= '9';
+        if (!whole) break;
+        step = step * 10 + static_cast<std::size_t>(c - '0');
+        if (step > steps) break;  // no overflow, whatever the length
+    }
+    if (!whole || step < 1 || step > steps) {
+        throw UsageError("bad " + std::string(source) + " '" + printable(text) + "': " + lesson.name +
+                         " has steps 1 to " + std::to_string(steps));
+    }
+    return step - 1;
 }
 
 std::vector<LessonTitle> lessonTitles() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -103,6 +104,15 @@ std::span<const LessonSource> builtInLessons();
 std::optional<Lesson> builtInLesson(std::string_view name);
 // "contact, explicit-euler, ...": the built-in lessons' names, for messages.
 std::string lessonNames();
+
+// The built-in lesson of that name, as clothsim --lesson and the web page's address take it; for
+// none, a UsageError "no lesson 'NAME'; the lessons are ...". Throws LessonError.
+Lesson builtInLessonNamed(std::string_view name);
+// The step of `lesson` that `text` counts from 1, as a learner and a link count them ("3": the
+// third), returned counted from 0; for anything but a whole number of 1 to the lesson's steps, a
+// UsageError that quotes it after `source` and names the steps there are: "bad ?step= '12':
+// corner-move has steps 1 to 9".
+std::size_t lessonStepNumbered(const Lesson& lesson, std::string_view text, std::string_view source);
 
 // A built-in lesson's name and title, for a list to pick from.
 struct LessonTitle {

@@ -50,7 +50,7 @@ double criticalOf(const Studio& studio) {
     return criticalStepOf(studio.stability(), method);
 }
 
-constexpr std::array<LessonQuantity, 22> quantities{{
+constexpr std::array<LessonQuantity, 24> quantities{{
     {"kinetic", "J", "kinetic energy", [](const Studio& s) { return s.stats().kinetic; }},
     {"gravity", "J", "gravitational energy, relative to y = 0",
      [](const Studio& s) { return s.stats().gravity; }},
@@ -88,6 +88,14 @@ constexpr std::array<LessonQuantity, 22> quantities{{
     {"iterations", "", "conjugate-gradient iterations of implicit Euler's last step",
      [](const Studio& s) {
          return s.lastSolve() ? static_cast<double>(s.lastSolve()->solverIterations) : nan;
+     }},
+    {"residual", "m", "the largest residual of a spring's equation that XPBD's last sweep left",
+     [](const Studio& s) {
+         return s.lastSolve() && s.lastSolve()->sweeps > 0 ? double{s.lastSolve()->constraintResidual} : nan;
+     }},
+    {"sweepFactor", "", "what XPBD's last sweep made of the largest residual before it",
+     [](const Studio& s) {
+         return s.lastSolve() && s.lastSolve()->sweeps > 0 ? double{s.lastSolve()->convergenceFactor()} : nan;
      }},
 }};
 

@@ -484,6 +484,10 @@ TEST(Clothsim, InformationalOptions) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: clothsim SCENE"), std::string::npos);
 
+    const Outcome complete = clothsim({"--complete", "flag", "--set", "method=r"});
+    EXPECT_EQ(complete.status, 0);
+    EXPECT_EQ(complete.out, "method=rk4\n");
+
     const Outcome list = clothsim({"--list"});
     EXPECT_EQ(list.status, 0);
     const auto names = lines(list.out);

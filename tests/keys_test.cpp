@@ -124,9 +124,24 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyPress,
                              return std::get<0>(info.param) + "_" + std::string(std::get<1>(info.param).name);
                          });
 
+// The table help texts and manual pages print: each key the cases above bind, once, and no other.
+TEST(KeyMeanings, NameExactlyTheBoundKeys) {
+    std::multiset<unsigned char> listed;
+    for (const KeyMeaning& meaning : keyMeanings()) {
+        listed.insert(static_cast<unsigned char>(meaning.key));
+        EXPECT_FALSE(meaning.action.empty()) << meaning.key;
+    }
+    std::multiset<unsigned char> bound;
+    for (const KeyCase& c : keyCases) {
+        if (c.action != Action::ignored) bound.insert(c.key);
+    }
+    EXPECT_EQ(listed, bound);
+}
+
+// Every code the table does not list does nothing.
 TEST(KeyPress, EveryUnboundCodeIsIgnored) {
-    const std::set<unsigned char> bound{'h', 'H', 'u', 'U', 'n', 'N', 's', 'w',
-                                        'W', 'x', 'X', 'y', 'Y', 'z', 'Z'};
+    std::set<unsigned char> bound;
+    for (const KeyMeaning& meaning : keyMeanings()) bound.insert(static_cast<unsigned char>(meaning.key));
     SceneState state = startState(*findScene("flag"));
     const auto before = test::snapshot(state.cloth());
     for (int code = 0; code < 256; ++code) {

@@ -178,5 +178,36 @@ TEST(Lesson, EveryBuiltInOneReadsAndCanBeDrawn) {
     EXPECT_FALSE(builtInLesson("no-such-lesson"));
 }
 
+// A lesson and a step named as a link names them: the built-in lesson, or what is wrong with the
+// name and which lessons there are; the step counted from 1, or the steps there are.
+TEST(Lesson, IsNamedAndCountedAsALinkNamesIt) {
+    const LessonSource& first = builtInLessons().front();
+    const Lesson lesson = builtInLessonNamed(first.name);
+    EXPECT_EQ(lesson.name, first.name);
+    try {
+        builtInLessonNamed("sail\n");
+        ADD_FAILURE() << "no lesson 'sail' is taken";
+    } catch (const UsageError& e) {
+        EXPECT_EQ(std::string(e.what()), "no lesson 'sail\\x0A'; the lessons are " + lessonNames());
+    }
+
+    const std::size_t steps = lesson.steps.size();
+    ASSERT_GE(steps, 2U);
+    EXPECT_EQ(lessonStepNumbered(lesson, "1", "?step="), 0U);
+    EXPECT_EQ(lessonStepNumbered(lesson, std::to_string(steps), "?step="), steps - 1);
+    EXPECT_EQ(lessonStepNumbered(lesson, "02", "?step="), 1U);
+    const std::string range = ": " + lesson.name + " has steps 1 to " + std::to_string(steps);
+    for (const std::string& wrong :
+         {std::string("0"), std::to_string(steps + 1), std::string(""), std::string("-1"), std::string("1.5"),
+          std::string("2x"), std::string("99999999999999999999")}) {
+        try {
+            lessonStepNumbered(lesson, wrong, "?step=");
+            ADD_FAILURE() << "step '" << wrong << "' is taken";
+        } catch (const UsageError& e) {
+            EXPECT_EQ(std::string(e.what()), "bad ?step= '" + wrong + "'" + range);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace clothsim

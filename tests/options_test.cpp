@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "session/keys.hpp"
+#include "session/parameters.hpp"
+
 namespace clothsim {
 namespace {
 
@@ -52,6 +55,71 @@ TEST(Options, SettingsInTheOrderGiven) {
     EXPECT_EQ(options.settings,
               (std::vector<Setting>{{"keyStep", "0.002"}, {"windStrength", "6"}, {"keyStep", "1e-3"}}));
     EXPECT_EQ(options.script, (Script{KeyRun{1, 's'}, Setting{"gravity", "1"}, KeyRun{1, 's'}}));
+}
+
+// A value each kind of option takes; the files differ, as two outputs may not name the same one.
+std::vector<std::string> withValue(const CommandOption& option) {
+    std::vector<std::string> args{std::string(option.name)};
+    switch (option.value) {
+        case OptionValue::file: args.push_back("out" + std::string(option.name) + ".csv"); break;
+        case OptionValue::directory: args.push_back("frames"); break;
+        case OptionValue::setting: args.push_back("keyStep=0.001"); break;
+        case OptionValue::script: args.push_back("3s"); break;
+        case OptionValue::lesson: args.push_back("one-step"); break;
+        case OptionValue::size: args.insert(args.end(), {"64x48", "--png", "picture.png"}); break;
+        case OptionValue::count: args.push_back("2"); break;
+        case OptionValue::rest: args.insert(args.end(), {"flag", "--st"}); break;
+        case OptionValue::none: break;
+    }
+    return args;
+}
+
+// The table is what the parser reads: every option in it is taken, as "--name VALUE" and as
+// "--name=VALUE", and a switch takes no value.
+TEST(OptionTable, EveryOptionIsTakenByTheParser) {
+    for (const CommandOption& option : commandOptions()) {
+        std::vector<std::string> args = withValue(option);
+        if (!option.alone) args.insert(args.begin(), "tablecloth");
+        Options parsed;
+        ASSERT_NO_THROW(parsed = parse(args)) << option.name;
+        EXPECT_EQ(parsed.action == Options::Action::run, !option.alone) << option.name;
+        if (option.argument.empty()) {
+            EXPECT_THROW(parse({"tablecloth", std::string(option.name) + "=1"}), UsageError) << option.name;
+        } else if (option.value != OptionValue::rest) {
+            args[option.alone ? 0 : 1] += "=" + args[option.alone ? 1 : 2];
+            args.erase(args.begin() + (option.alone ? 1 : 2));
+            EXPECT_NO_THROW(parse(args)) << option.name;
+        }
+        if (!option.alias.empty()) {
+            EXPECT_NO_THROW(parse({std::string(option.alias)})) << option.alias;
+        }
+    }
+}
+
+// --help is made from the tables: every option with its value, every key and every parameter.
+TEST(OptionTable, HelpNamesEveryOptionKeyAndParameter) {
+    const std::string help = usage();
+    for (const CommandOption& option : commandOptions()) {
+        std::string term(option.name);
+        if (!option.argument.empty()) term.append(" ").append(option.argument);
+        EXPECT_NE(help.find("  " + term), std::string::npos) << term;
+        if (!option.alone) {
+            EXPECT_NE(help.find("[" + term + "]"), std::string::npos) << "the synopsis names " << term;
+        }
+    }
+    for (const KeyMeaning& meaning : keyMeanings()) {
+        EXPECT_NE(help.find("\n  " + std::string(1, meaning.key) + "  "), std::string::npos) << meaning.key;
+    }
+    for (const Parameter& parameter : parameters()) {
+        EXPECT_NE(help.find("\n  " + std::string(parameter.name) + " "), std::string::npos) << parameter.name;
+    }
+}
+
+TEST(Options, CompleteTakesEveryWordAfterIt) {
+    const Options options = parse({"--complete", "flag", "--set", ""});
+    EXPECT_EQ(options.action, Options::Action::complete);
+    EXPECT_EQ(options.completeWords, (std::vector<std::string>{"flag", "--set", ""}));
+    EXPECT_EQ(parse({"flag", "--complete"}).completeWords, std::vector<std::string>{});
 }
 
 struct RefusedOption {

@@ -24,7 +24,16 @@ TEST(StudioCommandLine, HelpNamesEveryOptionAndScene) {
         << run.out;
     std::string names;
     for (const Scene& scene : allScenes()) names.append(names.empty() ? "" : ", ").append(scene.name);
-    EXPECT_NE(run.out.find("one of " + names + " (default tablecloth)"), std::string::npos) << run.out;
+    // The help is wrapped to the terminal's width: read it as one line.
+    std::string flowing;
+    for (const char c : run.out) {
+        if (c != ' ' && c != '\n') {
+            flowing += c;
+        } else if (!flowing.empty() && flowing.back() != ' ') {
+            flowing += ' ';
+        }
+    }
+    EXPECT_NE(flowing.find("one of " + names + " (default tablecloth)"), std::string::npos) << run.out;
     for (const char* option : {"--set NAME=VALUE", "--keys SCRIPT", "--frame-times FILE"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }

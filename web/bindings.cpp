@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +61,8 @@ SliderSetting sliderAt(int index, double position) {
     return {formatValue(parameter, value), sliderText(parameter, value)};
 }
 
-WebSession::WebSession() : studio_(*findScene(firstScene), makeFolder(recordingsFolder)) {}
+WebSession::WebSession()
+    : studio_(*findScene(firstScene), makeFolder(recordingsFolder)), titles_(lessonTitles()) {}
 
 int WebSession::sceneIndex() const { return static_cast<int>(studio_.state().scene - allScenes().data()); }
 
@@ -141,6 +143,42 @@ std::vector<StabilityLine> WebSession::stabilityLines() const {
 const EnergyPlot& WebSession::energyPlot(double height) {
     plot_.layOut(studio_.energyHistory(), height);
     return plot_;
+}
+
+bool WebSession::lessonsShown() const { return studio_.lessonsShown(); }
+LessonView WebSession::lessonView() const { return clothsim::lessonView(lessons_, titles_); }
+
+bool WebSession::openLesson(const std::string& name, int step) {
+    if (!lessons_.open(name, static_cast<std::size_t>(std::max(step, 0)))) return false;
+    if (!studio_.lessonsShown()) studio_.key('l');
+    return true;
+}
+
+void WebSession::closeLesson() { lessons_.close(); }
+void WebSession::nextStep() { lessons_.next(); }
+void WebSession::backStep() { lessons_.back(); }
+bool WebSession::doIt() { return lessons_.doIt(studio_); }
+
+void WebSession::answer(int k) {
+    if (k >= 0) lessons_.answer(static_cast<std::size_t>(k));
+}
+
+LessonChoice lessonChoice(const std::string& name, const std::string& step) {
+    LessonChoice choice;
+    try {
+        const Lesson lesson = builtInLessonNamed(name);
+        choice.name = lesson.name;
+        try {
+            choice.step = static_cast<int>(lessonStepNumbered(lesson, step, "?step="));
+        } catch (const UsageError& e) {
+            choice.stepFault = e.what();
+        }
+    } catch (const UsageError& e) {
+        choice.lessonFault = e.what();
+    } catch (const LessonError& e) {
+        choice.lessonFault = e.what();
+    }
+    return choice;
 }
 
 SceneChoice sceneChoice(const std::string& name) {
@@ -287,6 +325,51 @@ val energyPlotOf(WebSession& session, double height) {
     return graph;
 }
 
+val lessonViewOf(const WebSession& session) {
+    const LessonView view = session.lessonView();
+    val shown = val::object();
+    shown.set("heading", view.heading);
+    val lessons = val::array();
+    for (const LessonListItem& item : view.lessons) {
+        val entry = val::object();
+        entry.set("label", item.label);
+        entry.set("name", item.name);
+        entry.set("title", item.title);
+        lessons.call<void>("push", entry);
+    }
+    shown.set("lessons", lessons);
+    shown.set("hint", view.hint);
+    shown.set("lesson", view.lesson);
+    shown.set("place", view.place);
+    shown.set("text", view.text);
+    shown.set("action", view.action);
+    shown.set("doIt", view.doIt);
+    shown.set("fault", view.fault);
+    shown.set("look", view.look);
+    shown.set("lookTarget", view.lookTarget);
+    shown.set("lookParameter", view.lookParameter);
+    shown.set("question", view.question);
+    shown.set("back", view.back);
+    shown.set("next", view.next);
+    shown.set("all", view.all);
+    shown.set("step", view.step);
+    val answers = val::array();
+    for (const AnswerView& answer : view.answers) {
+        val entry = val::object();
+        entry.set("label", answer.label);
+        entry.set("text", answer.text);
+        entry.set("why", answer.why);
+        entry.set("right", answer.right);
+        entry.set("chosen", answer.chosen);
+        answers.call<void>("push", entry);
+    }
+    shown.set("answers", answers);
+    shown.set("answered", view.answered);
+    shown.set("canGoBack", view.canGoBack);
+    shown.set("canGoOn", view.canGoOn);
+    return shown;
+}
+
 template <typename Lines>
 val listOf(const Lines& lines) {
     val list = val::array();
@@ -326,6 +409,11 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
         .field("width", &SizeChoice::width)
         .field("height", &SizeChoice::height)
         .field("fault", &SizeChoice::fault);
+    value_object<LessonChoice>("LessonChoice")
+        .field("name", &LessonChoice::name)
+        .field("step", &LessonChoice::step)
+        .field("lessonFault", &LessonChoice::lessonFault)
+        .field("stepFault", &LessonChoice::stepFault);
     value_object<SliderSetting>("SliderSetting")
         .field("value", &SliderSetting::value)
         .field("text", &SliderSetting::text);
@@ -337,6 +425,13 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
     function("sliderAt", &sliderAt);
     function("sceneChoice", &sceneChoice);
     function("sizeChoice", &sizeChoice);
+    function("lessonChoice", &lessonChoice);
+    function("lessonColours", optional_override([]() {
+                 val colours = val::object();
+                 colours.set("look", lookColour);
+                 colours.set("right", rightColour);
+                 return colours;
+             }));
     function("helpLines",
              optional_override([](const std::string& escape) { return listOf(helpLines(escape)); }));
     function("energyCurves", &curveList);
@@ -376,7 +471,15 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
         .function("restore", &WebSession::restore)
         .function("stabilityLines",
                   optional_override([](const WebSession& s) { return listOf(s.stabilityLines()); }))
-        .function("energyPlot", &energyPlotOf);
+        .function("energyPlot", &energyPlotOf)
+        .function("lessonsShown", &WebSession::lessonsShown)
+        .function("lessonView", &lessonViewOf)
+        .function("openLesson", &WebSession::openLesson)
+        .function("closeLesson", &WebSession::closeLesson)
+        .function("nextStep", &WebSession::nextStep)
+        .function("backStep", &WebSession::backStep)
+        .function("doIt", &WebSession::doIt)
+        .function("answer", &WebSession::answer);
 
     class_<ScriptReplay>("Replay")
         .constructor<WebSession&, const std::string&, const std::string&>()

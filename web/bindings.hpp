@@ -9,6 +9,9 @@
 #include "session/parameters.hpp"
 #include "studio/energy_plot.hpp"
 #include "studio/frame_picture.hpp"
+#include "studio/lesson.hpp"
+#include "studio/lesson_check.hpp"
+#include "studio/lesson_view.hpp"
 #include "studio/mouse.hpp"
 #include "studio/replay.hpp"
 #include "studio/stability_line.hpp"
@@ -86,10 +89,28 @@ public:
     // The energy graph laid out `height` pixels high (see EnergyPlot).
     const EnergyPlot& energyPlot(double height);
 
+    // The lessons' panel, which "l" shows and hides: what it shows (see LessonView) and the
+    // learner's moves in it, as the studio's panel makes them (see LessonSession).
+    bool lessonsShown() const;
+    LessonView lessonView() const;
+    // Opens the built-in lesson `name` at step `step` (from 0, kept within the lesson) and shows the
+    // panel; false, and nothing changes, when there is no lesson of that name.
+    bool openLesson(const std::string& name, int step);
+    void closeLesson();
+    void nextStep();
+    void backStep();
+    // The step's action done through the session, recorded as the keys and the lab record it;
+    // false when it could not be done, and the view's fault says why.
+    bool doIt();
+    // The learner picks answer `k` of the step's question.
+    void answer(int k);
+
     Studio& studio() { return studio_; }
 
 private:
     Studio studio_;
+    LessonSession lessons_;
+    std::vector<LessonTitle> titles_;
     StudioMouse mouse_;
     FramePicture picture_;
     std::array<float, 16> clip_{};
@@ -119,6 +140,17 @@ struct SizeChoice {
     std::string fault;
 };
 SizeChoice sizeChoice(const std::string& text, const std::string& source);
+
+// ?lesson=NAME&step=N of the page's address: the built-in lesson, checked as clothsim checks
+// --lesson, and its step counted from 1 (returned from 0). A fault in clothsim's words, naming the
+// lessons there are or the lesson's steps; a step the lesson lacks leaves its first one.
+struct LessonChoice {
+    std::string name;  // empty for a lesson there is not
+    int step = 0;
+    std::string lessonFault;
+    std::string stepFault;
+};
+LessonChoice lessonChoice(const std::string& name, const std::string& step);
 
 // A clothsim script pressed into the page's session as keys of the canvas and changes in the panel,
 // in slices between the page's frames (see Replay). A script that does not parse, or that holds a

@@ -23,7 +23,7 @@ export function takeKeys(canvas, press) {
     canvas.focus();
   };
   for (const [id, key] of [['play', ' '], ['step', 's'], ['reset', 'r'], ['strain', 'c'], ['help-button', '?'],
-                           ['record', 'k']]) {
+                           ['lessons-button', 'l'], ['record', 'k']]) {
     element(id).addEventListener('click', pressing(key));
   }
   element('outlines').addEventListener('change', (event) => pressing(event.target.checked ? 'w' : 'W')());

@@ -34,6 +34,7 @@ export class Lab {
     const set = (value) => this.change(() => this.clothsim.set(parameter.name, value));
     const row = document.createElement('div');
     row.className = 'lab-row';
+    row.dataset.parameter = parameter.name;
     const name = document.createElement('label');
     name.textContent = parameter.name;
     name.title = parameter.about;

@@ -1,14 +1,20 @@
 // The page's address: #SCENE names the scene on show, ?keys=SCRIPT presses a clothsim script
-// after it opens, ?size=WIDTHxHEIGHT sets the picture's size in pixels. Each is checked as clothsim
-// checks its options, by the session's own checks: what is wrong is said above the picture in
-// clothsim's words, with what would be right, and the page opens all the same, on the scene on
-// show, at its own size, without the keys. "Link to this moment" is the address of what the page
-// shows.
+// after it opens, ?size=WIDTHxHEIGHT sets the picture's size in pixels, ?lesson=NAME&step=N opens a
+// lesson at a step (counted from 1; the first without ?step=). Each is checked as clothsim checks
+// its options, by the session's own checks: what is wrong is said above the picture in clothsim's
+// words, with what would be right, and the page opens all the same, on the scene on show, at its
+// own size, without the keys, with no lesson open (or at the lesson's first step). "Link to this
+// moment" is the address of what the page shows, the lesson and step on show included.
 import { element } from './dom.js';
 
 const sceneInAddress = () => decodeURIComponent(location.hash.slice(1));
 // What the query may hold, once each.
-const options = ['keys', 'size'];
+const options = ['keys', 'size', 'lesson', 'step'];
+// "?a=, ?b= and ?c=".
+const listed = (names) => {
+  const shown = names.map((name) => `?${name}=`);
+  return shown.length < 2 ? shown.join('') : `${shown.slice(0, -1).join(', ')} and ${shown.at(-1)}`;
+};
 
 export class Links {
   // changed: called when the address changed the session.
@@ -22,7 +28,7 @@ export class Links {
     const twice = named.filter((name) => options.includes(name) && query.getAll(name).length > 1);
     if (unknown.length > 0) {
       this.faults.set('query', `unknown ${unknown.map((name) => `?${name}=`).join(', ')}; the address takes ${
-        options.map((name) => `?${name}=`).join(' and ')}`);
+        listed(options)}`);
     } else if (twice.length > 0) {
       this.faults.set('query', `?${twice[0]}= is given twice`);
     }
@@ -38,10 +44,25 @@ export class Links {
       }
     }
     this.script = query.get('keys');
+    // ?lesson=NAME&step=N as [name, step from 0], or null.
+    this.lesson = null;
+    const lesson = query.get('lesson');
+    const step = query.get('step');
+    if (lesson !== null) {
+      const choice = clothsim.module.lessonChoice(lesson, step === null ? '1' : step);
+      if (choice.lessonFault !== '') {
+        this.faults.set('lesson', `${choice.lessonFault} (no lesson is open)`);
+      } else {
+        this.lesson = [choice.name, choice.step];
+        if (choice.stepFault !== '') this.faults.set('step', `${choice.stepFault} (the lesson opens at its first step)`);
+      }
+    } else if (step !== null) {
+      this.faults.set('step', '?step= counts the steps of the lesson that ?lesson= names, and none is named');
+    }
   }
 
-  // Opens the scene the address names (or keeps the one on show), then has `presses` press its keys:
-  // not after a scene the address names wrongly.
+  // Opens the scene the address names (or keeps the one on show), then has `presses` press its keys
+  // (not after a scene the address names wrongly), and opens the lesson it names at its step.
   follow(presses) {
     this.presses = presses;
     if (this.openNamed()) {
@@ -50,6 +71,10 @@ export class Links {
       }
     } else if (this.script) {
       this.say('keys', 'the keys of ?keys= are for the scene named, so none was pressed');
+    }
+    if (this.lesson) {
+      this.clothsim.session.openLesson(...this.lesson);
+      this.changed();
     }
     window.addEventListener('hashchange', () => {
       if (sceneInAddress() !== this.clothsim.sceneOnShow().name) this.openNamed();
@@ -101,10 +126,14 @@ export class Links {
     }
   }
 
-  update() {
+  // lesson: the lessons' panel as the session has it (its lesson and step, when one is open).
+  update(lesson) {
     const session = this.clothsim.session;
     const script = session.script();
-    const query = script ? `?keys=${encodeURIComponent(script)}` : '';
+    const parts = [];
+    if (lesson.lesson !== '') parts.push(`lesson=${encodeURIComponent(lesson.lesson)}`, `step=${lesson.step}`);
+    if (script) parts.push(`keys=${encodeURIComponent(script)}`);
+    const query = parts.length > 0 ? `?${parts.join('&')}` : '';
     element('link').href = `${location.href.split(/[?#]/)[0]}${query}#${this.clothsim.sceneOnShow().name}`;
     element('link-note').textContent = session.handMoved() ? '(without what the mouse did to the cloth)' : '';
   }

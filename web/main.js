@@ -9,7 +9,8 @@
 //   lab.js       the lab's rows and the stability lines
 //   graph.js     the energy graph and its legend
 //   input.js     keys, mouse, controls and the scene chooser
-//   links.js     the address: #SCENE, ?keys=, ?size=, the link to a moment
+//   lessons.js   the lessons' panel and the glow on what a step points at
+//   links.js     the address: #SCENE, ?keys=, ?size=, ?lesson= and ?step=, the link to a moment
 //   download.js  recordings and the exported state
 //
 // For scripts and tests, window.clothsim: open(scene), keys(script) (a promise), set(name, value),
@@ -21,6 +22,7 @@ import { offerScenes, takeKeys, takeMouse } from './input.js';
 import { ClothGl } from './gl.js';
 import { EnergyGraph } from './graph.js';
 import { Lab } from './lab.js';
+import { Lessons } from './lessons.js';
 import { Links } from './links.js';
 import { Panels } from './panels.js';
 import { startSession } from './session.js';
@@ -58,6 +60,7 @@ async function main() {
   const panels = new Panels(clothsim);
   const lab = new Lab(clothsim, changed);
   const graph = new EnergyGraph(clothsim);
+  const lessons = new Lessons(clothsim, changed, canvas);
   const recordings = new Recordings(module);
 
   // The scene on show, once it changed: its rows of the lab, its title and its address.
@@ -108,8 +111,10 @@ async function main() {
     if (panelsShown) {
       lab.update();
       graph.draw();
-      links.update();
     }
+    // After the lab's rows, one of which may glow.
+    lessons.update();
+    if (panelsShown) links.update(lessons.view);
     dirty = false;
   }
 

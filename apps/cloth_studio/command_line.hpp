@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "io/help_page.hpp"
 #include "io/session_start.hpp"
 
 namespace clothsim {
@@ -23,6 +24,19 @@ struct StudioOptions {
 // UsageError, naming the valid choices, before anything opens.
 StudioOptions parseStudioOptions(std::span<const std::string> args);
 
+// One option of the studio's own, as --help and the manual page show it.
+struct StudioOption {
+    std::string_view name;      // "--frame-times"
+    std::string_view argument;  // "FILE"; empty for a switch
+    std::string_view help;
+    bool repeatable = false;
+};
+
+// The studio's own options, in the order --help lists them; the parser names them from here.
+std::span<const StudioOption> studioOptions();
+
+// The studio's documentation: --help prints it, the manual page is made from it.
+HelpPage studioHelp();
 std::string studioUsage();
 
 }  // namespace clothsim

@@ -8,6 +8,8 @@
 #include <array>
 #include <cfloat>
 
+#include "studio/lesson_view.hpp"
+
 namespace clothsim {
 
 namespace {

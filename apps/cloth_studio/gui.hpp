@@ -15,9 +15,9 @@ constexpr CellColour dimInk{0.75f, 0.75f, 0.8f};
 constexpr CellColour warningInk{1.0f, 0.4f, 0.4f};     // a step over its limit
 constexpr CellColour fieldColour{0.2f, 0.24f, 0.36f};  // sliders, text fields, the choice of method
 constexpr CellColour buttonColour{0.24f, 0.36f, 0.6f};
-constexpr CellColour listColour{0.08f, 0.08f, 0.11f};   // an open list of choices
-constexpr CellColour lookColour{1.0f, 0.72f, 0.12f};    // the frame around what a lesson points at
-constexpr CellColour rightColour{0.25f, 0.85f, 0.45f};  // the right answer to a lesson's question
+constexpr CellColour listColour{0.08f, 0.08f, 0.11f};  // an open list of choices
+// What a lesson points at and a question's right answer have the lessons' colours, lookColour and
+// rightColour, which the web page shows too (studio/lesson_view.hpp).
 
 // GLUT reports a notch of the mouse wheel as a press of these buttons.
 constexpr int wheelUp = 3;

@@ -43,85 +43,86 @@ bool LessonPanel::draw(Gui& gui, Studio& studio, ImVec2 topLeft, float height) {
         return std::tuple(session_.lesson(), session_.stepIndex(), session_.answered());
     };
     const auto before = where();
+    const LessonView view = lessonView(session_, titles_);
     gui.beginPanel("lessons", topLeft, ImVec2(0.0f, 0.0f), width, Gui::Layer::beside, height);
     const float footHeight = ImGui::GetFrameHeightWithSpacing();
     const float body = std::max(height - 2.0f * Gui::margin - footHeight, ImGui::GetFrameHeight());
     bool changed = false;
     ImGui::BeginChild("lesson", ImVec2(0.0f, body));
     ImGui::PushTextWrapPos(0.0f);
-    if (session_.lesson() == nullptr) {
-        list();
+    // The view drawn whole as it was when the frame began: a lesson picked from the list shows from
+    // the next frame on, its foot too.
+    if (view.lesson.empty()) {
+        list(view);
     } else {
-        changed = step(studio);
+        changed = step(view, studio);
     }
     ImGui::PopTextWrapPos();
     ImGui::EndChild();
-    foot();
+    foot(view);
     gui.endPanel();
     return changed || where() != before;
 }
 
-void LessonPanel::list() {
+void LessonPanel::list(const LessonView& view) {
     shown_ = nullptr;
-    wrapped("Lessons: pick one to begin", dimInk);
-    for (std::size_t k = 0; k < titles_.size(); ++k) {
+    wrapped(view.heading, dimInk);
+    for (std::size_t k = 0; k < view.lessons.size(); ++k) {
+        const LessonListItem& item = view.lessons[k];
         ImGui::PushID(static_cast<int>(k));
-        if (choice(std::to_string(k + 1), titles_[k].title)) session_.open(titles_[k].name);
+        if (choice(item.label, item.title)) session_.open(item.name);
         ImGui::PopID();
     }
 }
 
-bool LessonPanel::step(Studio& studio) {
-    const LessonStep& step = *session_.step();
-    if (shown_ != &step) ImGui::SetScrollY(0.0f);
-    shown_ = &step;
-    wrapped(session_.lesson()->title, dimInk);
-    wrapped(session_.place() + ": " + step.title);
+bool LessonPanel::step(const LessonView& view, Studio& studio) {
+    const LessonStep* step = session_.step();
+    if (shown_ != step) ImGui::SetScrollY(0.0f);
+    shown_ = step;
+    wrapped(view.heading, dimInk);
+    wrapped(view.place);
     ImGui::Separator();
-    wrapped(step.text);
+    wrapped(view.text);
     bool changed = false;
-    if (step.action) {
+    if (!view.action.empty()) {
         ImGui::Spacing();
-        wrapped("Do: " + step.action->text);
-        if (ImGui::Button("Do it")) {
+        wrapped(view.action);
+        if (ImGui::Button(view.doIt.c_str())) {
             session_.doIt(studio);
             changed = true;
         }
-        if (!session_.fault().empty()) wrapped(session_.fault(), warningInk);
+        if (!view.fault.empty()) wrapped(view.fault, warningInk);
     }
-    if (const LessonLook* look = session_.look()) {
+    if (!view.look.empty()) {
         ImGui::Spacing();
-        wrapped("Look: " + lookName(*look), lookColour);
+        wrapped(view.look, lookColour);
     }
-    if (step.question) question(*step.question);
+    if (!view.question.empty()) question(view);
     // Room under the last line, so that it shows whole once the text is scrolled to its end.
     ImGui::Spacing();
     return changed;
 }
 
-void LessonPanel::question(const LessonQuestion& question) {
+void LessonPanel::question(const LessonView& view) {
     ImGui::Spacing();
-    wrapped("Question: " + question.text);
-    const std::optional<std::size_t>& answered = session_.answered();
-    for (std::size_t k = 0; k < question.answers.size(); ++k) {
-        const LessonAnswer& answer = question.answers[k];
+    wrapped(view.question);
+    for (std::size_t k = 0; k < view.answers.size(); ++k) {
+        const AnswerView& answer = view.answers[k];
         ImGui::PushID(static_cast<int>(k));
-        const std::string letter(1, static_cast<char>('A' + k));
-        if (!answered) {
-            if (choice(letter, answer.text)) session_.answer(k);
+        if (!view.answered) {
+            if (choice(answer.label, answer.text)) session_.answer(k);
         } else {
             // The right answer marked, the one chosen named; every answer's why under it.
-            const bool chosen = *answered == k;
             if (answer.right) {
                 mark(rightColour);
-            } else if (chosen) {
+            } else if (answer.chosen) {
                 mark(warningInk);
             } else {
                 ImGui::Dummy(ImVec2(choiceWidth, ImGui::GetFrameHeight()));
             }
             ImGui::SameLine();
             ImGui::BeginGroup();
-            wrapped(answer.text + (chosen ? " (your answer)" : ""), answer.right ? rightColour : ink);
+            wrapped(answer.text, answer.right ? rightColour : ink);
             if (!answer.why.empty()) wrapped(answer.why, dimInk);
             ImGui::EndGroup();
         }
@@ -129,23 +130,21 @@ void LessonPanel::question(const LessonQuestion& question) {
     }
 }
 
-void LessonPanel::foot() {
-    if (session_.lesson() == nullptr) {
+void LessonPanel::foot(const LessonView& view) {
+    if (view.lesson.empty()) {
         ImGui::AlignTextToFramePadding();
-        wrapped("l hides the lessons", dimInk);
+        wrapped(view.hint, dimInk);
         return;
     }
-    const bool first = session_.stepIndex() == 0;
-    const bool last = session_.stepIndex() + 1 == session_.lesson()->steps.size();
-    ImGui::BeginDisabled(first);
-    if (ImGui::Button("Back")) session_.back();
+    ImGui::BeginDisabled(!view.canGoBack);
+    if (ImGui::Button(view.back.c_str())) session_.back();
     ImGui::EndDisabled();
     ImGui::SameLine();
-    ImGui::BeginDisabled(last);
-    if (ImGui::Button("Next")) session_.next();
+    ImGui::BeginDisabled(!view.canGoOn);
+    if (ImGui::Button(view.next.c_str())) session_.next();
     ImGui::EndDisabled();
     ImGui::SameLine();
-    if (ImGui::Button("All lessons")) session_.close();
+    if (ImGui::Button(view.all.c_str())) session_.close();
 }
 
 }  // namespace clothsim

@@ -4,6 +4,7 @@
 
 #include "gui.hpp"
 #include "studio/lesson_check.hpp"
+#include "studio/lesson_view.hpp"
 #include "studio/studio.hpp"
 
 namespace clothsim {
@@ -14,8 +15,8 @@ namespace clothsim {
 // recorded as keys and settings are), what the step points at in the colour of the frame that
 // highlights it, and its question with a button per answer; once one is chosen, the right answer
 // is marked and every answer's why shown. Back, Next and the way back to the list stay at the
-// panel's foot while the rest scrolls. Where the learner is lives in a LessonSession; the panel
-// only lays it out.
+// panel's foot while the rest scrolls. Where the learner is lives in a LessonSession, and what the
+// panel says of it in a LessonView, which the web page lays out too; the panel only lays it out.
 class LessonPanel {
 public:
     static constexpr float width = 270.0f;
@@ -31,10 +32,10 @@ public:
     const LessonLook* look() const { return session_.look(); }
 
 private:
-    void list();
-    bool step(Studio& studio);
-    void question(const LessonQuestion& question);
-    void foot();
+    void list(const LessonView& view);
+    bool step(const LessonView& view, Studio& studio);
+    void question(const LessonView& view);
+    void foot(const LessonView& view);
 
     LessonSession session_;
     std::vector<LessonTitle> titles_;

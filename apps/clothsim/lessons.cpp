@@ -27,11 +27,10 @@ Lesson lessonNamed(const std::string& name) {
             const std::string stem = name.substr(slash == std::string::npos ? 0 : slash + 1);
             return parseLesson(stem.substr(0, stem.size() - 3), text.str());
         }
-        if (std::optional<Lesson> lesson = builtInLesson(name)) return std::move(*lesson);
+        return builtInLessonNamed(name);
     } catch (const LessonError& e) {
         throw UsageError(e.what());
     }
-    throw UsageError("no lesson '" + printable(name) + "'; the lessons are " + lessonNames());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "completion.hpp"
 #include "io/output_file.hpp"
 #include "lessons.hpp"
 #include "options.hpp"
@@ -34,6 +35,11 @@ int main(int argc, char** argv) {
                 if (std::fflush(stdout) != 0) return 1;
                 return status;
             }
+            case clothsim::Options::Action::complete:
+                for (const std::string& candidate : clothsim::completions(options.completeWords)) {
+                    std::puts(candidate.c_str());
+                }
+                break;
             case clothsim::Options::Action::run: clothsim::run(options); break;
         }
         return std::fflush(stdout) == 0 ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "session/keys.hpp"
 
+#include <array>
 #include <utility>
 
 namespace clothsim {
@@ -24,7 +25,27 @@ KeyResult moveEye(float& coordinate, double by) {
     return {true, 0.0f};
 }
 
+constexpr std::array meanings{
+    KeyMeaning{'s', "one time step of the scene's key step"},
+    KeyMeaning{'h', "move the corner particle (0, 0) up by 0.1, then one step of the move step"},
+    KeyMeaning{'H', "move the corner particle down by 0.1, then one step of the move step"},
+    KeyMeaning{'u', "move the corner particle by +0.1 along x, then one step of the move step"},
+    KeyMeaning{'U', "move the corner particle by -0.1 along x, then one step of the move step"},
+    KeyMeaning{'n', "move the corner particle by +0.1 along z, then one step of the move step"},
+    KeyMeaning{'N', "move the corner particle by -0.1 along z, then one step of the move step"},
+    KeyMeaning{'x', "move the camera's eye by +0.1 along x"},
+    KeyMeaning{'X', "move the camera's eye by -0.1 along x"},
+    KeyMeaning{'y', "move the camera's eye by +0.1 along y"},
+    KeyMeaning{'Y', "move the camera's eye by -0.1 along y"},
+    KeyMeaning{'z', "move the camera's eye by +0.1 along z"},
+    KeyMeaning{'Z', "move the camera's eye by -0.1 along z"},
+    KeyMeaning{'w', "draw the cells as outlines"},
+    KeyMeaning{'W', "draw the cells filled"},
+};
+
 }  // namespace
+
+std::span<const KeyMeaning> keyMeanings() { return meanings; }
 
 KeyResult applyKey(SceneState& state, unsigned char key) {
     switch (key) {

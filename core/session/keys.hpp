@@ -1,5 +1,8 @@
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "session/scene_state.hpp"
 
 namespace clothsim {
@@ -15,5 +18,14 @@ struct KeyResult {
 // by 0.1. Every other key is ignored. Each step is advance() with the stepping's method and
 // sub-steps.
 KeyResult applyKey(SceneState& state, unsigned char key);
+
+// What a bound key does, in words, for help texts and manual pages.
+struct KeyMeaning {
+    char key;
+    std::string_view action;
+};
+
+// The keys applyKey binds, each once, in the order help texts list them.
+std::span<const KeyMeaning> keyMeanings();
 
 }  // namespace clothsim

@@ -706,7 +706,7 @@ def case_lessons(studio, clothsim):
         raise Failure(f"the frame {frame} does not go round the cloth {cloth}")
     back, forward, _ = panel.foot()
     panel = panel.press(forward, "after Next")
-    lab = Lab(studio, parameters=12)
+    lab = Lab(studio, parameters=13)  # tablecloth has no windStrength
     gravity = lab.rows[-1]  # the lab's last row
     row = (lab.area[0], gravity["top"], lab.area[2], gravity["bottom"])
     if count(panel.picture, LOOK, tolerance=0, box=row) == 0 or frame_in(panel.picture, view) is not None:

@@ -25,6 +25,12 @@
 //                                              session's own, as session_texts prints them
 //   node page_test.js drawing                  what a frame hands the graphics card: shared vertices,
 //                                              the triangles only when they change
+//   node page_test.js lesson_link              ?lesson=NAME&step=N opens that step; Back and Next,
+//                                              and the glow on what each step points at
+//   node page_test.js lesson_do                "Do it" through the session: clothsim's state after the
+//                                              same script, the recording, the link to the moment
+//   node page_test.js lesson_answer            an answer reveals the right one and every why; "l" and
+//                                              the Lessons button hide and show the panel; the list
 //
 // Environment: CLOTHSIM (the program), CLOTHSIM_TEXTS (session_texts), CLOTHSIM_WEB_DIR (the page),
 // NODE_PATH (web/node_modules).
@@ -78,6 +84,19 @@ function firstDifference(got, want) {
 // [red, green, blue] likewise.
 const mark = (text) => `«${text}»`;
 const markColour = (colour) => colour.map((channel) => 255 - channel);
+// The lessons' panel with every text that is not empty marked (an empty one is a part the panel
+// leaves out).
+function markLessonView(view) {
+  const marked = (text) => (text === '' ? text : `«${text}»`);
+  const texts = ['heading', 'hint', 'place', 'text', 'action', 'doIt', 'fault', 'look', 'question', 'back', 'next', 'all'];
+  const shown = { ...view };
+  for (const name of texts) shown[name] = marked(view[name]);
+  shown.lessons = view.lessons.map((lesson) => ({ ...lesson, label: marked(lesson.label), title: marked(lesson.title) }));
+  shown.answers = view.answers.map((answer) => ({
+    ...answer, label: marked(answer.label), text: marked(answer.text), why: marked(answer.why),
+  }));
+  return shown;
+}
 
 // The page's module, wrapped so that every text and colour the page shows of the session's (the
 // help, what the lab says of a parameter and its slider, the graph's curves and ground, the
@@ -85,6 +104,7 @@ const markColour = (colour) => colour.map((channel) => 255 - channel);
 const markingModule = `
 import createClothsimModule from './app.js?unmarked';
 const mark = ${mark};
+const markLessonView = ${markLessonView};
 const markColour = (c) => ({ red: 255 - c.red, green: 255 - c.green, blue: 255 - c.blue });
 function wrap(owner, name, change) {
   const original = owner[name];
@@ -98,6 +118,9 @@ export default async function createMarkedModule(...args) {
   wrap(module, 'plotPalette', (palette) => ({ ...palette, ground: markColour(palette.ground) }));
   wrap(module.Session.prototype, 'labValue', (value) => ({ ...value, sliderText: mark(value.sliderText) }));
   wrap(module.Session.prototype, 'stabilityLines', (lines) => lines.map((l) => ({ ...l, text: mark(l.text) })));
+  wrap(module.Session.prototype, 'lessonView', markLessonView);
+  const markShare = (c) => ({ red: 1 - c.red, green: 1 - c.green, blue: 1 - c.blue });
+  wrap(module, 'lessonColours', (c) => ({ look: markShare(c.look), right: markShare(c.right) }));
   return module;
 }`;
 
@@ -143,6 +166,41 @@ class Session {
     await this.page.keyboard.type(typed(script));
   }
 
+  // The lessons' panel as the page shows it, read back from the page once it drew it: whether it is
+  // shown, and its texts in the shape of the session's view (a part the page leaves out is empty).
+  async lessons() {
+    await this.nextFrame();
+    return this.page.evaluate(() => {
+      const text = (id) => { const shown = document.getElementById(id); return shown ? shown.textContent : ''; };
+      const enabled = (id) => { const button = document.getElementById(id); return button !== null && !button.disabled; };
+      const within = (selector, read) => [...document.querySelectorAll(selector)].map(read);
+      const inside = (row, selector) => { const shown = row.querySelector(selector); return shown ? shown.textContent : ''; };
+      return {
+        shown: document.getElementById('lessons').offsetParent !== null,
+        heading: document.querySelector('#lessons-body > p').textContent,
+        lessons: within('#lessons-body > .lesson-choice', (row) => ({ label: inside(row, 'button'), title: inside(row, 'span') })),
+        hint: text('lesson-hint'),
+        place: text('lesson-place'),
+        text: within('#lesson-text p', (paragraph) => paragraph.textContent).join('\n\n'),
+        action: text('lesson-action'),
+        doIt: text('lesson-do'),
+        fault: text('lesson-fault'),
+        look: text('lesson-look'),
+        question: text('lesson-question'),
+        answers: within('#lesson-answers > div', (row) => ({
+          label: inside(row, 'button'), text: inside(row, 'button + span, .lesson-answer-text'), why: inside(row, '.lesson-why'),
+          right: row.classList.contains('right'), chosen: row.classList.contains('chosen'),
+        })),
+        back: text('lesson-back'),
+        next: text('lesson-next'),
+        all: text('lesson-all'),
+        canGoBack: enabled('lesson-back'),
+        canGoOn: enabled('lesson-next'),
+        glowing: within('.lesson-glow', (shown) => shown.id || `lab-row ${shown.dataset.parameter}`),
+      };
+    });
+  }
+
   state() { return this.page.evaluate(() => window.clothsim.state()); }
   script() { return this.page.evaluate(() => window.clothsim.script()); }
 
@@ -177,6 +235,51 @@ class Session {
     if (this.server) this.server.kill();
     if (this.context) await this.context.close();
   }
+}
+
+// The titles of a built-in lesson's steps, in order, as its file has them.
+function stepTitles(lesson) {
+  const text = fs.readFileSync(path.join(__dirname, '..', '..', 'lessons', `${lesson}.md`), 'utf8');
+  return text.split('\n').filter((line) => line.startsWith('## ')).map((line) => line.slice(3).trim());
+}
+
+// What the page shows of the session's view of the lessons' panel (session_texts prints it), in the
+// shape Session.lessons reads it back, with its texts marked by `marked`. Once an answer is chosen
+// the answers show marks instead of their buttons' labels.
+function panelOf(view, marked = (text) => text) {
+  const shown = (text) => (text === '' ? text : marked(text));
+  const texts = {};
+  for (const name of ['heading', 'hint', 'place', 'text', 'action', 'doIt', 'fault', 'look', 'question', 'back', 'next', 'all']) {
+    texts[name] = shown(view[name]);
+  }
+  return {
+    ...texts,
+    lessons: view.lessons.map(({ label, title }) => ({ label: shown(label), title: shown(title) })),
+    answers: view.answers.map(({ label, text, why, right, chosen }) => ({
+      label: view.answered ? '' : shown(label), text: shown(text), why: shown(why), right, chosen,
+    })),
+    canGoBack: view.canGoBack,
+    canGoOn: view.canGoOn,
+  };
+}
+
+// The panel read back without what panelOf leaves out, its keys in panelOf's order.
+function panelTexts(panel, like) {
+  const texts = {};
+  for (const name of Object.keys(like)) texts[name] = panel[name];
+  return texts;
+}
+
+// Pixels of a picture in the colour of what a lesson points at, [red, green, blue].
+function countColour(picture, [red, green, blue]) {
+  let count = 0;
+  for (let k = 0; k < picture.rgb.length; k += 3) {
+    if (Math.abs(picture.rgb[k] - red) <= channelTolerance && Math.abs(picture.rgb[k + 1] - green) <= channelTolerance &&
+        Math.abs(picture.rgb[k + 2] - blue) <= channelTolerance) {
+      ++count;
+    }
+  }
+  return count;
 }
 
 function compareImages(got, want) {
@@ -481,7 +584,8 @@ const cases = {
 
   // An address the page cannot follow in full: what is wrong is said above the picture in
   // clothsim's words for the same option, and the page opens all the same, on the scene on show,
-  // at its own size, with nothing pressed.
+  // at its own size, with nothing pressed: with no lesson open for a lesson there is not, at the
+  // first step for a step the lesson lacks, the lessons or the steps there are named.
   async address(session) {
     const page = session.page;
     // clothsim's complaint for the same mistake, without "clothsim: ".
@@ -503,21 +607,36 @@ const cases = {
         says: clothsimSays(['flag_hires', '--keys', '12']).replace('--keys', '?keys=') },
       { address: '?keys=5s%5BwindStrength=1%5D#tablecloth', scene: 'tablecloth',
         says: clothsimSays(['tablecloth', '--keys', '5s[windStrength=1]']).replace('--keys', '?keys=') },
-      { address: '?frames=3#flag', scene: 'flag', says: 'unknown ?frames=; the address takes ?keys= and ?size=' },
+      { address: '?frames=3#flag', scene: 'flag',
+        says: 'unknown ?frames=; the address takes ?keys=, ?size=, ?lesson= and ?step=' },
+      // A lesson there is not opens none; a step the lesson lacks opens its first one.
+      { address: '?lesson=sail#flag', scene: 'flag', says: clothsimSays(['--lesson', 'sail']), lesson: null },
+      { address: '?lesson=corner-move&step=12#flag', scene: 'flag', says: 'bad ?step= \'12\': corner-move has steps 1 to 9',
+        lesson: 'step 1 of 9' },
+      { address: '?lesson=corner-move&step=#flag', scene: 'flag', says: 'bad ?step= \'\': corner-move has steps 1 to 9',
+        lesson: 'step 1 of 9' },
+      { address: '?step=2#flag', scene: 'flag', says: '?step= counts the steps of the lesson that ?lesson= names',
+        lesson: null },
     ];
-    for (const { address, scene, says } of mistakes) {
+    for (const { address, scene, says, lesson } of mistakes) {
       await session.open(`index.html${address}`);
       await session.nextFrame();
       const shown = await page.evaluate(() => {
         const faults = document.getElementById('address-faults');
         const canvas = document.getElementById('canvas');
+        const place = document.getElementById('lesson-place');
         return { faults: faults.hidden ? '' : faults.textContent, scene: document.getElementById('scene').value,
-                 size: [canvas.width, canvas.height], script: window.clothsim.script() };
+                 size: [canvas.width, canvas.height], script: window.clothsim.script(),
+                 lesson: document.getElementById('lessons').hidden || !place ? null : place.textContent };
       });
       check(shown.faults.includes(says), `${address}: the page says "${shown.faults}", not "${says}"`);
       check(shown.scene === scene, `${address}: the page shows ${shown.scene}, not ${scene}`);
       check(shown.size.join('x') === '900x700', `${address}: the picture is ${shown.size.join(' x ')}`);
       check(shown.script === '', `${address}: the page pressed "${shown.script}"`);
+      if (lesson !== undefined) {
+        check(lesson === null ? shown.lesson === null : (shown.lesson || '').startsWith(lesson),
+              `${address}: the lessons' panel shows ${shown.lesson}`);
+      }
     }
   },
 
@@ -552,7 +671,8 @@ const cases = {
   // shows them as the marking module marks them, and, the marks aside, as the native session
   // prints them (session_texts): the help, the tooltip of every row of every scene's lab and its
   // slider's text, the energy graph's curves in the legend and its ground, the stability lines and
-  // which of them warn.
+  // which of them warn, and the lessons' panel: the list, a step, and which answer is right and
+  // why once one is chosen.
   async texts(session) {
     const want = JSON.parse(execFileSync(process.env.CLOTHSIM_TEXTS, { encoding: 'utf8' }));
     const page = session.page;
@@ -605,6 +725,23 @@ const cases = {
       shows(`stability lines of ${scene.name}`, shown.stability, scene.stability,
             scene.stability.map((line) => ({ ...line, text: mark(line.text) })));
     }
+
+    // The lessons' panel at corner-move's first step, once its first answer is chosen, and the list.
+    const panel = async (what, view) => {
+      const marked = panelOf(view, mark);
+      shows(what, panelTexts(await session.lessons(), marked), panelOf(view), marked);
+    };
+    const colourOf = (selector) => page.$eval(selector, (shown) => getComputedStyle(shown).color);
+    await session.open('index.html?size=160x120&lesson=corner-move');
+    await panel('lessons\' panel at a step', want.lessons.step);
+    shows('colour of what the step points at', await colourOf('#lesson-look'), rgb(want.lessons.look),
+          rgb(markColour(want.lessons.look)));
+    await page.click('#lesson-answers button');
+    await panel('lessons\' panel once an answer is chosen', want.lessons.answered);
+    shows('colour of the right answer', await colourOf('.lesson-answer.right .lesson-answer-text'),
+          rgb(want.lessons.right), rgb(markColour(want.lessons.right)));
+    await page.click('#lesson-all');
+    await panel('list of the lessons', want.lessons.list);
   },
 
   // The picture from shared vertices: a frame of filled cells hands the graphics card each
@@ -641,6 +778,173 @@ const cases = {
     expect('outlines', await frame(() => window.clothsim.keys('w')), [{ indices: false, bytes: 69 * 69 * 8 * 6 * 4 }]);
     expect('filled again', await frame(() => window.clothsim.keys('W')), uploads(70 * 70, 0));
     expect('a new grid', await frame(() => window.clothsim.set('resolution', 20)), uploads(20 * 20, 19 * 19 * 2));
+  },
+
+  // ?lesson=NAME&step=N opens that step, counted from 1, in the lessons' panel beside the picture,
+  // with the scene the address names on show and nothing done; Back and Next walk the steps (Next
+  // leads nowhere from the last, Back nowhere from the first), and what each step points at glows,
+  // and nothing else: the lab's row of its parameter, the picture, the stability lines, the graph.
+  async lesson_link(session) {
+    const page = session.page;
+    const titles = stepTitles('corner-move');
+    check(titles.length === 9, `corner-move has ${titles.length} steps; this test walks 9`);
+    await session.open('index.html?size=320x240&lesson=corner-move&step=9#flag');
+    const at = async (step, glowing) => {
+      const panel = await session.lessons();
+      check(panel.shown, `at step ${step} the lessons' panel is hidden`);
+      const place = `step ${step} of ${titles.length}: ${titles[step - 1]}`;
+      check(panel.place === place, `the panel shows "${panel.place}", not "${place}"`);
+      check(JSON.stringify(panel.glowing) === JSON.stringify(glowing),
+            `at step ${step} ${JSON.stringify(panel.glowing)} glow, not ${JSON.stringify(glowing)}`);
+      return panel;
+    };
+    const move = async (button, times = 1) => {
+      for (let k = 0; k < times; ++k) {
+        await page.click(button);
+        await session.nextFrame();
+      }
+    };
+
+    const last = await at(9, ['lab-row moveStep']);
+    check(!last.canGoOn && last.canGoBack, `at the last step Next is ${last.canGoOn}, Back ${last.canGoBack}`);
+    check(await page.inputValue('#scene') === 'flag', 'the link to a lesson opened another scene');
+    check(await session.script() === '', `the link to a lesson pressed "${await session.script()}"`);
+    const look = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--look').trim());
+    const glow = await page.$eval('.lab-row.lesson-glow label', (label) => getComputedStyle(label).boxShadow);
+    check(look !== '' && glow.includes(look), `the row of moveStep glows "${glow}", not in "${look}"`);
+    const [lessons, picture] = await Promise.all(['#lessons', '#canvas'].map((id) => page.locator(id).boundingBox()));
+    check(lessons.x + lessons.width <= picture.x || picture.x + picture.width <= lessons.x ||
+          lessons.y + lessons.height <= picture.y || picture.y + picture.height <= lessons.y,
+          `the lessons' panel ${JSON.stringify(lessons)} lies over the picture ${JSON.stringify(picture)}`);
+
+    await move('#lesson-back');
+    await at(8, ['canvas']);
+    await move('#lesson-back');
+    await at(7, ['stability']);
+    await move('#lesson-back', 3);
+    await at(4, ['energy']);
+    await move('#lesson-back', 3);
+    const first = await at(1, ['stability']);
+    check(first.canGoOn && !first.canGoBack, `at the first step Next is ${first.canGoOn}, Back ${first.canGoBack}`);
+    await move('#lesson-next');
+    await at(2, ['canvas']);
+    check(await session.script() === '', `walking the steps pressed "${await session.script()}"`);
+  },
+
+  // "Do it" does the step's action through the session: a scene opened afresh, settings and keys,
+  // the same state as clothsim after the same script, byte for byte, and recorded, so that the
+  // recording replays it and the link to the moment, which keeps the lesson and the step, shows it.
+  async lesson_do(session) {
+    const page = session.page;
+    await session.open('index.html?size=160x120&lesson=corner-move#flag');
+    const click = async (button) => {
+      await page.click(button);
+      await session.nextFrame();
+    };
+    const clothsimState = (...args) => runClothsim(['tablecloth', ...args, '--state', '-']).toString();
+    const sameState = async (want, what) => {
+      const got = await session.state();
+      check(got === want, `${what}: the states differ, first at ${firstDifference(got, want)}`);
+    };
+
+    await click('#lesson-do');  // "tablecloth"
+    check(await page.inputValue('#scene') === 'tablecloth', 'Do it did not open tablecloth');
+    await click('#lesson-next');
+    await click('#lesson-do');  // "--keys h"
+    await click('#lesson-next');
+    await click('#lesson-do');  // "--keys h"
+    check(await session.script() === '2h', `two steps' "Do it" recorded "${await session.script()}"`);
+    await sameState(clothsimState('--keys', '2h'), 'after two moves');
+
+    await click('#lesson-next');
+    await click('#lesson-next');
+    await click('#lesson-next');
+    await click('#lesson-next');
+    const eigenvalue = await session.lessons();
+    check(eigenvalue.action === '' && eigenvalue.doIt === '', `a step without an action shows "${eigenvalue.doIt}"`);
+    await click('#lesson-next');
+    await click('#lesson-next');
+    const last = await session.lessons();
+    check(last.action === 'Do: tablecloth --set moveStep=0.0125 --keys 20h', `the last step's action is "${last.action}"`);
+    await click('#lesson-do');
+    const script = await session.script();
+    check(script === '[moveStep=0.0125]20h', `"Do it" recorded "${script}"`);
+    const want = clothsimState('--set', 'moveStep=0.0125', '--keys', '20h');
+    await sameState(want, 'after the last step\'s action');
+    check(clothsimState('--keys', script) === want, 'clothsim replays the recording to another state');
+    check((await session.lessons()).fault === '', 'a fault is shown for an action that was done');
+    await session.type('k');
+    const files = await session.downloaded(2);
+    check(files['tablecloth-001.keys'].trim() === script && files['tablecloth-001.csv'] === want,
+          `the downloaded recording is "${files['tablecloth-001.keys']}"`);
+
+    const moment = await page.getAttribute('#link', 'href');
+    const address = `?lesson=corner-move&step=9&keys=${encodeURIComponent(script)}#tablecloth`;
+    check(moment.endsWith(address), `the link to the moment is ${moment}, not ...${address}`);
+    await page.goto('about:blank');
+    await page.goto(moment);
+    await page.waitForFunction(() => window.clothsim);
+    await session.pressed();
+    await sameState(want, 'the link to the moment');
+    const again = await session.lessons();
+    check(again.shown && again.place.startsWith('step 9 of 9'), `the link to the moment shows the panel at "${again.place}"`);
+  },
+
+  // Before an answer is chosen no answer is marked nor its why shown; once a wrong one is chosen it
+  // is named as the learner's, the right one is marked and every answer's why shows. "l" hides the
+  // panel and the glow (no pixel around the stability lines has the lessons' colour any more), the
+  // Lessons button shows both again where the learner was; All lessons lists the lessons in the
+  // order clothsim --lessons gives, and one picked opens at its first step.
+  async lesson_answer(session) {
+    const page = session.page;
+    const colours = JSON.parse(execFileSync(process.env.CLOTHSIM_TEXTS, { encoding: 'utf8' })).lessons;
+    await session.open('index.html?size=320x240&lesson=corner-move#tablecloth');
+    const before = await session.lessons();
+    check(before.answers.length === 3, `corner-move's first question shows ${before.answers.length} answers`);
+    check(before.answers.every(({ label, why, right, chosen }) => label !== '' && why === '' && !right && !chosen),
+          `an answer is revealed before one is chosen: ${JSON.stringify(before.answers)}`);
+    // The glow around the stability lines, in a picture of the page scrolled to them.
+    const glowPixels = async () => {
+      await session.nextFrame();
+      const lines = page.locator('#stability');
+      await lines.scrollIntoViewIfNeeded();
+      const box = await lines.boundingBox();
+      const clip = { x: box.x - 8, y: box.y - 8, width: box.width + 16, height: box.height + 16 };
+      return countColour(decodePng(await page.screenshot({ clip })), colours.look);
+    };
+    const glowing = await glowPixels();
+    check(glowing > 200, `${glowing} pixels around the stability lines have the lessons' colour`);
+
+    await page.click('#lesson-answers .lesson-choice:nth-child(1) button');
+    const after = await session.lessons();
+    const wrong = after.answers[0];
+    const right = after.answers.filter((answer) => answer.right);
+    check(right.length === 1 && right[0] === after.answers[1], `the right answers are ${JSON.stringify(right)}`);
+    check(wrong.chosen && !wrong.right && wrong.text.endsWith(' (your answer)'), `the chosen answer shows ${JSON.stringify(wrong)}`);
+    check(after.answers.every(({ label, why }) => label === '' && why !== ''), `after the answer: ${JSON.stringify(after.answers)}`);
+    check(!after.answers[1].text.includes('(your answer)'), 'the right answer is named the learner\'s');
+
+    await session.type('l');
+    const hidden = await session.lessons();
+    check(!hidden.shown && hidden.glowing.length === 0, `after "l" the panel shows ${hidden.shown}, ${hidden.glowing} glow`);
+    check(await glowPixels() === 0, 'the glow stays after "l"');
+    await page.click('#lessons-button');
+    const shown = await session.lessons();
+    check(shown.shown && JSON.stringify(shown.answers) === JSON.stringify(after.answers),
+          'the Lessons button does not show the panel where the learner was');
+    check(await glowPixels() > 200, 'the Lessons button does not bring the glow back');
+
+    await page.click('#lesson-all');
+    const list = await session.lessons();
+    const names = runClothsim(['--lessons']).toString().trim().split('\n').map((line) => line.replace(/^\S+\s+/, ''));
+    check(JSON.stringify(list.lessons.map(({ title }) => title)) === JSON.stringify(names),
+          `the list shows ${JSON.stringify(list.lessons)}, clothsim --lessons ${JSON.stringify(names)}`);
+    check(list.glowing.length === 0, `with no lesson open ${list.glowing} glow`);
+    await page.click('#lessons-body .lesson-choice:nth-child(3) button');
+    const picked = await session.lessons();
+    check(picked.heading === names[1] && picked.place.startsWith('step 1 of '),
+          `the second lesson picked shows "${picked.heading}", "${picked.place}"`);
+    check(await session.script() === '', `reading the lessons pressed "${await session.script()}"`);
   },
 };
 
