@@ -380,7 +380,8 @@ TEST_P(Refused, WithAMessageThatSaysWhatIsValid) {
 const std::string unknownName =
     "unknown parameter; the parameters are resolution, keyStep, moveStep, substeps, method, xpbdIterations, "
     "axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, massFactor, dragCoefficient, "
-    "windStrength, gravity, ground, groundHeight, sphereRadius, sphereX, sphereY, sphereZ, friction, thickness";
+    "windStrength, gravity, ground, groundHeight, sphereRadius, sphereX, sphereY, sphereZ, friction, "
+    "thickness";
 const std::string resolutionRange = "resolution takes a whole number from 2 to 1000";
 const std::string keyStepRange = "keyStep takes a number from 1e-06 to 1 s";
 const std::string substepsRange = "substeps takes a whole number from 1 to 1000";
