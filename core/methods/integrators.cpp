@@ -273,9 +273,9 @@ void advance(Cloth& cloth, float dt, Method method, int substeps, Workspace& wor
                 break;
             }
         }
-        // XPBD resolved its contacts inside its sweeps. A particle that the others' contact
-        // moved no longer stands where Verlet's last step left it, so its history is rebuilt from
-        // its new position and velocity at the next step: the push-out is no kick.
+        // Contact after the sub-step (XPBD's was inside its sweeps). A particle that contact moved
+        // no longer stands where Verlet's last step left it, so its history is rebuilt from its
+        // new position and velocity at the next step: the push-out is no kick.
         if (method != Method::xpbd) resolveContacts(cloth);
     }
 }
