@@ -1,5 +1,6 @@
 // Time per key step of the lab's methods on the 70 x 70 cloths, against the programs' own: by the
-// reference functions (method/NAME/SCENE) and by the fast path on every core (fast/NAME/SCENE).
+// reference functions (method/NAME/SCENE) and by the fast path on every core (fast/NAME/SCENE), and
+// with the ground and a sphere in the way (.../contact).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,12 +18,26 @@ namespace {
 struct MethodOnScene {
     const Scene* scene;
     Method method;
+    bool contact = false;
 };
+
+// The scene's cloth; with contact, the ground 0.3 m below it and a sphere of 1 m under a flap,
+// which the flaps reach within the first steps.
+Cloth clothOf(const MethodOnScene& c) {
+    Cloth cloth = c.scene->makeCloth();
+    if (c.contact) {
+        cloth.obstacles.ground = true;
+        cloth.obstacles.groundHeight = cloth.height - 0.3f;
+        cloth.obstacles.sphereRadius = 1.0f;
+        cloth.obstacles.sphereCentre = Vector3(0.5f, cloth.height - 1.1f, 3.5f);
+    }
+    return cloth;
+}
 
 // One key step after another from the scene's start; the methods benchmarked stay stable at the
 // scene's key step. Implicit Euler also reports its mean number of CG iterations per step.
 void stepWithMethod(benchmark::State& state, MethodOnScene c) {
-    Cloth cloth = c.scene->makeCloth();
+    Cloth cloth = clothOf(c);
     Workspace workspace(cloth);
     double iterations = 0.0;
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is the idiom
@@ -43,7 +58,7 @@ WorkerPool& everyCore() {
 }
 
 void fastStepWithMethod(benchmark::State& state, MethodOnScene c) {
-    const Cloth cloth = c.scene->makeCloth();
+    const Cloth cloth = clothOf(c);
     FastCloth fast;
     fast.load(cloth);
     FastWorkspace workspace;
@@ -74,6 +89,15 @@ const bool registered = [] {
                                          MethodOnScene{scene, method})
                 ->UseRealTime();
         }
+    }
+    const Scene* table = findScene("tablecloth_air_hires");
+    for (const Method method : {Method::symplecticEuler, Method::xpbd}) {
+        const std::string what = std::string(nameOf(method)) + "/tablecloth_air_hires/contact";
+        benchmark::RegisterBenchmark(("method/" + what).c_str(), stepWithMethod,
+                                     MethodOnScene{table, method, true});
+        benchmark::RegisterBenchmark(("fast/" + what).c_str(), fastStepWithMethod,
+                                     MethodOnScene{table, method, true})
+            ->UseRealTime();
     }
     return true;
 }();

@@ -61,7 +61,7 @@ void writeStatsLine(std::FILE* out, std::int64_t press, unsigned char key, doubl
     std::fprintf(out, "%d\n", stats.nonfinite);
 }
 
-void writeStabilityCsv(std::FILE* out, const Stability& stability, const Stepping& stepping) {
+void writeStabilityCsv(std::FILE* out, const Stability& stability, const Stepping& stepping, bool contact) {
     std::fputs("method,omega_max,damping_max,critical_step,key_ratio,move_ratio,estimate\n", out);
     const double substeps = std::max(stepping.substeps, 1);
     for (size_t k = 0; k < methodNames.size(); ++k) {
@@ -74,6 +74,7 @@ void writeStabilityCsv(std::FILE* out, const Stability& stability, const Steppin
         putShort(out, stepRatio(stepping.moveStep / substeps, critical), ',');
         std::fputs(stability.estimate[k] ? "yes\n" : "no\n", out);
     }
+    if (contact) std::fprintf(out, "# %s\n", contactNote);
 }
 
 }  // namespace clothsim

@@ -22,7 +22,13 @@ void writeStatsLine(std::FILE* out, std::int64_t press, unsigned char key, doubl
 // method,omega_max,damping_max,critical_step,key_ratio,move_ratio. The ratios divide the step each
 // key actually takes (its step over the sub-steps) by the critical step. Six significant digits;
 // "inf" where there is no limit (and a ratio of 0), "0" where no step is stable (and a ratio of
-// "inf"), "nan" for a cloth that is no longer finite.
-void writeStabilityCsv(std::FILE* out, const Stability& stability, const Stepping& stepping);
+// "inf"), "nan" for a cloth that is no longer finite. While contact is on, a last line, a comment,
+// says that the analysis leaves it out.
+void writeStabilityCsv(std::FILE* out, const Stability& stability, const Stepping& stepping,
+                       bool contact = false);
+
+// That note, without the comment's "# ".
+inline constexpr const char* contactNote =
+    "contact is not in the linearisation: the limits are those of the cloth in free flight";
 
 }  // namespace clothsim

@@ -39,7 +39,8 @@ StabilityLine stepLine(const char* name, float step, int substeps, double critic
 
 }  // namespace
 
-std::vector<StabilityLine> stabilityLines(const Stability& stability, const Stepping& stepping) {
+std::vector<StabilityLine> stabilityLines(const Stability& stability, const Stepping& stepping,
+                                          bool contact) {
     const double critical = criticalStepOf(stability, stepping.method);
     if (std::isnan(critical)) return {{"no stability figures: the cloth is no longer finite", true}};
     const std::string method(nameOf(stepping.method));
@@ -74,6 +75,7 @@ std::vector<StabilityLine> stabilityLines(const Stability& stability, const Step
             .append(limitOf(stability.criticalStep[k], stability.estimate[k]));
     }
     lines.push_back({limits, false});
+    if (contact) lines.push_back({"contact is not in the linearisation", false});
     return lines;
 }
 

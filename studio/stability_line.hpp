@@ -21,7 +21,9 @@ struct StabilityLine {
 // strongest damping rate; every method's critical step, two to a line. Numbers with three
 // significant digits. A limit the analysis could only estimate (Stability::estimate) says so:
 // "(estimate)" after the method in use, "~" before a figure among the limits.
-// A cloth that is no longer finite has no figures: one line, over the limit.
-std::vector<StabilityLine> stabilityLines(const Stability& stability, const Stepping& stepping);
+// A cloth that is no longer finite has no figures: one line, over the limit. While contact is on,
+// a last line says that the analysis leaves it out.
+std::vector<StabilityLine> stabilityLines(const Stability& stability, const Stepping& stepping,
+                                          bool contact = false);
 
 }  // namespace clothsim

@@ -83,6 +83,15 @@ TEST_P(NoAllocationWithMethod, InAnyKey) {
         const std::size_t beforeStep = allocationCount();
         applyKey(state, 's');
         EXPECT_EQ(allocationCount(), beforeStep) << "the step after a setting allocated";
+        // The ground just below the cloth and a sphere: contact allocates nothing either.
+        setParameter(state, "ground", "1");
+        setParameter(state, "groundHeight", std::to_string(state.cloth().height - 0.2f));
+        setParameter(state, "sphereRadius", "1");
+        for (const unsigned char key : std::string("shs")) {
+            const std::size_t beforeKey = allocationCount();
+            applyKey(state, key);
+            EXPECT_EQ(allocationCount(), beforeKey) << "key " << key << " allocated with contact";
+        }
     }
 }
 

@@ -230,6 +230,12 @@ struct SameRun {
 
 void PrintTo(const SameRun& c, std::ostream* os) { *os << c.name; }
 
+// The ground just below the 70 x 70 cloths and a sphere under a flap, then every method in turn.
+const std::string obstacles =
+    "[ground=1][groundHeight=-5.05][sphereRadius=1][sphereX=0.5][sphereY=-6.02][friction=0.2]";
+const std::string everyMethod = "[method=verlet]5s[method=rk4]3s[method=implicit-euler]3s[method=xpbd]5s";
+const std::string xpbdOnAFineGrid = "[resolution=300][method=xpbd]" + obstacles + "5s2h[xpbdIterations=3]5s";
+
 class Settings : public ::testing::TestWithParam<SameRun> {};
 
 // A scene's own values, set by --set or in the script, leave every byte as it is; --set is a
@@ -259,6 +265,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "3s2h[method=verlet]3s[method=rk4]2s[method=implicit-euler]2s[method=explicit-euler]2s"},
                 {"tablecloth_air", "--set", "resolution=161", "--threads=2", "--keys",
                  "3s2h[method=verlet]3s[method=rk4]2s[method=implicit-euler]2s[method=explicit-euler]2s"}},
+        // With the ground and a sphere in the way, on every method too.
+        SameRun{"ContactByReferenceOrFastPath",
+                {"tablecloth_air_hires", "--reference", "--keys", obstacles + "20s2h" + everyMethod},
+                {"tablecloth_air_hires", "--threads", "2", "--keys", obstacles + "20s2h" + everyMethod}},
+        // XPBD's sweeps go on two threads from about 300 x 300 on.
+        SameRun{"ContactOnOneThreadOrTwo",
+                {"tablecloth_air_hires", "--threads", "1", "--keys", xpbdOnAFineGrid},
+                {"tablecloth_air_hires", "--threads", "2", "--keys", xpbdOnAFineGrid}},
         SameRun{"OwnValuesBySet",
                 {"tablecloth_air_hires", "--set", "keyStep=0.016", "--set", "massFactor=0.35714287", "--keys",
                  "10s2h3u5s"},
@@ -279,6 +293,10 @@ INSTANTIATE_TEST_SUITE_P(
         SameRun{"OwnResolution",
                 {"flag_hires", "--set", "resolution=70", "--keys", "10s[resolution=70]5s"},
                 {"flag_hires", "--keys", "15s"}},
+        SameRun{"OwnObstaclesAreOff",
+                {"tablecloth_air_hires", "--set", "ground=0", "--set", "sphereRadius=0", "--set",
+                 "groundHeight=-7", "--set", "friction=0.5", "--set", "thickness=0.01", "--keys", "10s2h"},
+                {"tablecloth_air_hires", "--keys", "10s2h"}},
         SameRun{"TheLastOfTwoWins",
                 {"tablecloth", "--set", "gravity=3", "--keys", "[gravity=1.62]10s"},
                 {"tablecloth", "--set", "gravity=1.62", "--keys", "10s"}}),
@@ -376,6 +394,24 @@ TEST(Clothsim, StabilityDescribesTheStateAfterTheScript) {
     }
     EXPECT_EQ(fields(rows.back())[0], "xpbd");
     EXPECT_EQ(fields(rows.back())[3], "inf");
+}
+
+// With the ground or the sphere on, the lines of the cloth as it is, then a note that contact is
+// not in them; turned off again, no note.
+TEST(Clothsim, StabilityNotesThatContactIsLeftOut) {
+    const Outcome free = clothsim({"tablecloth", "--keys", "30s", "--stability", "-"});
+    for (const char* obstacle : {"ground=1", "sphereRadius=2"}) {
+        const Outcome touching =
+            clothsim({"tablecloth", "--set", obstacle, "--keys", "30s", "--stability", "-"});
+        ASSERT_EQ(touching.status, 0) << touching.err;
+        const auto rows = lines(touching.out);
+        ASSERT_EQ(rows.size(), 2U + methodNames.size()) << touching.out;
+        EXPECT_EQ(rows.back().rfind("# contact is not in the linearisation", 0), 0U) << rows.back();
+        EXPECT_EQ(rows[0], lines(free.out)[0]);
+    }
+    const Outcome off =
+        clothsim({"tablecloth", "--set", "ground=1", "--keys", "30s[ground=0]", "--stability", "-"});
+    EXPECT_EQ(lines(off.out).size(), 1U + methodNames.size()) << off.out;
 }
 
 // A cloth that has left the range of numbers has no linearisation.
@@ -533,7 +569,8 @@ INSTANTIATE_TEST_SUITE_P(
             "--set stiffness=100: unknown parameter; the parameters are resolution, keyStep, moveStep, "
             "substeps, method, xpbdIterations, "
             "axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, massFactor, dragCoefficient, "
-            "windStrength, gravity"},
+            "windStrength, gravity, ground, groundHeight, sphereRadius, sphereX, sphereY, sphereZ, friction, "
+            "thickness"},
         BadCall{"SetWithoutEquals",
                 {"flag", "--set", "keyStep"},
                 2,
@@ -551,6 +588,22 @@ INSTANTIATE_TEST_SUITE_P(
                 {"flag", "--set", "gravity=nan"},
                 2,
                 "gravity takes a number from 0 to 100 m/s^2"},
+        BadCall{"SetNegativeThickness",
+                {"tablecloth", "--set", "thickness=-0.01"},
+                2,
+                "--set thickness=-0.01: thickness takes a number from 0 to 10 m"},
+        BadCall{"SetCentreNotANumber",
+                {"tablecloth", "--set", "sphereY=nan"},
+                2,
+                "--set sphereY=nan: sphereY takes a number from -1000 to 1000 m"},
+        BadCall{"SetCentreOutOfRange",
+                {"tablecloth", "--keys", "s[sphereX=-1000.5]s"},
+                2,
+                "sphereX takes a number from -1000 to 1000 m"},
+        BadCall{"SetGroundNeitherOnNorOff",
+                {"tablecloth", "--set", "ground=2"},
+                2,
+                "ground takes a whole number from 0 to 1"},
         BadCall{"SetSubstepsFraction",
                 {"flag", "--set", "substeps=1.5"},
                 2,

@@ -13,11 +13,11 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-std::string stabilityCsv(const Stability& stability, const Stepping& stepping) {
+std::string stabilityCsv(const Stability& stability, const Stepping& stepping, bool contact = false) {
     char* buffer = nullptr;
     size_t size = 0;
     std::FILE* out = open_memstream(&buffer, &size);
-    writeStabilityCsv(out, stability, stepping);
+    writeStabilityCsv(out, stability, stepping, contact);
     std::fclose(out);
     std::string text(buffer, size);
     std::free(buffer);
@@ -42,6 +42,19 @@ TEST(StabilityCsv, SpellsOutTheLimitsAndDividesTheStepsTaken) {
               "rk4,50.5155,138.952,0.0237647,0.210396,2.10396,yes\n"
               "implicit-euler,50.5155,138.952,inf,0,0,no\n"
               "xpbd,50.5155,138.952,inf,0,0,no\n");
+}
+
+// While contact is on, the same lines and a comment after them that says the analysis leaves it out.
+TEST(StabilityCsv, EndsWithANoteWhileContactIsOn) {
+    Stability stability;
+    stability.omegaMax = 50.51549;
+    stability.dampingMax = 138.9524;
+    stability.criticalStep = {0.0128734, 0.0, 0.00697369, 0.0237647, infinity, infinity};
+    const Stepping stepping{0.01f, 0.1f, 1};
+    EXPECT_EQ(
+        stabilityCsv(stability, stepping, true),
+        stabilityCsv(stability, stepping) +
+            "# contact is not in the linearisation: the limits are those of the cloth in free flight\n");
 }
 
 TEST(StabilityCsv, OfABrokenClothIsNaN) {

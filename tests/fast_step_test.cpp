@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -104,7 +105,23 @@ struct SceneCase {
     const char* scene;
     Method method;
     int substeps;
+    bool contact;
 };
+
+// The ground and a sphere in the cloth's way: the ground 0.6 m below the start pose, a sphere of
+// 1.5 m whose top is 0.3 m below it, off the middle, so that the cloth meets both within a second
+// of falling, sliding and sticking by turns.
+void putObstacles(SceneState& state) {
+    const Cloth& cloth = state.cloth();
+    const float side = cloth.particles[0].back().position.x;
+    const float height = cloth.height;
+    const std::pair<const char*, float> settings[] = {
+        {"groundHeight", height - 0.6f}, {"sphereRadius", 1.5f},   {"sphereX", 0.4f * side},
+        {"sphereY", height - 1.8f},      {"sphereZ", 0.5f * side}, {"friction", 0.4f},
+    };
+    for (const auto& [name, value] : settings) setParameter(state, name, std::to_string(value));
+    setParameter(state, "ground", "1");
+}
 
 // XPBD's sweeps in the tests of both ways: more than one, so that the classes meet each other's
 // corrections.
@@ -128,6 +145,7 @@ TEST_P(FastPathOnScenes, MatchesTheReferenceBitForBitAfterEveryKey) {
             s->stepping.method = c.method;
             s->stepping.substeps = c.substeps;
             s->stepping.xpbdIterations = sweeps;
+            if (c.contact) putObstacles(*s);
         }
         unsigned seed = 1;
         for (std::size_t n = 0; n < everyKey.size(); ++n) {
@@ -147,6 +165,13 @@ TEST_P(FastPathOnScenes, MatchesTheReferenceBitForBitAfterEveryKey) {
 TEST(FastPathOnScenes, MatchesTheReferenceThroughSettingsBetweenSteps) {
     const std::vector<std::pair<std::string, std::string>> actions = {
         {"s", ""},
+        {"ground", "1"},
+        {"groundHeight", "-5.3"},
+        {"sphereRadius", "1"},
+        {"sphereY", "-6.2"},
+        {"sphereX", "3"},
+        {"friction", "0.7"},
+        {"ss", ""},
         {"massFactor", "0.5"},
         {"s", ""},
         {"axisStiffness", "300"},
@@ -173,6 +198,13 @@ TEST(FastPathOnScenes, MatchesTheReferenceThroughSettingsBetweenSteps) {
         {"s", ""},
         {"axisStiffness", "0"},
         {"s", ""},
+        {"method", "verlet"},
+        {"ss", ""},
+        {"thickness", "0.2"},
+        {"ss", ""},
+        {"ground", "0"},
+        {"sphereRadius", "0"},
+        {"ss", ""},
     };
     for (const char* name : {"tablecloth_air_hires", "flag_hires"}) {
         for (const Way& way : everyWay()) {
@@ -201,10 +233,12 @@ TEST(FastPathOnScenes, MatchesTheReferenceThroughSettingsBetweenSteps) {
 
 std::vector<SceneCase> sceneCases() {
     std::vector<SceneCase> cases;
-    for (const Scene& scene : allScenes()) {
-        for (const MethodName& m : methodNames) {
-            cases.push_back(
-                {scene.name.data(), scene.name.data(), m.method, m.method == Method::rk4 ? 1 : 2});
+    for (const bool contact : {false, true}) {
+        for (const Scene& scene : allScenes()) {
+            for (const MethodName& m : methodNames) {
+                cases.push_back({scene.name.data(), scene.name.data(), m.method,
+                                 m.method == Method::rk4 ? 1 : 2, contact});
+            }
         }
     }
     return cases;
@@ -212,6 +246,7 @@ std::vector<SceneCase> sceneCases() {
 
 std::string sceneCaseName(const ::testing::TestParamInfo<SceneCase>& info) {
     std::string name = std::string(info.param.scene) + "_" + std::string(nameOf(info.param.method));
+    if (info.param.contact) name += "_contact";
     for (char& ch : name) {
         if (ch == '-') ch = '_';
     }
@@ -258,7 +293,9 @@ struct RandomCloth {
         if (between(0, 4) == 0) parameters.springs.diagonalStiffness = 0.0f;
     }
 
-    Cloth make() const {
+    // With contact: the ground through the start pose, so that about half the particles start
+    // inside it, and a sphere whose centre is one particle's very position (no normal there).
+    Cloth make(bool contact = false) const {
         std::srand(seed);
         Cloth cloth = test::makeGrid(rows, columns, parameters);
         cloth.forces = forces;
@@ -272,25 +309,35 @@ struct RandomCloth {
         }
         // Two particles on one point: a spring of no length, which gives no force.
         if (rows > 1) cloth.particles[1][0].position = cloth.particles[0][0].position;
+        if (contact) {
+            const Particle& middle =
+                cloth.particles[static_cast<std::size_t>(rows / 2)][static_cast<std::size_t>(columns / 2)];
+            cloth.obstacles = {true,
+                               -0.01f,
+                               2.0f * parameters.setup.spacing,
+                               middle.position,
+                               static_cast<float>(seed % 4) * 0.3f,
+                               0.02f};
+        }
         return cloth;
     }
 };
 
-class FastPathOnRandomCloths : public ::testing::TestWithParam<Method> {};
+class FastPathOnRandomCloths : public ::testing::TestWithParam<std::tuple<Method, bool>> {};
 
 TEST_P(FastPathOnRandomCloths, MatchesTheReferenceBitForBit) {
-    const Method method = GetParam();
+    const auto [method, contact] = GetParam();
     for (unsigned seed = 1; seed <= 40; ++seed) {
         const RandomCloth shape(seed);
         SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(shape.rows) + " x " +
                      std::to_string(shape.columns));
-        Cloth reference = shape.make();
+        Cloth reference = shape.make(contact);
         Workspace workspace(reference);
         std::srand(seed);
         for (int step = 0; step < 5; ++step) advance(reference, 0.002f, method, 2, workspace, sweeps);
         for (const Way& way : everyWay()) {
             SCOPED_TRACE(describe(way));
-            Cloth cloth = shape.make();
+            Cloth cloth = shape.make(contact);
             FastCloth fast;
             fast.load(cloth);
             FastWorkspace fastWorkspace;
@@ -307,12 +354,14 @@ TEST_P(FastPathOnRandomCloths, MatchesTheReferenceBitForBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMethod, FastPathOnRandomCloths,
-                         ::testing::Values(Method::symplecticEuler, Method::explicitEuler, Method::verlet,
-                                           Method::rk4, Method::implicitEuler, Method::xpbd),
-                         [](const ::testing::TestParamInfo<Method>& info) {
-                             std::string name(nameOf(info.param));
+                         ::testing::Combine(::testing::Values(Method::symplecticEuler, Method::explicitEuler,
+                                                              Method::verlet, Method::rk4,
+                                                              Method::implicitEuler, Method::xpbd),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Method, bool>>& info) {
+                             std::string name(nameOf(std::get<0>(info.param)));
                              std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
+                             return std::get<1>(info.param) ? name + "_contact" : name;
                          });
 
 }  // namespace

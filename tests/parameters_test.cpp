@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core_test_helpers.hpp"
@@ -137,6 +138,55 @@ TEST(ParameterValues, LandInTheScene) {
     EXPECT_EQ(sceneValueOf(state, parameter("gravity")), 9.81);
     EXPECT_EQ(sceneValueOf(state, parameter("dragCoefficient")), 0.0);
 }
+
+TEST(ParameterValues, PutTheObstaclesInTheCloth) {
+    SceneState state = fresh("tablecloth");
+    for (const auto& [name, value] :
+         std::vector<std::pair<std::string, std::string>>{{"ground", "1"},
+                                                          {"groundHeight", "-2.5"},
+                                                          {"sphereRadius", "1.5"},
+                                                          {"sphereX", "4"},
+                                                          {"sphereY", "-1000"},
+                                                          {"sphereZ", "1000"},
+                                                          {"friction", "0.8"},
+                                                          {"thickness", "0"}}) {
+        setParameter(state, name, value);
+    }
+    const Obstacles& o = state.cloth().obstacles;
+    EXPECT_TRUE(o.ground);
+    EXPECT_EQ(o.groundHeight, -2.5f);
+    EXPECT_EQ(o.sphereRadius, 1.5f);
+    EXPECT_VEC_EQ(o.sphereCentre, Vector3(4.0f, -1000.0f, 1000.0f));
+    EXPECT_EQ(o.friction, 0.8f);
+    EXPECT_EQ(o.thickness, 0.0f);
+    EXPECT_TRUE(o.any());
+    setParameter(state, "ground", "0");
+    setParameter(state, "sphereRadius", "0");
+    EXPECT_FALSE(state.cloth().obstacles.any());
+    EXPECT_EQ(sceneValueOf(state, parameter("groundHeight")), 0.0);
+    EXPECT_EQ(sceneValueOf(state, parameter("ground")), 0.0);
+}
+
+class GroundOn : public ::testing::TestWithParam<std::string> {};
+
+// Each scene's own ground lies below its cloth: turned on at the start, it moves nothing in the
+// first steps (the falling cloth reaches it later, 1 m down).
+TEST_P(GroundOn, MovesNothingAtTheStart) {
+    SceneState plain = fresh(GetParam());
+    press(plain, "5s");
+    SceneState grounded = fresh(GetParam());  // the same random numbers, the flags' wind
+    setParameter(grounded, "ground", "1");
+    for (const auto& row : grounded.cloth().particles) {
+        for (const Particle& p : row) {
+            const Obstacles& o = grounded.cloth().obstacles;
+            EXPECT_GT(p.position.y, o.groundHeight + o.thickness);
+        }
+    }
+    press(grounded, "5s");
+    EXPECT_TRUE(sameBytes(snapshot(grounded.cloth()), snapshot(plain.cloth())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, GroundOn, ::testing::ValuesIn(test::allSceneNames()), test::SceneName{});
 
 class OwnValues : public ::testing::TestWithParam<std::string> {};
 
@@ -330,7 +380,8 @@ TEST_P(Refused, WithAMessageThatSaysWhatIsValid) {
 const std::string unknownName =
     "unknown parameter; the parameters are resolution, keyStep, moveStep, substeps, method, xpbdIterations, "
     "axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, massFactor, dragCoefficient, "
-    "windStrength, gravity";
+    "windStrength, gravity, ground, groundHeight, sphereRadius, sphereX, sphereY, sphereZ, friction, "
+    "thickness";
 const std::string resolutionRange = "resolution takes a whole number from 2 to 1000";
 const std::string keyStepRange = "keyStep takes a number from 1e-06 to 1 s";
 const std::string substepsRange = "substeps takes a whole number from 1 to 1000";
@@ -380,7 +431,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"WindTooStrong", "flag_hires", "windStrength", "101",
                     "windStrength takes a whole number from 0 to 100"},
         RefusedCase{"GravityUpwards", "falling_cloth", "gravity", "-9.81",
-                    "gravity takes a number from 0 to 100 m/s^2"}),
+                    "gravity takes a number from 0 to 100 m/s^2"},
+        RefusedCase{"NegativeThickness", "tablecloth", "thickness", "-0.001",
+                    "thickness takes a number from 0 to 10 m"},
+        RefusedCase{"CentreNotANumber", "tablecloth", "sphereZ", "nan",
+                    "sphereZ takes a number from -1000 to 1000 m"},
+        RefusedCase{"CentreBeyondTheRange", "tablecloth", "sphereX", "1e4",
+                    "sphereX takes a number from -1000 to 1000 m"},
+        RefusedCase{"FrictionAboveTwo", "tablecloth", "friction", "2.5",
+                    "friction takes a number from 0 to 2"},
+        RefusedCase{"GroundHalfOn", "tablecloth", "ground", "0.5",
+                    "ground takes a whole number from 0 to 1"}),
     test::CaseName{});
 
 // The README's table of parameters: one row per parameter, in the table's order, with its unit,

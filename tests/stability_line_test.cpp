@@ -54,6 +54,18 @@ TEST(StabilityLines, NameTheMethodsLimitAndEachStepAsAMultipleOfIt) {
                  {"        implicit-euler none   xpbd none", false}});
 }
 
+// Contact is left out of the linearisation, and a last line says so while it is on.
+TEST(StabilityLines, SayWhileContactIsOnThatTheAnalysisLeavesItOut) {
+    const std::vector<StabilityLine> free =
+        stabilityLines(tablecloth(), stepping(0.01f, 0.1f, 1, Method::rk4));
+    const std::vector<StabilityLine> touching =
+        stabilityLines(tablecloth(), stepping(0.01f, 0.1f, 1, Method::rk4), true);
+    ASSERT_EQ(touching.size(), free.size() + 1);
+    for (size_t k = 0; k < free.size(); ++k) EXPECT_EQ(touching[k].text, free[k].text);
+    EXPECT_EQ(touching.back().text, "contact is not in the linearisation");
+    EXPECT_FALSE(touching.back().overLimit);
+}
+
 struct KeyStepCase {
     const char* name;
     Stepping stepping;

@@ -136,7 +136,8 @@ WebSession::LabValue WebSession::labValue(int index) const {
 void WebSession::restore(int index) { studio_.restore(parameterAt(index)); }
 
 std::vector<StabilityLine> WebSession::stabilityLines() const {
-    return clothsim::stabilityLines(studio_.stability(), studio_.state().stepping);
+    const bool contact = studio_.state().read([](const auto& cloth) { return cloth.obstacles.any(); });
+    return clothsim::stabilityLines(studio_.stability(), studio_.state().stepping, contact);
 }
 
 const EnergyPlot& WebSession::energyPlot(double height) {

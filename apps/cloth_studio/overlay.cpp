@@ -59,7 +59,8 @@ void drawLegend(Gui& gui, ImVec2 bottomRight) {
 }
 
 void drawStability(const Studio& studio) {
-    for (const StabilityLine& line : stabilityLines(studio.stability(), studio.state().stepping)) {
+    const bool contact = studio.state().read([](const auto& cloth) { return cloth.obstacles.any(); });
+    for (const StabilityLine& line : stabilityLines(studio.stability(), studio.state().stepping, contact)) {
         ImGui::PushStyleColor(ImGuiCol_Text, imColour(line.overLimit ? warningInk : ink));
         ImGui::TextUnformatted(line.text.c_str());
         ImGui::PopStyleColor();

@@ -148,7 +148,8 @@ void run(const Options& options) {
     if (stability) {
         StabilityWorkspace workspace;
         workspace.pool = &pool;  // the same figures on any number of threads
-        writeStabilityCsv(stability->stream(), analyseStability(scene.cloth(), workspace), scene.stepping);
+        writeStabilityCsv(stability->stream(), analyseStability(scene.cloth(), workspace), scene.stepping,
+                          scene.cloth().obstacles.any());
     }
     if (png) writePng(png->stream(), draw(*renderer, scene), *options.pngPath);
     if (state) state->commit();

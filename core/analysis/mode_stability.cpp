@@ -76,10 +76,10 @@ ModeState changeOverStep(Method method, const ModeState& s, double h, const Mode
         case Method::explicitEuler: return explicitEuler(s, h, m);
         case Method::verlet: return verlet(s, h, m);
         case Method::rk4: return rk4(s, h, m);
-        case Method::implicitEuler: return implicitEuler(s, h, m);
         // On one linear mode XPBD's sweep solves implicit Euler's equation exactly (xpbdStep), and
         // on the whole cloth its converged sweeps do too: stable at any step. Unconverged sweeps
         // leave the cloth softer than its springs; how far they converged is the step report's.
+        case Method::implicitEuler:
         case Method::xpbd: return implicitEuler(s, h, m);
     }
     return {};

@@ -13,6 +13,7 @@ void FastCloth::load(const Cloth& cloth) {
     columns = cloth.columns;
     forces = cloth.forces;
     springs = cloth.springConstants;
+    obstacles = cloth.obstacles;
     random = cloth.random;
     const std::size_t n = size();
     if (resized) {

@@ -45,6 +45,7 @@ struct FastCloth {
     int columns = 0;
     Forces forces;
     SpringConstants springs;
+    Obstacles obstacles;
     GlibcRandom* random = nullptr;  // the cloth's, for the wind
     std::vector<float> mass;
     std::vector<std::int32_t> pinned;  // 1 for a pinned particle, else 0

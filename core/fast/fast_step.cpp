@@ -153,6 +153,38 @@ double fastDot(const FastCloth& cloth, const Field3& a, const Field3& b, FastWor
     return total;
 }
 
+// The particles of row i, one at a time by the reference's own function: the same floats, and
+// rows commute, since contact reads and writes a particle alone.
+std::size_t rowStartOf(const FastCloth& cloth, int i) {
+    return static_cast<std::size_t>(i) * static_cast<std::size_t>(cloth.columns);
+}
+
+// Contact after a sub-step of a force-based method, as resolveContacts takes it.
+void contactRow(FastCloth& cloth, int i) {
+    const std::size_t at = rowStartOf(cloth, i);
+    for (std::size_t k = at; k < at + static_cast<std::size_t>(cloth.columns); ++k) {
+        if (cloth.pinned[k] != 0) continue;
+        Vector3 x = cloth.position.at(k);
+        Vector3 v = cloth.velocity.at(k);
+        if (!resolveContact(cloth.obstacles, x, v)) continue;
+        cloth.position.set(k, x);
+        cloth.velocity.set(k, v);
+    }
+}
+
+// Contact in one of XPBD's sweeps, as xpbdStep takes it after the springs.
+void contactMovedRow(FastCloth& cloth, FastXpbd& xpbd, int i) {
+    const std::size_t at = rowStartOf(cloth, i);
+    for (std::size_t k = at; k < at + static_cast<std::size_t>(cloth.columns); ++k) {
+        if (cloth.pinned[k] != 0) continue;
+        Vector3 x = cloth.position.at(k);
+        Vector3 moved = xpbd.moved.at(k);
+        resolveContactMoved(cloth.obstacles, x, moved);
+        cloth.position.set(k, x);
+        xpbd.moved.set(k, moved);
+    }
+}
+
 // The constants of a class's springs in an XPBD step: whether they are constraints at all (a
 // stiffness of 0 is none), and k h^2 and c h as equationOf forms them.
 struct ClassConstants {
@@ -168,8 +200,15 @@ ClassConstants constantsOf(const FastCloth& cloth, SpringClass k, float h) {
     return {stiffness != 0.0f, stiffness * (h * h), damping * h};
 }
 
-// The rows a spring of class k spans beyond the one it starts in: 0 along a row, 1 down or across.
-constexpr int spanOf(std::size_t k) { return springClasses[k].direction == right ? 0 : 1; }
+// In XPBD's pass, contact is one more operation of every sweep, after the eight classes: the
+// particles of one row.
+constexpr std::size_t contactOperation = springClasses.size();
+
+// The rows an operation spans beyond the one it starts in: 0 along a row and for contact, 1 down
+// or across.
+constexpr int spanOf(std::size_t k) {
+    return k == contactOperation || springClasses[k].direction == right ? 0 : 1;
+}
 
 // When class k reaches a row, after the first: each class lags its predecessor by the rows it spans.
 constexpr std::array<int, springClasses.size()> classLags() {
@@ -187,19 +226,27 @@ constexpr std::array<int, springClasses.size()> classLags() {
 // it reaches a row only once the classes before it have left it, and each slot lags the one
 // before it by one more than the last class's lag, so it starts on a row only once the slot before
 // has left it. Every particle is then worked on while it is in the cache, instead of once for
-// every class of every sweep.
+// every class of every sweep. Contact, when there is any, takes a sweep's row once the last class
+// has left it, a period after the first reached it, at the same time as the next slot's first
+// class but before it.
 struct XpbdPipeline {
     static constexpr std::array<int, springClasses.size()> lags = classLags();
     static constexpr int period = lags.back() + 1;
 
     int sweeps;
     bool measure;
+    bool contact;
 
     int slots() const { return measure ? sweeps + 2 : sweeps; }
     // The slots that measure: before the last sweep, and after it.
     bool measures(int slot) const { return measure && (slot == sweeps - 1 || slot == sweeps + 1); }
-    int delay(int slot, std::size_t k) const { return lags[k] + period * slot; }
-    int longest() const { return delay(slots() - 1, lags.size() - 1); }
+    int delay(int slot, std::size_t k) const {
+        return (k == contactOperation ? period : lags[k]) + period * slot;
+    }
+    int longest() const {
+        const int last = delay(slots() - 1, lags.size() - 1);
+        return contact ? std::max(last, delay(slots() - 1, contactOperation)) : last;
+    }
 };
 
 // Whether springs of class k start in row r.
@@ -230,6 +277,11 @@ void runPipeline(FastCloth& cloth, FastWorkspace& w, const XpbdPipeline& pipelin
                                                              x.residualRows[t].data());
                 float& largest = x.largest[t][slot == pipeline.sweeps - 1 ? 0 : 1];
                 largest = largerKeepingNaN(largest, row);
+            }
+            const int r = time - pipeline.delay(slot, contactOperation);
+            if (pipeline.contact && !pipeline.measures(slot) && r >= 0 && r < cloth.rows &&
+                include(slot, contactOperation, r)) {
+                contactMovedRow(cloth, x, r);
             }
         }
     }
@@ -397,9 +449,9 @@ void fastImplicitEulerStep(FastCloth& cloth, float h, FastWorkspace& w) {
 void fastXpbdStep(FastCloth& cloth, float h, int iterations, FastWorkspace& w, bool measure) {
     const FastKernels& k = *w.kernels;
     eachRow(cloth, w, [&](int i) { k.xpbdPredictRow(cloth, i, h, w.xpbd); });
-    // Contact, once the cloth meets other bodies, is resolved inside each sweep, after the springs,
-    // as in xpbdStep: here as one more class of each sweep's slot, lagging the last by a row.
-    xpbdSweeps(cloth, w, {iterations, measure}, h);
+    // Contact is resolved inside each sweep, after the springs, as in xpbdStep: here as one more
+    // operation of each sweep's slot, lagging the last class by a row.
+    xpbdSweeps(cloth, w, {iterations, measure, cloth.obstacles.any()}, h);
     eachRow(cloth, w, [&](int i) { k.xpbdVelocityRow(cloth, i, h, w.xpbd); });
 }
 
@@ -433,6 +485,9 @@ void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWo
                 break;
             }
         }
+        // As advance: contact after every sub-step but XPBD's, which has it inside its sweeps.
+        if (method != Method::xpbd && cloth.obstacles.any())
+            eachRow(cloth, w, [&](int r) { contactRow(cloth, r); });
     }
 }
 

@@ -220,13 +220,24 @@ void xpbdStep(Cloth& cloth, float h, int iterations, XpbdConstraints& c, bool me
                 c.moved[link.second] += second;
             }
         });
-        // Contact, once the cloth meets other bodies, is resolved here: inside each sweep, after
-        // the springs, so that the springs and the contacts settle together and the velocity below
-        // takes the contacts' corrections in too.
+        // Contact, inside each sweep after the springs, so that the springs and the contacts
+        // settle together and the velocity below takes the contacts' corrections in: a push-out
+        // stops the motion into the surface without turning it into a bounce.
+        if (cloth.obstacles.any()) {
+            forEachFreeParticle(cloth, [&](Particle& p, std::size_t k) {
+                resolveContactMoved(cloth.obstacles, p.position, c.moved[k]);
+            });
+        }
     }
     if (measure) c.residual = largestResidual(cloth, c, h);
     // 4. The velocity that carried the particle from x_n to where the constraints left it.
     forEachFreeParticle(cloth, [&](Particle& p, std::size_t k) { p.velocity = c.moved[k] / h; });
+}
+
+void resolveContacts(Cloth& cloth) {
+    if (!cloth.obstacles.any()) return;
+    forEachFreeParticle(
+        cloth, [&](Particle& p, std::size_t) { resolveContact(cloth.obstacles, p.position, p.velocity); });
 }
 
 void advance(Cloth& cloth, float dt, Method method, int substeps, Workspace& workspace, int xpbdIterations) {
@@ -262,6 +273,10 @@ void advance(Cloth& cloth, float dt, Method method, int substeps, Workspace& wor
                 break;
             }
         }
+        // Contact after the sub-step (XPBD's was inside its sweeps). A particle that contact moved
+        // no longer stands where Verlet's last step left it, so its history is rebuilt from its
+        // new position and velocity at the next step: the push-out is no kick.
+        if (method != Method::xpbd) resolveContacts(cloth);
     }
 }
 

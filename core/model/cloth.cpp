@@ -78,6 +78,7 @@ Cloth::Cloth(int width_, int depth_, int rows_, int columns_, int springCount_, 
       springCount(springCount_),
       height(height_),
       forces(Forces::of(parameters.extraForce)),
+      obstacles(parameters.obstacles),
       random(random_) {
     if (rows < 1 || columns < 1) {
         throw std::invalid_argument("a cloth needs at least one row and one column, not " +
@@ -110,6 +111,7 @@ Cloth::Cloth(Cloth&& other) noexcept
       windForces(std::move(other.windForces)),
       springConstants(std::exchange(other.springConstants, SpringConstants{})),
       massFactor(std::exchange(other.massFactor, 0.0f)),
+      obstacles(std::exchange(other.obstacles, Obstacles{})),
       random(std::exchange(other.random, nullptr)) {
     other.particles.clear();
     other.springs.clear();
@@ -132,6 +134,7 @@ Cloth& Cloth::operator=(Cloth&& other) noexcept {
         windForces.swap(moved.windForces);
         springConstants = moved.springConstants;
         massFactor = moved.massFactor;
+        obstacles = moved.obstacles;
         random = moved.random;
     }
     return *this;

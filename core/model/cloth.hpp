@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/contact.hpp"
 #include "model/glibc_random.hpp"
 #include "model/particle.hpp"
 #include "model/spring.hpp"
@@ -86,6 +87,7 @@ struct ClothParameters {
     ParticleSetup setup;
     SpringConstants springs;
     ExtraForce extraForce;
+    Obstacles obstacles;  // all off in every scene; where the lab finds them when it turns them on
 };
 
 // Number of springs the mesh of a rows x columns grid holds: both grid lines and both diagonals.
@@ -138,6 +140,7 @@ public:
     std::vector<Vector3> windForces;  // per particle, row by row: wind * factor, drawn by drawWind
     SpringConstants springConstants;  // of every spring, as last set
     float massFactor = 0.0f;          // of every mass, as last set
+    Obstacles obstacles;              // the ground and the sphere, resolved after every sub-step
     // Where the set-up's and the wind's random numbers come from: null, the process's sequence, as
     // the programs draw them; else a generator of the cloth's own, which outlives it.
     GlibcRandom* random = nullptr;

@@ -20,6 +20,13 @@ constexpr PinRule smallTable{PinRule::Kind::square, 2, 8};
 constexpr PinRule largeTable{PinRule::Kind::square, 11, 58};
 constexpr PinRule pole{PinRule::Kind::firstColumn, 0, 0};
 
+// The obstacles, all off: the ground 1 m below the 11 x 11 cloths (at y = 1), 2 m below the
+// 70 x 70 ones (y = -5), under their flaps; the sphere's centre under the middle of each cloth, so
+// that a radius is all it takes to drape it. Friction of cloth on wood; a thickness of a fiftieth
+// of the spacing (11 x 11) and a tenth of it (70 x 70).
+constexpr Obstacles coarseObstacles{false, 0.0f, 0.0f, Vector3(5.0f, -1.0f, 5.0f), 0.5f, 0.02f};
+constexpr Obstacles fineObstacles{false, -7.0f, 0.0f, Vector3(3.5f, -7.0f, 3.5f), 0.5f, 0.01f};
+
 constexpr ExtraForce noForce{ExtraForce::Kind::none, 0.0f};
 constexpr ExtraForce drag(float coefficient) { return {ExtraForce::Kind::airDrag, coefficient}; }
 
@@ -34,7 +41,7 @@ constexpr Scene small(std::string_view name, std::string_view title, PinRule pin
                  11,
                  420,
                  1.0f,
-                 {coarse(pin), normalSprings, extra},
+                 {coarse(pin), normalSprings, extra, coarseObstacles},
                  Vector3(-5.0f, 6.0f, -5.0f),
                  500,
                  500,
@@ -55,7 +62,7 @@ constexpr Scene large(std::string_view name, std::string_view title, PinRule pin
                  70,
                  19182,
                  -5.0f,
-                 {fine(pin), stiffSprings, extra},
+                 {fine(pin), stiffSprings, extra, fineObstacles},
                  Vector3(-5.0f, 2.0f, -5.0f),
                  600,
                  600,

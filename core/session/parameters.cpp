@@ -25,6 +25,7 @@ struct Values {
     SpringConstants springs;
     float massFactor = 0.0f;
     Forces forces;
+    Obstacles obstacles;
 };
 
 // One row of the table: the parameter, where its value is read, and where a value x is written
@@ -51,9 +52,30 @@ void setSpring(SceneState& state, double value) {
     cloth.setSpringConstants(springs);
 }
 
+template <float Obstacles::*number>
+double obstacleValue(const Values& values) {
+    return values.obstacles.*number;
+}
+
+template <float Obstacles::*number>
+void setObstacle(SceneState& state, double value) {
+    state.editCloth().obstacles.*number = static_cast<float>(value);
+}
+
+template <float Vector3::*axis>
+double centreValue(const Values& values) {
+    return values.obstacles.sphereCentre.*axis;
+}
+
+template <float Vector3::*axis>
+void setCentre(SceneState& state, double value) {
+    state.editCloth().obstacles.sphereCentre.*axis = static_cast<float>(value);
+}
+
 // The grid from the coarsest cloth (2 x 2) to a million particles; steps from a microsecond to a
 // second; stiffness, damping, mass and drag over many decades from 0 (a damping or a drag of 0 is
-// none); gravity from none to ten times the earth's.
+// none); gravity from none to ten times the earth's; the obstacles anywhere within a kilometre, a
+// friction coefficient up to that of rubber on rubber.
 constexpr std::array rows{
     Row{.parameter = {"resolution", "",
                       "particles along each side of the cloth; a change starts the scene over", 2.0, 1000.0,
@@ -114,6 +136,40 @@ constexpr std::array rows{
         .get = [](const Values& v) { return v.forces.gravity; },
         .set = [](SceneState& s, double x) { s.editCloth().forces.gravity = x; },
         .inDouble = true},
+    Row{.parameter = {"ground", "", "1: the cloth lies on a ground plane at groundHeight; 0: no ground", 0.0,
+                      1.0, false, true, false, false},
+        .get = [](const Values& v) -> double { return v.obstacles.ground ? 1.0 : 0.0; },
+        .set = [](SceneState& s, double x) { s.editCloth().obstacles.ground = x != 0.0; }},
+    Row{.parameter = {"groundHeight", "m", "height y of the ground plane", -1000.0, 1000.0, false, false,
+                      false, false},
+        .get = obstacleValue<&Obstacles::groundHeight>,
+        .set = setObstacle<&Obstacles::groundHeight>},
+    Row{.parameter = {"sphereRadius", "m", "radius of a fixed sphere the cloth meets; 0: no sphere", 0.0,
+                      1000.0, true, false, false, false},
+        .get = obstacleValue<&Obstacles::sphereRadius>,
+        .set = setObstacle<&Obstacles::sphereRadius>},
+    Row{.parameter = {"sphereX", "m", "x of the sphere's centre", -1000.0, 1000.0, false, false, false,
+                      false},
+        .get = centreValue<&Vector3::x>,
+        .set = setCentre<&Vector3::x>},
+    Row{.parameter = {"sphereY", "m", "y of the sphere's centre", -1000.0, 1000.0, false, false, false,
+                      false},
+        .get = centreValue<&Vector3::y>,
+        .set = setCentre<&Vector3::y>},
+    Row{.parameter = {"sphereZ", "m", "z of the sphere's centre", -1000.0, 1000.0, false, false, false,
+                      false},
+        .get = centreValue<&Vector3::z>,
+        .set = setCentre<&Vector3::z>},
+    Row{.parameter =
+            {"friction", "",
+             "Coulomb's mu of the ground and the sphere: sliding loses at most mu x the normal change", 0.0,
+             2.0, false, false, false, false},
+        .get = obstacleValue<&Obstacles::friction>,
+        .set = setObstacle<&Obstacles::friction>},
+    Row{.parameter = {"thickness", "m", "how close a particle may come to the ground or the sphere", 0.0,
+                      10.0, true, false, false, false},
+        .get = obstacleValue<&Obstacles::thickness>,
+        .set = setObstacle<&Obstacles::thickness>},
 };
 
 // The table as the front ends read it: the rows' parameters.
@@ -269,7 +325,7 @@ bool hasParameter(const SceneState& state, const Parameter& parameter) {
 double valueOf(const SceneState& state, const Parameter& parameter) {
     const Cloth& cloth = state.cloth();
     return rowOf(parameter).get(
-        {cloth.rows, state.stepping, cloth.springConstants, cloth.massFactor, cloth.forces});
+        {cloth.rows, state.stepping, cloth.springConstants, cloth.massFactor, cloth.forces, cloth.obstacles});
 }
 
 double sceneValueOf(const SceneState& state, const Parameter& parameter) {
@@ -281,7 +337,8 @@ double sceneValueOf(const SceneState& state, const Parameter& parameter) {
     // grid in effect.
     const Scene grid = atResolution(scene, state.cloth().rows);
     return rowOf(parameter).get({scene.rows, stepping, scene.parameters.springs,
-                                 grid.parameters.setup.massFactor, Forces::of(grid.parameters.extraForce)});
+                                 grid.parameters.setup.massFactor, Forces::of(grid.parameters.extraForce),
+                                 scene.parameters.obstacles});
 }
 
 ParameterValue readSetting(const Scene& scene, std::string_view name, std::string_view value) {

@@ -47,6 +47,7 @@ void changeResolution(SceneState& state, int n) {
     const Scene& scene = *state.scene;
     const Forces forces = cloth.forces;
     const SpringConstants springs = cloth.springConstants;
+    const Obstacles obstacles = cloth.obstacles;  // in metres, as the cloth's side: kept as they are
     const Scene own = atResolution(scene, cloth.rows);
     const std::optional<float> setMass = cloth.massFactor == own.parameters.setup.massFactor
                                              ? std::nullopt
@@ -66,6 +67,7 @@ void changeResolution(SceneState& state, int n) {
     fresh.forces.windShare = grid.windShare;
     if (ownDrag) fresh.forces.dragCoefficient = grid.dragCoefficient;
     fresh.setSpringConstants(springs);
+    fresh.obstacles = obstacles;
     if (setMass) fresh.setMassFactor(*setMass);
     state.replaceCloth(std::move(fresh));
 }
