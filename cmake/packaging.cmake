@@ -37,8 +37,8 @@ install(DIRECTORY ${CLOTHSIM_WEB_DIR}/ DESTINATION ${data}/clothsim/web OPTIONAL
         FILES_MATCHING PATTERN "*.html" PATTERN "*.js" PATTERN "*.css" PATTERN "app.wasm")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/lessons/ DESTINATION ${data}/clothsim/lessons OPTIONAL)
 
-# The documents: the copyright in Debian's machine-readable form, the changelog and the README,
-# compressed as Debian has them.
+# The documents: the copyright in Debian's machine-readable form, the changelog, the README and
+# its pages under docs/, compressed as Debian has them.
 set(docs ${PROJECT_BINARY_DIR}/doc)
 string(TIMESTAMP CLOTHSIM_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${dist}/changelog.in ${docs}/changelog @ONLY)
@@ -48,8 +48,19 @@ add_custom_command(OUTPUT ${docs}/changelog.gz
 add_custom_command(OUTPUT ${docs}/README.md.gz
   COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/README.md > ${docs}/README.md.gz
   DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
-add_custom_target(documents ALL DEPENDS ${docs}/changelog.gz ${docs}/README.md.gz)
+file(GLOB pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+set(pages_gz)
+foreach(page ${pages})
+  get_filename_component(name ${page} NAME)
+  add_custom_command(OUTPUT ${docs}/docs/${name}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${docs}/docs
+    COMMAND gzip -9nc ${page} > ${docs}/docs/${name}.gz
+    DEPENDS ${page})
+  list(APPEND pages_gz ${docs}/docs/${name}.gz)
+endforeach()
+add_custom_target(documents ALL DEPENDS ${docs}/changelog.gz ${docs}/README.md.gz ${pages_gz})
 install(FILES ${dist}/copyright ${docs}/changelog.gz ${docs}/README.md.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${pages_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME clothsim)

@@ -1,5 +1,5 @@
 // The lab's parameters: the table, reading and writing values, where each one lands in the scene,
-// and the README's table of them.
+// and the table of them in docs/parameters.md.
 #include "session/parameters.hpp"
 
 #include <gtest/gtest.h>
@@ -444,14 +444,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "ground takes a whole number from 0 to 1"}),
     test::CaseName{});
 
-// The README's table of parameters: one row per parameter, in the table's order, with its unit,
+// The parameters page's table: one row per parameter, in the table's order, with its unit,
 // range and description as the program has them.
-TEST(ParameterTable, IsTheREADMEsTable) {
-    std::ifstream readme(CLOTHSIM_README);
-    ASSERT_TRUE(readme) << CLOTHSIM_README;
+TEST(ParameterTable, IsThePagesTable) {
+    std::ifstream page(CLOTHSIM_PARAMETERS_PAGE);
+    ASSERT_TRUE(page) << CLOTHSIM_PARAMETERS_PAGE;
     std::vector<std::string> rows;
     bool inTable = false;
-    for (std::string line; std::getline(readme, line);) {
+    for (std::string line; std::getline(page, line);) {
         if (line.starts_with("| Name | Unit | Values | Default | What |")) {
             inTable = true;
         } else if (inTable && !line.starts_with("|")) {

@@ -59,7 +59,8 @@ for file in "${executables[@]}"; do
 done
 man=share/man/man1
 files=("$man/clothsim.1.gz" "$man/cloth_studio.1.gz" "$man/clothsim-programs.1.gz"
-       share/doc/clothsim/copyright share/doc/clothsim/changelog.gz
+       share/doc/clothsim/copyright share/doc/clothsim/changelog.gz share/doc/clothsim/README.md.gz
+       share/doc/clothsim/docs/clothsim.md.gz share/doc/clothsim/docs/install.md.gz
        share/applications/cloth_studio.desktop share/icons/hicolor/scalable/apps/cloth_studio.svg
        share/bash-completion/completions/clothsim share/lintian/overrides/clothsim)
 for page in "$web_dir"/index.html "$web_dir"/*.js "$web_dir"/style.css "$web_dir"/app.wasm; do
