@@ -19,7 +19,9 @@
 #endif
 
 #if defined(__clang__)
-#define CLOTHSIM_INDEPENDENT _Pragma("clang loop vectorize(assume_safety)")
+// Clang (the web build, the fuzzers) takes no promise here: it reports a loop it was asked to
+// vectorise and could not as an error, and its vectoriser is not what the numbers depend on.
+#define CLOTHSIM_INDEPENDENT
 #else
 #define CLOTHSIM_INDEPENDENT _Pragma("GCC ivdep")
 #endif
