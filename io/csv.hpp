@@ -19,8 +19,9 @@ void writeStatsLine(std::FILE* out, std::int64_t press, unsigned char key, doubl
                     const ClothStats& stats);
 
 // The stability analysis, one line per method in methodNames order:
-// method,omega_max,damping_max,critical_step,key_ratio,move_ratio. The ratios divide the step each
-// key actually takes (its step over the sub-steps) by the critical step. Six significant digits;
+// method,omega_max,damping_max,critical_step,key_ratio,move_ratio,estimate. The ratios divide the step
+// each key actually takes (its step over the sub-steps) by the critical step; estimate is yes or no
+// (Stability::estimate). Six significant digits;
 // "inf" where there is no limit (and a ratio of 0), "0" where no step is stable (and a ratio of
 // "inf"), "nan" for a cloth that is no longer finite. While contact is on, a last line, a comment,
 // says that the analysis leaves it out.

@@ -122,6 +122,7 @@ private:
     // A step's question is whole once the step ends: its faults are named at its line.
     void closeStep(const LessonStep* step) {
         if (step == nullptr || !step->question) return;
+        const int line = number_;
         number_ = questionLine_;
         if (step->question->answers.size() < fewestAnswers) {
             fail("a question has " + std::to_string(fewestAnswers) + " to " + std::to_string(mostAnswers) +
@@ -131,6 +132,7 @@ private:
                           [](const LessonAnswer& a) { return a.right; }) != 1) {
             fail("a question has exactly one right answer (\"- [x] \")");
         }
+        number_ = line;
     }
 
     void directive(LessonStep& step, std::string_view line) {

@@ -407,6 +407,7 @@ TEST_P(DenseLimit, IsTheStepWhereTheOneStepMapStopsGrowing) {
     const Stability s = analyseStability(cloth, workspace);
     const DenseSystem dense = denseSystem(cloth);
     for (const MethodName& m : methodNames) {
+        if (m.method == Method::xpbd) continue;  // held by its explicit drag: XpbdLimit below
         // A cloth this small is analysed over the whole space: every figure is its own.
         EXPECT_FALSE(isEstimate(s, m.method)) << m.name;
         const double want = denseCriticalStep(m.method, dense);
@@ -456,6 +457,36 @@ TEST(DenseEstimate, ConvergesForTheFastestMotionsAndIsLabelled) {
     EXPECT_FALSE(isEstimate(s, Method::implicitEuler));
     const double want = denseCriticalStep(Method::rk4, denseSystem(state.cloth()));
     EXPECT_NEAR(critical(s, Method::rk4), want, 5e-3 * want);
+}
+
+// XPBD predicts with the air drag at the sub-step's start velocity. With the springs off its step
+// is explicit Euler's on the drag alone, whose dense limit it must then be; with springs it is
+// labelled an estimate. At rest, or without drag, it has no limit, and that is no estimate.
+TEST(XpbdLimit, IsTheExplicitDragLimit) {
+    SceneState state(*findScene("tablecloth_air"));
+    setParameter(state, "resolution", "6");
+    for (const char* kind : {"axisStiffness", "diagonalStiffness", "axisDamping", "diagonalDamping"})
+        setParameter(state, kind, "0");
+    for (int k = 0; k < 20; ++k) applyKey(state, 's');
+    StabilityWorkspace workspace;
+    const Stability falling = analyseStability(state.cloth(), workspace);
+    const double want = denseCriticalStep(Method::explicitEuler, denseSystem(state.cloth()));
+    ASSERT_TRUE(std::isfinite(want));
+    EXPECT_NEAR(critical(falling, Method::xpbd), want, 5e-3 * want);
+    EXPECT_TRUE(isEstimate(falling, Method::xpbd));
+
+    SceneState moving(*findScene("tablecloth_air"));
+    for (int k = 0; k < 20; ++k) applyKey(moving, 's');
+    EXPECT_TRUE(std::isfinite(critical(analyseStability(moving.cloth(), workspace), Method::xpbd)));
+    for (const char* scene : {"tablecloth_air", "tablecloth"}) {
+        SceneState still(*findScene(scene));
+        if (std::string_view(scene) == "tablecloth") {
+            for (int k = 0; k < 20; ++k) applyKey(still, 's');
+        }
+        const Stability s = analyseStability(still.cloth(), workspace);
+        EXPECT_EQ(critical(s, Method::xpbd), infinity) << scene;
+        EXPECT_FALSE(isEstimate(s, Method::xpbd)) << scene;
+    }
 }
 
 // --- The limit against the blow-up ---------------------------------------------------------------

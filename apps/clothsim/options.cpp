@@ -154,9 +154,12 @@ std::vector<CommandOption> makeOptions() {
         {.name = "--stability",
          .argument = "FILE",
          .value = Value::file,
-         .help = "the cloth after SCRIPT linearised, one CSV line per method: "
-                 "method,omega_max,damping_max,critical_step,key_ratio,move_ratio (rad/s, 1/s, s; a ratio is "
-                 "the step taken over the critical step; inf: no limit, 0: no stable step)",
+         .help =
+             "the cloth after SCRIPT linearised, one CSV line per method: "
+             "method,omega_max,damping_max,critical_step,key_ratio,move_ratio,estimate (rad/s, 1/s, s; a "
+             "ratio is the step taken over the critical step; inf: no limit, 0: no stable step; estimate: "
+             "yes where the limit comes from part of the cloth's motions). While the ground or the sphere "
+             "is on, a last line starting with # says that contact is not in the linearisation",
          .output = &Options::stabilityPath,
          .take = takeOutput},
         {.name = "--png",

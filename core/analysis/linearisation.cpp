@@ -143,6 +143,20 @@ size_t Linearisation::bytes() const {
     return total;
 }
 
+double Linearisation::explicitDragLimit() const {
+    double fastestRate = 0.0;  // c_d |v| / m, the largest over the free particles
+    for (size_t k = 0; k < velocities_[0].size(); ++k) {
+        if (offsets_[k] < 0) continue;
+        const double vx = velocities_[0][k];
+        const double vy = velocities_[1][k];
+        const double vz = velocities_[2][k];
+        const double rate =
+            dragCoefficient_ * std::sqrt(vx * vx + vy * vy + vz * vz) * scales_[k] * scales_[k];
+        fastestRate = std::max(fastestRate, rate);
+    }
+    return fastestRate > 0.0 ? 1.0 / fastestRate : std::numeric_limits<double>::infinity();
+}
+
 bool Linearisation::takeParticles(const Cloth& cloth) {
     const auto count = static_cast<size_t>(rows_) * static_cast<size_t>(columns_);
     offsets_.resize(count);

@@ -55,6 +55,11 @@ public:
     size_t firstCoordinateOf(int row) const { return rowStarts_[static_cast<size_t>(row)]; }
     // What take() keeps, in bytes.
     size_t bytes() const;
+    // The longest step at which an explicit step of the air drag alone keeps every free particle's
+    // motion from growing. Along its velocity the drag brakes a particle at the rate
+    // 2 c_d |v| / m, and an explicit step holds a rate r up to h = 2 / r: h = m / (c_d |v|) at the
+    // particle braked hardest. Infinite without drag or motion.
+    double explicitDragLimit() const;
 
     // stiffness = K~ y and damping = D~ y at the coordinates of the rows [first, last), which are
     // all it writes. The same numbers whichever rows a call covers.

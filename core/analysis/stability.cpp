@@ -270,6 +270,12 @@ void StabilityWorkspace::solveRitz() {
     // subspace: its "no limit" is never an estimate.
     for (size_t k = 0; k < methodNames.size(); ++k)
         result_.estimate[k] = !spans && !std::isinf(result_.criticalStep[k]);
+    // XPBD takes the springs implicitly, but predicts with the air drag at the sub-step's start
+    // velocity, an explicit step: the drag's own limit holds it. An estimate, since the sweeps after
+    // the prediction move the particles too.
+    const size_t xpbd = indexOf(Method::xpbd);
+    result_.criticalStep[xpbd] = linear_.explicitDragLimit();
+    result_.estimate[xpbd] = !std::isinf(result_.criticalStep[xpbd]);
     spectrum_.eigenvalues.assign(ritz_.eigenvalues().begin(), ritz_.eigenvalues().end());
     spectrum_.modes.assign(ritz_.flipModes().begin(), ritz_.flipModes().end());
     phase_ = Phase::warmVectors;
