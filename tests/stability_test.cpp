@@ -212,7 +212,11 @@ TEST_P(DenseCheck, ExtremesAreTheDenseEigenvalues) {
     // The two runs together span the whole space: every figure is the cloth's own, the lowest
     // eigenvalue in the crowded low end included.
     EXPECT_NEAR(s.lowestEigenvalue, stiffness.front(), 1e-6 * top);
-    for (const MethodName& m : methodNames) EXPECT_FALSE(isEstimate(s, m.method)) << m.name;
+    // (XPBD's limit under drag is the drag's alone, and labelled so: XpbdLimit.)
+    for (const MethodName& m : methodNames) {
+        if (m.method == Method::xpbd) continue;
+        EXPECT_FALSE(isEstimate(s, m.method)) << m.name;
+    }
     // The buckling is reported apart: it leaves every explicit method a positive step.
     for (const Method m : {Method::symplecticEuler, Method::verlet, Method::rk4}) {
         EXPECT_GT(critical(s, m), 0.0) << nameOf(m);
