@@ -441,12 +441,15 @@ CASE_ARGS = {"command_line": ("flag", "--set", "keyStep=0.02", "--keys", "30s2h"
 #
 # The lab lies under the energy graph at the right, one row for each of the scene's parameters in
 # the order of clothsim's table: resolution, keyStep, moveStep, substeps, method, xpbdIterations,
-# axisStiffness, axisDamping,
-# ... Each row is found by its controls' ground (FIELD): a numeric row has two of them side by
+# axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, massFactor, dragCoefficient,
+# windStrength (the flags' alone), gravity, then the obstacles: ground, groundHeight, sphereRadius,
+# sphereX, sphereY, sphereZ, friction, thickness. Each row is found by its controls' ground (FIELD): a numeric row has two of them side by
 # side (the slider, then the text field), the method's row one (its list); the button back to the
 # scene's value is the last thing in the row before the panel's right edge.
 
 RESOLUTION, KEY_STEP, METHOD, AXIS_DAMPING = 0, 1, 4, 7
+GRAVITY = 12  # in the tablecloth's lab, which has no windStrength
+TABLECLOTH_ROWS = 20
 METHODS = ["symplectic-euler", "explicit-euler", "verlet", "rk4", "implicit-euler", "xpbd"]
 
 
@@ -551,7 +554,7 @@ def case_panel(studio, clothsim):
     """The lab sets keyStep by a typed value, the method from its list, a damping to 0 by its
     slider, and keyStep back to the scene's value by its button: each is recorded as [NAME=VALUE]
     where it was made, and clothsim replays the saved script to the saved state."""
-    lab = Lab(studio, parameters=13)  # tablecloth has no windStrength
+    lab = Lab(studio, parameters=TABLECLOTH_ROWS)
     lab.type_into(KEY_STEP, "0.005")
     studio.holds_still("after the key step was typed in")
     before = studio.picture()
@@ -574,7 +577,7 @@ def case_resolution(studio, clothsim):
     """The resolution's slider slid to its left end starts the scene over where it is let go, with
     a cloth of 2 x 2 particles: the recording starts with [resolution=2], and clothsim replays the
     saved script to the saved state."""
-    lab = Lab(studio, parameters=13)
+    lab = Lab(studio, parameters=TABLECLOTH_ROWS)
     studio.after(lambda: lab.slide_to_left_end(RESOLUTION), "after the resolution was slid to 2")
     studio.after(lambda: studio.keys("s", "s", "s"), "after three steps")
     script, state = studio.save("tablecloth-001")
@@ -600,7 +603,7 @@ def case_stability(studio, clothsim):
     if len(move_line) != 1:
         raise Failure(f"{len(move_line)} lines in the warning colour at the start, expected the "
                       "move step's alone")
-    lab = Lab(studio, parameters=13)
+    lab = Lab(studio, parameters=TABLECLOTH_ROWS)
     lab.type_into(KEY_STEP, "0.02")
     warned = studio.changed(picture, "the key step to be set")
     lines = bands({y for _, y in matches(warned, WARNING, box=box)})
@@ -706,8 +709,8 @@ def case_lessons(studio, clothsim):
         raise Failure(f"the frame {frame} does not go round the cloth {cloth}")
     back, forward, _ = panel.foot()
     panel = panel.press(forward, "after Next")
-    lab = Lab(studio, parameters=13)  # tablecloth has no windStrength
-    gravity = lab.rows[-1]  # the lab's last row
+    lab = Lab(studio, parameters=TABLECLOTH_ROWS)
+    gravity = lab.rows[GRAVITY]
     row = (lab.area[0], gravity["top"], lab.area[2], gravity["bottom"])
     if count(panel.picture, LOOK, tolerance=0, box=row) == 0 or frame_in(panel.picture, view) is not None:
         raise Failure("the second step does not frame the lab's row of gravity instead of the cloth")
