@@ -74,6 +74,26 @@ struct FreeForces {
 
 using Dense = std::vector<std::vector<double>>;
 
+// The free particles' coordinates, x, y, z of each in grid order, with the mass of each coordinate.
+struct FreeCoordinates {
+    std::vector<double> x;
+    std::vector<double> v;
+    std::vector<double> mass;
+};
+
+inline FreeCoordinates freeCoordinates(const Cloth& cloth) {
+    FreeCoordinates free;
+    for (const auto& row : cloth.particles) {
+        for (const Particle& p : row) {
+            if (p.pinned) continue;
+            free.x.insert(free.x.end(), {p.position.x, p.position.y, p.position.z});
+            free.v.insert(free.v.end(), {p.velocity.x, p.velocity.y, p.velocity.z});
+            free.mass.insert(free.mass.end(), 3, p.mass);
+        }
+    }
+    return free;
+}
+
 // M^-1/2 (-df/dx) M^-1/2 or M^-1/2 (-df/dv) M^-1/2 by central differences, made symmetric.
 inline Dense scaledJacobian(const FreeForces& forces, std::vector<double> x, std::vector<double> v,
                             bool ofVelocity, const std::vector<double>& mass) {

@@ -67,17 +67,7 @@ class LinearisationAgainstDense : public ::testing::TestWithParam<Shape> {};
 TEST_P(LinearisationAgainstDense, AppliesTheDenseMatrices) {
     const Cloth cloth = clothOf(GetParam());
     const FreeForces forces(cloth);
-    std::vector<double> x;
-    std::vector<double> v;
-    std::vector<double> mass;
-    for (const auto& row : cloth.particles) {
-        for (const Particle& p : row) {
-            if (p.pinned) continue;
-            x.insert(x.end(), {p.position.x, p.position.y, p.position.z});
-            v.insert(v.end(), {p.velocity.x, p.velocity.y, p.velocity.z});
-            mass.insert(mass.end(), 3, p.mass);
-        }
-    }
+    const auto [x, v, mass] = test::freeCoordinates(cloth);
     // K of the springs alone: the dampers' change with position is left out.
     const Dense stiffness = scaledJacobian(forces, x, std::vector<double>(v.size(), 0.0), false, mass);
     const Dense damping = scaledJacobian(forces, x, v, true, mass);

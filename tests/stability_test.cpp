@@ -186,17 +186,7 @@ TEST_P(DenseCheck, ExtremesAreTheDenseEigenvalues) {
         }
     }
     const FreeForces forces(cloth);
-    std::vector<double> x;
-    std::vector<double> v;
-    std::vector<double> mass;
-    for (const auto& row : cloth.particles) {
-        for (const Particle& p : row) {
-            if (p.pinned) continue;
-            x.insert(x.end(), {p.position.x, p.position.y, p.position.z});
-            v.insert(v.end(), {p.velocity.x, p.velocity.y, p.velocity.z});
-            mass.insert(mass.end(), 3, p.mass);
-        }
-    }
+    const auto [x, v, mass] = test::freeCoordinates(cloth);
     // K of the springs alone: the dampers' change with position, which moving ends would add, is
     // left out of the analysis.
     const std::vector<double> still(v.size(), 0.0);
@@ -245,17 +235,7 @@ struct DenseSystem {
 
 DenseSystem denseSystem(const Cloth& cloth) {
     const FreeForces forces(cloth);
-    std::vector<double> x;
-    std::vector<double> v;
-    std::vector<double> mass;
-    for (const auto& row : cloth.particles) {
-        for (const Particle& p : row) {
-            if (p.pinned) continue;
-            x.insert(x.end(), {p.position.x, p.position.y, p.position.z});
-            v.insert(v.end(), {p.velocity.x, p.velocity.y, p.velocity.z});
-            mass.insert(mass.end(), 3, p.mass);
-        }
-    }
+    const auto [x, v, mass] = test::freeCoordinates(cloth);
     const auto toMatrix = [](const Dense& d) {
         Matrix m(d.size(), d.size());
         for (size_t i = 0; i < d.size(); ++i) {
