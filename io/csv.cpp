@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+
+#include "analysis/stability_plane.hpp"
 
 namespace clothsim {
 
@@ -75,6 +78,40 @@ void writeStabilityCsv(std::FILE* out, const Stability& stability, const Steppin
         std::fputs(stability.estimate[k] ? "yes\n" : "no\n", out);
     }
     if (contact) std::fprintf(out, "# %s\n", contactNote);
+}
+
+void writeModesCsv(std::FILE* out, const StabilitySpectrum& spectrum, const Stepping& stepping) {
+    std::fputs("kind,re,im,omega,gamma", out);
+    for (const MethodName& m : methodNames)
+        std::fprintf(out, ",%.*s", static_cast<int>(m.name.size()), m.name.data());
+    std::fputc('\n', out);
+    const double h = double{stepping.keyStep} / std::max(stepping.substeps, 1);
+    const auto growths = [&](StabilityPlane::Kind kind, auto&& growth) {
+        for (size_t k = 0; k < methodNames.size(); ++k) {
+            const Method method = methodNames[k].method;
+            const char after = k + 1 < methodNames.size() ? ',' : '\n';
+            if (planeOfMethod(kind, method)) {
+                put(out, growth(method), after);
+            } else {
+                std::fputc(after, out);
+            }
+        }
+    };
+    for (const std::complex<double> lambda : spectrum.eigenvalues) {
+        std::fputs("eigenvalue,", out);
+        put(out, lambda.real(), ',');
+        put(out, lambda.imag(), ',');
+        std::fputs(",,", out);
+        growths(StabilityPlane::Kind::eigenvalues, [&](Method method) {
+            return stepGrowth(method == Method::xpbd ? Method::implicitEuler : method, h * lambda);
+        });
+    }
+    for (const Mode& mode : spectrum.modes) {
+        std::fputs("pair,,,", out);
+        put(out, std::sqrt(std::max(mode.omegaSquared, 0.0)), ',');
+        put(out, mode.damping, ',');
+        growths(StabilityPlane::Kind::pairs, [&](Method /*method*/) { return springGrowth(mode, h); });
+    }
 }
 
 }  // namespace clothsim

@@ -14,17 +14,20 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "analysis/mode_stability.hpp"
 #include "analysis/stability.hpp"
 #include "core_test_helpers.hpp"
 #include "model/scene.hpp"
@@ -415,6 +418,87 @@ TEST(Clothsim, StabilityNotesThatContactIsLeftOut) {
 }
 
 // A cloth that has left the range of numbers has no linearisation.
+// Every field of a CSV line, the empty ones included.
+std::vector<std::string> cells(const std::string& line) {
+    std::vector<std::string> result(1);
+    for (const char c : line) {
+        if (c == ',') {
+            result.emplace_back();
+        } else {
+            result.back().push_back(c);
+        }
+    }
+    return result;
+}
+
+// --modes beside --stability in one run: each eigenvalue's growth is the closed form of its
+// method's step, each pair's that of a lone spring under symplectic Euler, and the pairs' shortest
+// critical step under symplectic Euler is the limit --stability gives. --plane draws every point.
+TEST(Clothsim, ModesAreThePointsBehindTheLimits) {
+    const TempDir dir;
+    const Outcome run = clothsim({"tablecloth", "--keys", "30s", "--stability", "-", "--modes",
+                                  dir / "modes.csv", "--plane", dir / "plane.svg"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const double limit = std::stod(fields(lines(run.out)[1 + indexOf(Method::symplecticEuler)])[3]);
+    const auto rows = lines(readFile(dir / "modes.csv"));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0],
+              "kind,re,im,omega,gamma,symplectic-euler,explicit-euler,verlet,rk4,implicit-euler,xpbd");
+
+    const double h = findScene("tablecloth")->keyStep;  // one sub-step
+    const auto near = [](const std::string& field, double value) {
+        return std::fabs(std::stod(field) - value) <= 1e-7 * std::fabs(value);
+    };
+    int eigenvalues = 0;
+    int pairs = 0;
+    double shortest = std::numeric_limits<double>::infinity();
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const auto f = cells(rows[r]);
+        ASSERT_EQ(f.size(), 11U) << rows[r];
+        if (f[0] == "eigenvalue") {
+            ++eigenvalues;
+            for (const size_t empty : {3, 4, 5, 7}) EXPECT_EQ(f[empty], "") << rows[r];
+            const std::complex<double> z = h * std::complex<double>(std::stod(f[1]), std::stod(f[2]));
+            EXPECT_GE(z.imag(), 0.0) << rows[r];
+            EXPECT_TRUE(near(f[6], std::abs(1.0 + z))) << rows[r];
+            EXPECT_TRUE(near(f[8], std::abs(1.0 + z + z * z / 2.0 + z * z * z / 6.0 + z * z * z * z / 24.0)))
+                << rows[r];
+            EXPECT_TRUE(near(f[9], 1.0 / std::abs(1.0 - z))) << rows[r];
+            EXPECT_EQ(f[10], f[9]) << rows[r];
+        } else {
+            ASSERT_EQ(f[0], "pair") << rows[r];
+            ++pairs;
+            for (const size_t empty : {1, 2, 6, 8, 9, 10}) EXPECT_EQ(f[empty], "") << rows[r];
+            const double omega = std::stod(f[3]);
+            const double gamma = std::stod(f[4]);
+            // Symplectic Euler on x'' = -w^2 x - g x': trace 2 - h g - h^2 w^2, determinant 1 - h g.
+            const std::complex<double> trace = 2.0 - h * gamma - h * h * omega * omega;
+            const std::complex<double> root = std::sqrt(trace * trace - 4.0 * (1.0 - h * gamma));
+            EXPECT_TRUE(near(f[5], std::max(std::abs(trace + root), std::abs(trace - root)) / 2.0))
+                << rows[r];
+            EXPECT_EQ(f[7], f[5]) << rows[r];  // Verlet's map has the same polynomial
+            shortest = std::min(shortest, modeCriticalStep(Method::symplecticEuler, {omega * omega, gamma}));
+        }
+    }
+    EXPECT_GT(eigenvalues, 0);
+    EXPECT_GT(pairs, 0);
+    EXPECT_NEAR(shortest, limit, 1e-5 * limit);
+
+    const std::string svg = readFile(dir / "plane.svg");
+    EXPECT_TRUE(svg.starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\"")) << svg.substr(0, 80);
+    EXPECT_TRUE(svg.ends_with("</svg>\n"));
+    EXPECT_NE(svg.find(">-Re h lambda<"), std::string::npos);
+    EXPECT_NE(svg.find(">h omega<"), std::string::npos);
+    const auto count = [&](const std::string& element) {
+        int n = 0;
+        for (size_t at = svg.find(element); at != std::string::npos; at = svg.find(element, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<svg"), 1);
+    EXPECT_EQ(count("<polygon"), 5);  // explicit Euler, RK4, implicit Euler; symplectic Euler, Verlet
+    EXPECT_EQ(count("<circle"), eigenvalues + pairs);
+}
+
 TEST(Clothsim, StabilityOfABlownUpClothIsNaN) {
     const Outcome run = clothsim({"falling_cloth", "--keys", "40h", "--stability", "-"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -653,13 +737,33 @@ INSTANTIATE_TEST_SUITE_P(
                 "cannot write '@/out/': it names a directory"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(Clothsim, AFailedOutputLeavesNoFileBehind) {
+struct FailedOutput {
+    std::string_view name;
+    std::vector<std::string> args;  // "@" is the test's folder
+    friend void PrintTo(const FailedOutput& c, std::ostream* os) { *os << c.name; }
+};
+
+class FailedOutputs : public ::testing::TestWithParam<FailedOutput> {};
+
+// One output that cannot be written fails the run before the first step, and the others are not
+// written either.
+TEST_P(FailedOutputs, LeaveNoFileBehind) {
     const TempDir dir;
-    const Outcome run = clothsim(
-        {"flag", "--keys", "5s", "--stats", dir / "stats.csv", "--state", dir / "missing/state.csv"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(dir.entries().empty()) << "stats.csv or a temporary file was left behind";
+    std::vector<std::string> args{"flag", "--keys", "5s"};
+    for (const std::string& arg : placed(GetParam().args, dir.path())) args.push_back(arg);
+    const Outcome run = clothsim(args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_TRUE(dir.entries().empty()) << "an output or a temporary file was left behind";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Clothsim, FailedOutputs,
+    ::testing::Values(FailedOutput{"State", {"--stats", "@/stats.csv", "--state", "@/missing/state.csv"}},
+                      FailedOutput{"Plane", {"--modes", "@/modes.csv", "--plane", "@/missing/plane.svg"}},
+                      FailedOutput{"Modes", {"--plane", "@/plane.svg", "--modes", "@/missing/modes.csv"}},
+                      FailedOutput{"PlaneIsADirectory", {"--stability", "@/stability.csv", "--plane", "@/"}}),
+    test::CaseName());
 
 // A full disk, simulated by a limit on file size: the write fails, the old file stays as it was.
 TEST(Clothsim, AFullDiskLeavesTheOldFileAndNoTemporary) {

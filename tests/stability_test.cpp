@@ -10,16 +10,19 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core_test_helpers.hpp"
 #include "dense_cloth.hpp"
+#include "io/csv.hpp"
 #include "model/scene.hpp"
 #include "model/worker_pool.hpp"
 #include "session/keys.hpp"
@@ -420,6 +423,83 @@ INSTANTIATE_TEST_SUITE_P(
         DenseState{"MovingWithDrag", "tablecloth_air", 7, {}, "ssssssssssssssssssss"},
         DenseState{"FallingWithDrag", "falling_cloth_air", 6, {}, "ssssssssss"},
         DenseState{"Compressed", "tablecloth", 6, {{"moveStep", "0.001"}}, "uuuuunnnnnuuuuunnnnn"}),
+    test::CaseName());
+
+// The eigenvalue lines of --modes (re, im and explicit Euler's growth of each) as written.
+std::vector<std::array<double, 3>> modesCsvEigenvalues(const StabilitySpectrum& spectrum,
+                                                       const Stepping& stepping) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    writeModesCsv(out, spectrum, stepping);
+    std::fclose(out);
+    std::istringstream text(std::string(buffer, size));
+    std::free(buffer);
+    std::vector<std::array<double, 3>> points;
+    for (std::string line; std::getline(text, line);) {
+        if (!line.starts_with("eigenvalue,")) continue;
+        double re = 0.0;
+        double im = 0.0;
+        double growth = 0.0;
+        EXPECT_EQ(std::sscanf(line.c_str(), "eigenvalue,%lf,%lf,,,,%lf,", &re, &im, &growth), 3) << line;
+        points.push_back({re, im, growth});
+    }
+    return points;
+}
+
+class DenseModes : public ::testing::TestWithParam<DenseState> {};
+
+// On a cloth small enough to be analysed over the whole space, the eigenvalues that --modes writes
+// are those of the dense [0 I; -K~ -D~], one of each complex pair, every one of them: each written
+// point lies on a dense eigenvalue and each dense eigenvalue with Im >= 0 has a point.
+TEST_P(DenseModes, EigenvaluesAreTheDenseOnes) {
+    const DenseState& c = GetParam();
+    SceneState state(*findScene(c.scene));
+    setParameter(state, "resolution", std::to_string(c.resolution));
+    for (const auto& [name, value] : c.settings) setParameter(state, name, value);
+    for (const char* key = c.keys; *key != '\0'; ++key) applyKey(state, static_cast<unsigned char>(*key));
+    StabilityWorkspace workspace;
+    analyseStability(state.cloth(), workspace);
+    const auto points = modesCsvEigenvalues(workspace.spectrum(), state.stepping);
+
+    const DenseSystem dense = denseSystem(state.cloth());
+    const auto n = dense.stiffness.rows();
+    Matrix companion = Matrix::Zero(2 * n, 2 * n);
+    companion.topRightCorner(n, n) = Matrix::Identity(n, n);
+    companion.bottomLeftCorner(n, n) = -dense.stiffness;
+    companion.bottomRightCorner(n, n) = -dense.damping;
+    const Eigen::VectorXcd lambdas = Eigen::EigenSolver<Matrix>(companion, false).eigenvalues();
+    const double largest = lambdas.cwiseAbs().maxCoeff();
+    const double tolerance = 1e-6 * largest;
+    const auto nearestPoint = [&](std::complex<double> lambda) {
+        double best = infinity;
+        for (const auto& p : points)
+            best = std::min(best, std::abs(std::complex<double>(p[0], p[1]) - lambda));
+        return best;
+    };
+    ASSERT_FALSE(points.empty());
+    for (const auto& p : points) {
+        const std::complex<double> point(p[0], p[1]);
+        EXPECT_GE(p[1], 0.0);
+        EXPECT_LT((lambdas.array() - point).abs().minCoeff(), tolerance) << point;
+        const double h = double{state.stepping.keyStep} / state.stepping.substeps;
+        EXPECT_NEAR(p[2], std::abs(1.0 + h * point), 1e-8 * p[2]) << point;
+    }
+    for (const std::complex<double> lambda : lambdas) {
+        if (lambda.imag() < -tolerance) continue;  // the conjugate of one written
+        EXPECT_LT(nearestPoint(lambda), tolerance) << lambda;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, DenseModes,
+    ::testing::Values(DenseState{"TableclothSagging", "tablecloth", 5, {}, "ssssssssssssssssssss"},
+                      DenseState{"UnequalDamping",
+                                 "tablecloth",
+                                 5,
+                                 {{"axisDamping", "3"}, {"diagonalDamping", "0.2"}},
+                                 "ssssssssssssssssssss"},
+                      DenseState{"MovingWithDrag", "tablecloth_air", 5, {}, "ssssssssss"}),
     test::CaseName());
 
 // The 11 x 11 tablecloth, sagging, has more free coordinates than the runs take steps: every

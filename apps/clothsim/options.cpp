@@ -162,6 +162,29 @@ std::vector<CommandOption> makeOptions() {
              "is on, a last line starting with # says that contact is not in the linearisation",
          .output = &Options::stabilityPath,
          .take = takeOutput},
+        {.name = "--modes",
+         .argument = "FILE",
+         .value = Value::file,
+         .help =
+             "the motions behind --stability's limits, one CSV line per point: "
+             "kind,re,im,omega,gamma and a column per method (symplectic-euler,explicit-euler,verlet,rk4,"
+             "implicit-euler,xpbd), the growth of the point in one sub-step of the key's step. kind "
+             "eigenvalue: re and im of an eigenvalue lambda of the damped linearised cloth (1/s; one of "
+             "each complex pair) and |R(h lambda)| under explicit Euler, RK4, implicit Euler and XPBD "
+             "(taken as implicit Euler's map, its map on one mode); kind pair: a mode's omega (rad/s) and "
+             "gamma (1/s) and the growth of a lone spring with them under symplectic Euler and Verlet. "
+             "Columns that do not apply to a kind are empty",
+         .output = &Options::modesPath,
+         .take = takeOutput},
+        {.name = "--plane",
+         .argument = "FILE",
+         .value = Value::file,
+         .help = "the planes of stability of the cloth after SCRIPT as SVG: the eigenvalues as h lambda "
+                 "against the regions of explicit Euler, RK4 and implicit Euler, and the modes as (h omega, "
+                 "h gamma) against symplectic Euler's and Verlet's, h the key's step per sub-step; the "
+                 "method in use is shaded",
+         .output = &Options::planePath,
+         .take = takeOutput},
         {.name = "--png",
          .argument = "FILE",
          .value = Value::file,
@@ -355,8 +378,8 @@ HelpPage clothsimHelp() {
 
     page.sections.emplace_back(HelpSection{"Files"})
         .paragraph(
-            "FILE may be - for standard output. Without any of --state, --stats, --stability, --png and "
-            "--frames the state goes to standard output.")
+            "FILE may be - for standard output. Without any of --state, --stats, --stability, --modes, "
+            "--plane, --png and --frames the state goes to standard output.")
         .paragraph(
             "A file is written whole or not at all: to a temporary file beside it, then renamed over it, "
             "keeping its permissions. Through a symbolic link the file it ends at is replaced (made, if "

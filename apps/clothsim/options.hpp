@@ -25,6 +25,8 @@ struct Options {
     std::optional<std::string> statePath;  // "-" is standard output
     std::optional<std::string> statsPath;
     std::optional<std::string> stabilityPath;  // the stability analysis of the state after the script
+    std::optional<std::string> modesPath;      // the motions behind the stability lines, as CSV
+    std::optional<std::string> planePath;      // the planes of stability, as SVG
     std::optional<std::string> pngPath;        // the picture after the script
     std::optional<std::string> framesDir;      // one picture per key press
     std::optional<ImageSize> size;             // of the pictures; unset: the scene's window size

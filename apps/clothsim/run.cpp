@@ -12,10 +12,12 @@
 #include <thread>
 
 #include "analysis/stability.hpp"
+#include "analysis/stability_plane.hpp"
 #include "io/csv.hpp"
 #include "io/output_file.hpp"
 #include "io/printable.hpp"
 #include "model/worker_pool.hpp"
+#include "picture/plane_picture.hpp"
 #include "png.hpp"
 #include "session/keys.hpp"
 #include "session/measure.hpp"
@@ -103,6 +105,21 @@ RgbImage draw(OffscreenRenderer& renderer, const SceneState& scene) {
     }
 }
 
+// Both planes of stability as SVG, at the key's step per sub-step; each plane's points are
+// exact where the limits of its methods are.
+void writePlanes(std::FILE* out, const Stability& analysis, const StabilitySpectrum& spectrum,
+                 const Stepping& stepping) {
+    const double h = double{stepping.keyStep} / std::max(stepping.substeps, 1);
+    const bool exactEigenvalues =
+        !isEstimate(analysis, Method::explicitEuler) && !isEstimate(analysis, Method::rk4);
+    const bool exactPairs =
+        !isEstimate(analysis, Method::symplecticEuler) && !isEstimate(analysis, Method::verlet);
+    const std::string svg =
+        planesSvg(eigenvaluePlane(spectrum.eigenvalues, h, stepping.method, exactEigenvalues),
+                  pairPlane(spectrum.modes, h, stepping.method, exactPairs));
+    std::fwrite(svg.data(), 1, svg.size(), out);
+}
+
 }  // namespace
 
 void run(const Options& options) {
@@ -110,6 +127,8 @@ void run(const Options& options) {
     const auto state = openIfAsked(options.statePath);
     const auto stats = openIfAsked(options.statsPath);
     const auto stability = openIfAsked(options.stabilityPath);
+    const auto modes = openIfAsked(options.modesPath);
+    const auto planes = openIfAsked(options.planePath);
     const auto png = openIfAsked(options.pngPath);
     const std::int64_t presses = pressCount(options.script);
     const auto frames = options.framesDir ? std::make_unique<Frames>(*options.framesDir, presses) : nullptr;
@@ -145,16 +164,22 @@ void run(const Options& options) {
         }
     }
     if (state) writeStateCsv(state->stream(), scene.cloth());
-    if (stability) {
+    if (stability || modes || planes) {
         StabilityWorkspace workspace;
         workspace.pool = &pool;  // the same figures on any number of threads
-        writeStabilityCsv(stability->stream(), analyseStability(scene.cloth(), workspace), scene.stepping,
-                          scene.cloth().obstacles.any());
+        const Stability analysis = analyseStability(scene.cloth(), workspace);
+        if (stability) {
+            writeStabilityCsv(stability->stream(), analysis, scene.stepping, scene.cloth().obstacles.any());
+        }
+        if (modes) writeModesCsv(modes->stream(), workspace.spectrum(), scene.stepping);
+        if (planes) writePlanes(planes->stream(), analysis, workspace.spectrum(), scene.stepping);
     }
     if (png) writePng(png->stream(), draw(*renderer, scene), *options.pngPath);
     if (state) state->commit();
     if (stats) stats->commit();
     if (stability) stability->commit();
+    if (modes) modes->commit();
+    if (planes) planes->commit();
     if (png) png->commit();
 }
 

@@ -68,6 +68,14 @@ double stepGrowth(Method method, std::complex<double> z) {
     }
 }
 
+double springGrowth(const Mode& mode, double h) {
+    const double trace = 2.0 - h * mode.damping - h * h * mode.omegaSquared;
+    const double determinant = 1.0 - h * mode.damping;
+    const double discriminant = trace * trace / 4.0 - determinant;
+    if (discriminant < 0.0) return std::sqrt(determinant);  // a complex pair, |z|^2 = determinant
+    return std::fabs(trace) / 2.0 + std::sqrt(discriminant);
+}
+
 bool planeOfMethod(StabilityPlane::Kind kind, Method method) {
     const bool pairs = method == Method::symplecticEuler || method == Method::verlet;
     return pairs == (kind == StabilityPlane::Kind::pairs);

@@ -67,6 +67,13 @@ struct StabilityPlane {
 // |R(z)|.
 double stepGrowth(Method method, std::complex<double> z);
 
+// How much a lone spring x'' = -omega^2 x - gamma x' grows in one step of h seconds of symplectic
+// Euler or Verlet: the spectral radius of the step's map on its state, (x, v) or (x, x - x_-),
+// whose characteristic polynomial under both is z^2 - (2 - h gamma - h^2 omega^2) z + 1 - h gamma.
+// (amplification() also counts Verlet's third state, with its eigenvalue 1 under every other
+// method: never below 1.)
+double springGrowth(const Mode& mode, double h);
+
 // The plane of h lambda for eigenvalues `lambdas` (1/s) and a step of h seconds, with the method
 // in use; the points judged by `method` when it is one of the plane's, else by explicit Euler.
 StabilityPlane eigenvaluePlane(std::span<const std::complex<double>> lambdas, double h, Method method,
