@@ -1,0 +1,150 @@
+#pragma once
+
+// Where a cloth passes through itself: the edges of its grid that cross one of its triangles.
+// Each cell is two triangles split along its falling diagonal, (i, j)-(i+1, j+1); the edges are
+// the grid lines and those diagonals. An edge and a triangle that share a corner always touch
+// there, so such pairs are not counted. Everything is in double, so that a crossing found is a
+// crossing of the float positions and not of their rounding.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
+#include "model/cloth.hpp"
+
+namespace clothsim::test {
+
+struct Point {
+    double x, y, z;
+};
+
+inline Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Point cross(Point a, Point b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double dot(Point a, Point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Whether the segment p q passes through the triangle a b c (Moller and Trumbore's test): a point
+// p + t (q - p) with 0 <= t <= 1 that is a b c's barycentric combination with weights >= 0. A
+// segment in the triangle's plane does not count: it grazes, it does not pass through.
+inline bool segmentCrossesTriangle(Point p, Point q, Point a, Point b, Point c) {
+    const Point d = q - p, e1 = b - a, e2 = c - a;
+    const Point h = cross(d, e2);
+    const double det = dot(e1, h);
+    if (std::abs(det) < 1e-300) return false;
+    const Point s = p - a;
+    const double u = dot(s, h) / det;
+    if (u < 0.0 || u > 1.0) return false;
+    const Point k = cross(s, e1);
+    const double v = dot(d, k) / det;
+    if (v < 0.0 || u + v > 1.0) return false;
+    const double t = dot(e2, k) / det;
+    return t >= 0.0 && t <= 1.0;
+}
+
+struct ClothMeshIndices {
+    std::vector<std::array<int, 2>> edges;
+    std::vector<std::array<int, 3>> triangles;
+};
+
+inline ClothMeshIndices clothMeshIndices(int rows, int columns) {
+    ClothMeshIndices mesh;
+    const auto at = [columns](int i, int j) { return i * columns + j; };
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j) {
+            if (j + 1 < columns) mesh.edges.push_back({at(i, j), at(i, j + 1)});
+            if (i + 1 < rows) mesh.edges.push_back({at(i, j), at(i + 1, j)});
+            if (i + 1 < rows && j + 1 < columns) {
+                mesh.edges.push_back({at(i, j), at(i + 1, j + 1)});
+                mesh.triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+                mesh.triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+            }
+        }
+    }
+    return mesh;
+}
+
+inline std::vector<Point> clothPoints(const Cloth& cloth) {
+    std::vector<Point> points;
+    for (const auto& row : cloth.particles) {
+        for (const Particle& particle : row) {
+            points.push_back({particle.position.x, particle.position.y, particle.position.z});
+        }
+    }
+    return points;
+}
+
+inline bool sharesCorner(const std::array<int, 2>& edge, const std::array<int, 3>& triangle) {
+    for (int e : edge) {
+        if (std::find(triangle.begin(), triangle.end(), e) != triangle.end()) return true;
+    }
+    return false;
+}
+
+// Every crossing, by testing every edge against every triangle: the reference for the count below.
+inline int countCrossingsBruteForce(const std::vector<Point>& points, const ClothMeshIndices& mesh) {
+    int count = 0;
+    for (const auto& edge : mesh.edges) {
+        for (const auto& triangle : mesh.triangles) {
+            if (sharesCorner(edge, triangle)) continue;
+            count += segmentCrossesTriangle(points[edge[0]], points[edge[1]], points[triangle[0]],
+                                            points[triangle[1]], points[triangle[2]]);
+        }
+    }
+    return count;
+}
+
+// The same count, in time that grows with the cloth: each triangle is entered in every cell of a
+// uniform grid (cells of `cell` metres) that its bounding box meets, and an edge is tested against
+// the triangles of the cells its own box meets, each once.
+inline int countCrossings(const std::vector<Point>& points, const ClothMeshIndices& mesh, double cell) {
+    const auto key = [](long long x, long long y, long long z) {
+        return (x * 73856093LL) ^ (y * 19349663LL) ^ (z * 83492791LL);
+    };
+    const auto range = [cell](std::initializer_list<Point> corners, int axis) {
+        double lo = 1e300, hi = -1e300;
+        for (const Point& p : corners) {
+            const double v = axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        return std::array<long long, 2>{static_cast<long long>(std::floor(lo / cell)),
+                                        static_cast<long long>(std::floor(hi / cell))};
+    };
+    std::unordered_map<long long, std::vector<int>> cells;
+    for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+        const auto& tri = mesh.triangles[t];
+        const auto corners = {points[tri[0]], points[tri[1]], points[tri[2]]};
+        const auto x = range(corners, 0), y = range(corners, 1), z = range(corners, 2);
+        for (long long a = x[0]; a <= x[1]; ++a)
+            for (long long b = y[0]; b <= y[1]; ++b)
+                for (long long c = z[0]; c <= z[1]; ++c) cells[key(a, b, c)].push_back(static_cast<int>(t));
+    }
+    std::vector<int> seen(mesh.triangles.size(), -1);
+    int count = 0;
+    for (std::size_t e = 0; e < mesh.edges.size(); ++e) {
+        const auto& edge = mesh.edges[e];
+        const auto corners = {points[edge[0]], points[edge[1]]};
+        const auto x = range(corners, 0), y = range(corners, 1), z = range(corners, 2);
+        for (long long a = x[0]; a <= x[1]; ++a)
+            for (long long b = y[0]; b <= y[1]; ++b)
+                for (long long c = z[0]; c <= z[1]; ++c) {
+                    const auto found = cells.find(key(a, b, c));
+                    if (found == cells.end()) continue;
+                    for (int t : found->second) {
+                        if (seen[t] == static_cast<int>(e)) continue;
+                        seen[t] = static_cast<int>(e);
+                        const auto& tri = mesh.triangles[t];
+                        if (sharesCorner(edge, tri)) continue;
+                        count += segmentCrossesTriangle(points[edge[0]], points[edge[1]], points[tri[0]],
+                                                        points[tri[1]], points[tri[2]]);
+                    }
+                }
+    }
+    return count;
+}
+
+}  // namespace clothsim::test
