@@ -40,6 +40,15 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/lessons/ DESTINATION ${data}/clothsim/le
 # The documents: the copyright in Debian's machine-readable form, the changelog, the README and
 # its pages under docs/, compressed as Debian has them.
 set(docs ${PROJECT_BINARY_DIR}/doc)
+# The changelog's date is the last commit's, so that two builds of one commit give the same
+# package; SOURCE_DATE_EPOCH, when set, wins, and a tree outside git takes the time of the build.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                  OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE git_status)
+  if(git_status EQUAL 0 AND commit_time MATCHES "^[0-9]+$")
+    set(ENV{SOURCE_DATE_EPOCH} ${commit_time})
+  endif()
+endif()
 string(TIMESTAMP CLOTHSIM_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${dist}/changelog.in ${docs}/changelog @ONLY)
 add_custom_command(OUTPUT ${docs}/changelog.gz
