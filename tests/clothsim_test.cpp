@@ -32,6 +32,8 @@
 #include "core_test_helpers.hpp"
 #include "model/scene.hpp"
 #include "session/keys.hpp"
+#include "session/parameters.hpp"
+#include "session/scene_state.hpp"
 #include "support/subprocess.hpp"
 
 namespace clothsim {
@@ -239,6 +241,19 @@ const std::string obstacles =
 const std::string everyMethod = "[method=verlet]5s[method=rk4]3s[method=implicit-euler]3s[method=xpbd]5s";
 const std::string xpbdOnAFineGrid = "[resolution=300][method=xpbd]" + obstacles + "5s2h[xpbdIterations=3]5s";
 
+// The scene NAME with each of its obstacles' values set as its record has them, then `rest`.
+std::vector<std::string> ownObstacles(const char* name, std::vector<std::string> rest) {
+    const SceneState state(*findScene(name));
+    std::vector<std::string> args{name};
+    for (const char* parameter : {"ground", "groundHeight", "sphereRadius", "sphereX", "sphereY", "sphereZ",
+                                  "friction", "thickness"}) {
+        const Parameter& p = *findParameter(parameter);
+        args.insert(args.end(), {"--set", formatSetting(p, sceneValueOf(state, p))});
+    }
+    args.insert(args.end(), rest.begin(), rest.end());
+    return args;
+}
+
 class Settings : public ::testing::TestWithParam<SameRun> {};
 
 // A scene's own values, set by --set or in the script, leave every byte as it is; --set is a
@@ -297,8 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"flag_hires", "--set", "resolution=70", "--keys", "10s[resolution=70]5s"},
                 {"flag_hires", "--keys", "15s"}},
         SameRun{"OwnObstaclesAreOff",
-                {"tablecloth_air_hires", "--set", "ground=0", "--set", "sphereRadius=0", "--set",
-                 "groundHeight=-7", "--set", "friction=0.5", "--set", "thickness=0.01", "--keys", "10s2h"},
+                ownObstacles("tablecloth_air_hires", {"--keys", "10s2h"}),
                 {"tablecloth_air_hires", "--keys", "10s2h"}},
         SameRun{"TheLastOfTwoWins",
                 {"tablecloth", "--set", "gravity=3", "--keys", "[gravity=1.62]10s"},
