@@ -194,6 +194,8 @@ TEST(FastPathOnScenes, MatchesTheReferenceThroughSettingsBetweenSteps) {
         {"method", "xpbd"},
         {"xpbdIterations", "4"},
         {"sh", ""},
+        {"axisStiffness", "1e-45"},
+        {"s", ""},
         {"diagonalStiffness", "0"},
         {"s", ""},
         {"axisStiffness", "0"},

@@ -838,6 +838,21 @@ TEST(XpbdReport, GivesTheLargestResidualTheSweepsLeft) {
     EXPECT_NEAR(report.constraintResidual, largest, 1e-3 * largest);
 }
 
+// Springs so soft that k h^2 rounds to 0 in float hold nothing within a step: the report leaves
+// them out of the residual, which stays the other springs' and finite.
+TEST(XpbdReport, LeavesOutSpringsTooSoftToHoldAnythingWithinAStep) {
+    Cloth cloth = startingAs("tablecloth", calmTablecloth());
+    std::size_t k = 0;
+    forEachLink(cloth.rows, cloth.columns, [&](int, int, int, int, bool diagonal) {
+        if (!diagonal) cloth.springs[k].stiffness = 1e-45f;
+        ++k;
+    });
+    Workspace workspace(cloth);
+    advance(cloth, 0.01f, Method::xpbd, 1, workspace, 3);
+    EXPECT_TRUE(std::isfinite(workspace.report.constraintResidual)) << workspace.report.constraintResidual;
+    EXPECT_GT(workspace.report.constraintResidual, 0.0f) << "the diagonals still have theirs";
+}
+
 // How much a sweep cuts the residual: to less than a third where the compliance dominates (the
 // tablecloth as it is, calmed), hardly at all where the springs are stiff (the curtain of 10^4 N/m:
 // a~ = 1 per kg at 0.01 s against 10 to 60). Five sweeps, one step.

@@ -273,8 +273,11 @@ void runPipeline(FastCloth& cloth, FastWorkspace& w, const XpbdPipeline& pipelin
                     w.kernels->xpbdSweepRow(cloth, x, c, r, q.stiffness, q.damping);
                     continue;
                 }
-                const float row = w.kernels->xpbdResidualRow(cloth, x, c, r, q.stiffness, q.damping,
-                                                             x.residualRows[t].data());
+                // As largestResidual: no residual where k h^2 rounds to 0.
+                const float row = q.stiffness == 0.0f
+                                      ? 0.0f
+                                      : w.kernels->xpbdResidualRow(cloth, x, c, r, q.stiffness, q.damping,
+                                                                   x.residualRows[t].data());
                 float& largest = x.largest[t][slot == pipeline.sweeps - 1 ? 0 : 1];
                 largest = largerKeepingNaN(largest, row);
             }

@@ -68,10 +68,12 @@ void forEachConstraint(const Cloth& cloth, const XpbdConstraints& c, float h, Vi
 }
 
 // The largest residual |C + a~ lambda + gamma D| of the springs, in metres; NaN when any is NaN,
-// whatever the order.
+// whatever the order. A spring so soft that k h^2 rounds to 0 holds nothing within a step, and
+// has no residual in metres to give.
 float largestResidual(const Cloth& cloth, const XpbdConstraints& c, float h) {
     float largest = 0.0f;
     forEachConstraint(cloth, c, h, [&](const XpbdConstraints::Link&, const SpringEquation& e) {
+        if (e.stiffness == 0.0f) return;
         largest = largerKeepingNaN(largest, std::fabs(e.residual) / e.stiffness);
     });
     return largest;
