@@ -155,6 +155,10 @@ bool LessonSession::open(std::string_view name, std::size_t step) {
 }
 
 void LessonSession::openLesson(Lesson lesson, std::size_t step) {
+    if (lesson.steps.empty()) {
+        close();
+        return;
+    }
     lesson_ = std::move(lesson);
     go(std::min(step, lesson_->steps.size() - 1));
 }

@@ -48,7 +48,7 @@ public:
     // Opens a built-in lesson at step `step` (from 0, kept within the lesson). False when there is
     // no lesson of that name.
     bool open(std::string_view name, std::size_t step = 0);
-    // Opens `lesson` (read from a file, say) the same way.
+    // Opens `lesson` (read from a file, say) the same way; one without steps leaves none open.
     void openLesson(Lesson lesson, std::size_t step = 0);
     void close();
 

@@ -128,6 +128,18 @@ TEST(LessonSession, WalksThroughALessonAndRemembersTheAnswer) {
     EXPECT_FALSE(session.answered());
 }
 
+// A lesson without steps has nothing to show: opening it leaves no lesson open, and nothing to
+// read out of range.
+TEST(LessonSession, OpensNoLessonWithoutSteps) {
+    LessonSession session;
+    session.openLesson(parseLesson("wind", "# Wind\n## Blow\n"));
+    ASSERT_NE(session.lesson(), nullptr);
+    session.openLesson(Lesson{}, 3);
+    EXPECT_EQ(session.lesson(), nullptr);
+    EXPECT_EQ(session.step(), nullptr);
+    EXPECT_EQ(session.place(), "");
+}
+
 // An action that opens no scene, done where the scene on show lacks one of its settings, is told
 // and presses none of its keys; moving on forgets the fault. The step's pointer is the lesson's.
 TEST(LessonSession, TellsWhyAnActionCannotBeDone) {
