@@ -159,6 +159,7 @@ TEST_P(Sphere, IsBrighterOnTheSideFacingTheLight) {
         }
         facingAndShade.emplace_back(facing, shade);
     }
+    ASSERT_FALSE(facingAndShade.empty());
     std::sort(facingAndShade.begin(), facingAndShade.end());
     for (std::size_t k = 1; k < facingAndShade.size(); ++k) {
         EXPECT_GE(facingAndShade[k].second, facingAndShade[k - 1].second - 1e-4f)
