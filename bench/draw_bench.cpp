@@ -71,11 +71,13 @@ void drawFrames(benchmark::State& state, Path path) {
     const Vector3 eye = scene.eyeStart;
     std::vector<CellColour> colours;
     GridMesh mesh;
+    // Empty: the scene's ground and sphere are off.
+    ObstacleMesh obstacles;
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is the idiom
         if (path == Path::arrays) {
             gridColours(cloth, colours);
-            drawClothArrays(cloth, eye.x, eye.y, eye.z, scene.lookAtDivisor, colours, CellShape::filled,
-                            mesh);
+            drawClothArrays(cloth, eye.x, eye.y, eye.z, scene.lookAtDivisor, colours, CellShape::filled, mesh,
+                            obstacles);
         } else {
             drawCloth(cloth, eye.x, eye.y, eye.z, scene.lookAtDivisor);
         }

@@ -13,6 +13,7 @@ void FramePicture::update(const Studio& studio) {
             gridColours(cloth, colours_);
         }
         gatherPositions(cloth, mesh_.positions);
+        obstacles_.update(cloth);
     });
     mesh_.update(colours_, state.wireframe ? CellShape::outlines : CellShape::filled);
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "picture/grid_mesh.hpp"
+#include "picture/obstacle_mesh.hpp"
 #include "studio/studio.hpp"
 
 namespace clothsim {
@@ -10,16 +11,20 @@ namespace clothsim {
 // What every front end draws of a session's cloth in a frame, made in one place: the positions,
 // straight from the fast copy while it holds the newest state, the colours the session shows (the
 // grid's, or the strain's after "c") and the cells laid out by the GridMesh, filled or as the
-// outlines of "w". Allocates nothing once it has grown to the grid.
+// outlines of "w"; and the ground and the sphere of the lab, laid out again only when they or the
+// cloth's extent change. Allocates nothing once it has grown to the grid and the obstacles hold
+// still.
 class FramePicture {
 public:
     void update(const Studio& studio);
     const GridMesh& mesh() const { return mesh_; }
+    const ObstacleMesh& obstacles() const { return obstacles_; }
 
 private:
     std::vector<float> strains_;
     std::vector<CellColour> colours_;
     GridMesh mesh_;
+    ObstacleMesh obstacles_;
 };
 
 }  // namespace clothsim

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/scene.hpp"
+#include "picture/obstacle_mesh.hpp"
 #include "support/subprocess.hpp"
 
 namespace clothsim {
@@ -257,6 +258,98 @@ TEST(Frames, GoIntoAnExistingDirectoryBesideOtherFiles) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"frame-000000.png", "frame-000001.png", "notes.txt"}));
     EXPECT_EQ(readFile(dir / "notes.txt"), "kept\n");
+}
+
+// Whether a pixel shows the sphere: its colour lit by some share of the light, to a level or two of
+// rounding in each channel, no darker than the ambient light leaves it.
+bool showsSphere(const std::vector<int>& rgb) {
+    const double shade = rgb[0] / (255.0 * sphereColour.red);
+    return shade >= ambientLight - 0.02 && shade <= 1.01 &&
+           std::fabs(rgb[1] - 255.0 * sphereColour.green * shade) <= 2.0 &&
+           std::fabs(rgb[2] - 255.0 * sphereColour.blue * shade) <= 2.0;
+}
+
+// Whether a pixel shows the ground or a line of its grid.
+bool showsGround(const std::vector<int>& rgb) {
+    const auto near = [&rgb](CellColour c) {
+        return std::abs(rgb[0] - 255.0 * c.red) <= 1.0 && std::abs(rgb[1] - 255.0 * c.green) <= 1.0 &&
+               std::abs(rgb[2] - 255.0 * c.blue) <= 1.0;
+    };
+    return near(groundColour) || near(groundLineColour);
+}
+
+// How far from the centre of a sphere the ray of the window's camera through the middle of pixel
+// (x, y) passes, in radii: below 1 the pixel looks at the sphere.
+double rayMiss(int x, int y, const Picture& picture, const Point& eye, const Point& lookAt,
+               const Point& centre, double radius) {
+    const Point forward = unit(lookAt - eye);
+    const Point side = unit(cross(forward, {0, 1, 0}));
+    const Point up = cross(side, forward);
+    const double tangent = std::tan(30.0 * M_PI / 180.0);
+    const double nx = ((x + 0.5) / picture.width * 2.0 - 1.0) * tangent;
+    const double ny = (1.0 - (y + 0.5) / picture.height * 2.0) * tangent;
+    const Point ray = unit({forward.x + nx * side.x + ny * up.x, forward.y + nx * side.y + ny * up.y,
+                            forward.z + nx * side.z + ny * up.z});
+    const Point toCentre = centre - eye;
+    const double along = dot(toCentre, ray);
+    return std::sqrt(std::max(0.0, dot(toCentre, toCentre) - along * along)) / radius;
+}
+
+// The lab's ground at y = 0 and a sphere of radius 1.5 hovering over the middle of the tablecloth,
+// at (5, 5, 5): the sphere shows in every pixel whose ray meets it, and in no other (but for the
+// rim, where the flat triangles between its vertices lie a little inside it); the ground fills the
+// bottom of the picture, under and around the cloth, whose cells are where they were; the sky
+// above stays the background. Neither shows in the scene's own picture.
+TEST(Picture, ShowsTheGroundAndTheSphereOfTheLab) {
+    const Scene& scene = *findScene("tablecloth");
+    const Picture picture =
+        decode(pngOf({"tablecloth", "--set", "ground=1", "--set", "sphereRadius=1.5", "--set", "sphereY=5"}));
+    const Point eye = eyeStart(scene);
+    int missing = 0;
+    int stray = 0;
+    int shown = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const double miss = rayMiss(x, y, picture, eye, {5, 1, 5}, {5, 5, 5}, 1.5);
+            const bool sphere = showsSphere(picture.at(x, y));
+            shown += sphere ? 1 : 0;
+            if (miss < 0.97) missing += sphere ? 0 : 1;
+            if (miss > 1.01) stray += sphere ? 1 : 0;
+        }
+    }
+    EXPECT_GT(shown, 5000);
+    EXPECT_EQ(missing, 0) << "pixels whose ray meets the sphere that do not show it";
+    EXPECT_EQ(stray, 0) << "pixels whose ray misses the sphere that show it";
+    for (int x = 0; x < picture.width; ++x) {
+        ASSERT_TRUE(showsGround(picture.at(x, picture.height - 1))) << "the bottom row at x = " << x;
+        ASSERT_EQ(picture.at(x, 0), background) << "the top row at x = " << x;
+    }
+    expectCellsWhereProjected(picture, scene, eye);
+
+    const Picture own = decode(pngOf({"tablecloth"}));
+    for (int y = 0; y < own.height; ++y) {
+        for (int x = 0; x < own.width; ++x)
+            ASSERT_FALSE(showsSphere(own.at(x, y)) || showsGround(own.at(x, y)))
+                << "at (" << x << ", " << y << ")";
+    }
+}
+
+// Turned off on the way, the ground and the sphere leave no trace: the frame after is the scene's
+// own picture, byte for byte, and the frame before is --png's with them.
+TEST(Frames, ShowTheObstaclesUntilTheLabTurnsThemOff) {
+    const std::vector<std::string> on{"tablecloth",       "--set", "ground=1", "--set",
+                                      "sphereRadius=1.5", "--set", "sphereY=5"};
+    const TempDir dir;
+    std::vector<std::string> args = on;
+    args.insert(args.end(), {"--keys", "q[ground=0][sphereRadius=0]q", "--frames", dir.path()});
+    const Outcome run = clothsim(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(namesIn(dir.path()),
+              (std::vector<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png"}));
+    const std::string withObstacles = pngOf(on);
+    EXPECT_EQ(readFile(dir / "frame-000000.png"), withObstacles);
+    EXPECT_EQ(readFile(dir / "frame-000001.png"), withObstacles);
+    EXPECT_EQ(readFile(dir / "frame-000002.png"), pngOf({"tablecloth"}));
 }
 
 struct ErrorCase {

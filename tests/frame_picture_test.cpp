@@ -1,9 +1,10 @@
 // The picture of a session's frame: the newest positions, the colours and shape the session asks
-// for.
+// for, and the ground and the sphere of its lab.
 #include "studio/frame_picture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "picture/palette.hpp"
@@ -50,6 +51,49 @@ TEST(FramePicture, ShowsTheNewestClothInTheColoursAndShapeOfTheSession) {
     std::vector<float> outlines;
     cellVertices(cloth, strained, CellShape::outlines, outlines);
     EXPECT_EQ(picture.mesh().lineVertices(), outlines);
+}
+
+// The picture's ground and sphere are those of the cloth.
+void expectObstaclesOf(const Cloth& cloth, const FramePicture& picture) {
+    ObstacleMesh expected;
+    expected.update(cloth);
+    EXPECT_EQ(picture.obstacles().positions(), expected.positions());
+    EXPECT_EQ(picture.obstacles().colours(), expected.colours());
+    EXPECT_EQ(picture.obstacles().triangles(), expected.triangles());
+    EXPECT_EQ(picture.obstacles().lineVertices(), expected.lineVertices());
+}
+
+// The ground and the sphere as the lab sets them, laid out again only when they change: not for a
+// step, nor for a new grid over the same extent; gone with the scene's own values.
+TEST(FramePicture, LaysOutTheObstaclesOfTheLabWhenTheyChange) {
+    Studio studio(*findScene("tablecloth"));
+    FramePicture picture;
+    picture.update(studio);
+    EXPECT_TRUE(picture.obstacles().empty()) << "the scenes have no obstacles of their own";
+
+    ASSERT_TRUE(studio.set("ground", "1"));
+    ASSERT_TRUE(studio.set("sphereRadius", "2"));
+    picture.update(studio);
+    ASSERT_FALSE(picture.obstacles().empty());
+    expectObstaclesOf(studio.state().cloth(), picture);
+    const std::uint64_t generation = picture.obstacles().generation();
+
+    type(studio, std::string(20, 's'));  // the fast copy holds the newest state
+    ASSERT_NE(studio.state().fastCloth(), nullptr);
+    picture.update(studio);
+    ASSERT_TRUE(studio.set("resolution", "20"));
+    picture.update(studio);
+    EXPECT_EQ(picture.obstacles().generation(), generation);
+
+    ASSERT_TRUE(studio.set("sphereY", "3"));
+    picture.update(studio);
+    EXPECT_EQ(picture.obstacles().generation(), generation + 1);
+    expectObstaclesOf(studio.state().cloth(), picture);
+
+    studio.restore(*findParameter("ground"));
+    studio.restore(*findParameter("sphereRadius"));
+    picture.update(studio);
+    EXPECT_TRUE(picture.obstacles().empty());
 }
 
 }  // namespace

@@ -39,8 +39,38 @@ void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookA
     }
 }
 
-void drawGrid(const GridMesh& mesh, float eyeX, float eyeY, float eyeZ, const Vector3& centre) {
+void drawObstacles(const ObstacleMesh& obstacles) {
+    if (obstacles.empty()) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glShadeModel(GL_SMOOTH);
+    const std::vector<VertexIndex>& triangles = obstacles.triangles();
+    if (!triangles.empty()) {
+        const std::vector<float>& xyz = obstacles.positions();
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.0f, 1.0f);
+        glVertexPointer(ObstacleMesh::floatsPerPosition, GL_FLOAT, 0, xyz.data());
+        glColorPointer(3, GL_FLOAT, 0, obstacles.colours().data());
+        const auto last = static_cast<GLuint>(xyz.size() / ObstacleMesh::floatsPerPosition - 1);
+        glDrawRangeElements(GL_TRIANGLES, 0, last, static_cast<GLsizei>(triangles.size()), GL_UNSIGNED_INT,
+                            triangles.data());
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    const std::vector<float>& lines = obstacles.lineVertices();
+    if (!lines.empty()) {
+        constexpr GLsizei stride = floatsPerVertex * sizeof(float);
+        glVertexPointer(3, GL_FLOAT, stride, lines.data());
+        glColorPointer(3, GL_FLOAT, stride, lines.data() + 3);
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size() / floatsPerVertex));
+    }
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void drawGrid(const GridMesh& mesh, const ObstacleMesh& obstacles, float eyeX, float eyeY, float eyeZ,
+              const Vector3& centre) {
     startFrame(eyeX, eyeY, eyeZ, centre);
+    drawObstacles(obstacles);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     if (mesh.shape() == CellShape::filled) {
@@ -70,22 +100,26 @@ namespace {
 
 template <typename AnyCloth>
 void drawArrays(const AnyCloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
-                std::span<const CellColour> colours, CellShape shape, GridMesh& mesh) {
+                std::span<const CellColour> colours, CellShape shape, GridMesh& mesh,
+                ObstacleMesh& obstacles) {
     gatherPositions(cloth, mesh.positions);
     mesh.update(colours, shape);
-    drawGrid(mesh, eyeX, eyeY, eyeZ, lookAtCentre(cloth, lookAtDivisor));
+    obstacles.update(cloth);
+    drawGrid(mesh, obstacles, eyeX, eyeY, eyeZ, lookAtCentre(cloth, lookAtDivisor));
 }
 
 }  // namespace
 
 void drawClothArrays(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
-                     std::span<const CellColour> colours, CellShape shape, GridMesh& mesh) {
-    drawArrays(cloth, eyeX, eyeY, eyeZ, lookAtDivisor, colours, shape, mesh);
+                     std::span<const CellColour> colours, CellShape shape, GridMesh& mesh,
+                     ObstacleMesh& obstacles) {
+    drawArrays(cloth, eyeX, eyeY, eyeZ, lookAtDivisor, colours, shape, mesh, obstacles);
 }
 
 void drawClothArrays(const FastCloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
-                     std::span<const CellColour> colours, CellShape shape, GridMesh& mesh) {
-    drawArrays(cloth, eyeX, eyeY, eyeZ, lookAtDivisor, colours, shape, mesh);
+                     std::span<const CellColour> colours, CellShape shape, GridMesh& mesh,
+                     ObstacleMesh& obstacles) {
+    drawArrays(cloth, eyeX, eyeY, eyeZ, lookAtDivisor, colours, shape, mesh, obstacles);
 }
 
 }  // namespace clothsim

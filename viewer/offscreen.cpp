@@ -76,6 +76,7 @@ struct OffscreenRenderer::Context {
     GLuint renderbuffers[2] = {0, 0};  // colour, depth
     std::vector<CellColour> colours;
     GridMesh mesh;
+    ObstacleMesh obstacles;
 
     ~Context() {
         if (context != EGL_NO_CONTEXT) {
@@ -160,7 +161,7 @@ RgbImage OffscreenRenderer::render(const Cloth& cloth, float eyeX, float eyeY, f
     c.makeCurrent();
     gridColours(cloth, c.colours);
     drawClothArrays(cloth, eyeX, eyeY, eyeZ, lookAtDivisor, c.colours,
-                    wireframe ? CellShape::outlines : CellShape::filled, c.mesh);
+                    wireframe ? CellShape::outlines : CellShape::filled, c.mesh, c.obstacles);
     glFinish();
 
     RgbImage image;

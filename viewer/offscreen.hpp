@@ -32,8 +32,8 @@ struct OffscreenError : std::runtime_error {
 // Mesa's software renderer through EGL (a software device, no display and no GPU), so the same
 // scene gives the same pixels on every run. The context is made once and keeps the window's fixed
 // state (setFixedGlState with the image's size as viewport); every render draws one frame from
-// vertex arrays (drawClothArrays, the cells as filled triangles or their outlines as lines) and
-// reads it back.
+// vertex arrays (drawClothArrays: the cloth's ground and sphere when the lab turned them on, then
+// the cells as filled triangles or their outlines as lines) and reads it back.
 class OffscreenRenderer {
 public:
     static constexpr int maxSide = 8192;

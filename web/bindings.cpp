@@ -309,6 +309,14 @@ val pictureOf(WebSession& session, int width, int height) {
     picture.set("trianglesGeneration", static_cast<double>(mesh.trianglesGeneration()));
     picture.set("lines", viewOf(mesh.lineVertices()));
     picture.set("clip", viewOf(session.clipMatrix().data(), session.clipMatrix().size()));
+    const ObstacleMesh& obstacles = session.obstacles();
+    val under = val::object();
+    under.set("positions", viewOf(obstacles.positions()));
+    under.set("colours", viewOf(obstacles.colours()));
+    under.set("triangles", viewOf(obstacles.triangles()));
+    under.set("lines", viewOf(obstacles.lineVertices()));
+    under.set("generation", static_cast<double>(obstacles.generation()));
+    picture.set("obstacles", under);
     return picture;
 }
 

@@ -66,9 +66,11 @@ public:
     void mouseMove(double x, double y, int width, int height);
     void wheel(bool closer);
 
-    // The picture of the frame in a view of width x height: the mesh (see GridMesh) and the clip
-    // matrix, 16 floats column after column.
+    // The picture of the frame in a view of width x height: the mesh (see GridMesh), the ground
+    // and the sphere drawn before it (see ObstacleMesh, laid out again only when they or the
+    // cloth's extent change) and the clip matrix, 16 floats column after column.
     const GridMesh& picture(int width, int height);
+    const ObstacleMesh& obstacles() const { return picture_.obstacles(); }
     const std::array<float, 16>& clipMatrix() const { return clip_; }
 
     // A parameter of the lab (session/parameters.hpp, by its index in the table; any other index

@@ -1,5 +1,9 @@
 // The page's drawing, in WebGL 2, of the picture the session lays out (studio/frame_picture.hpp),
-// with its clip matrix, depth-tested, on the background colour of every view. Filled cells share
+// with its clip matrix, depth-tested, on the background colour of every view. First the ground and
+// the sphere when the lab turned them on (picture/obstacle_mesh.hpp): their triangles smoothly
+// shaded between the colours the session lit them with, pushed back a little in depth so that the
+// ground's lines and a cloth lying on either show over them, then the ground's lines; they go to
+// the graphics card only when the session laid them out again. Then the cloth. Filled cells share
 // their corners: the positions and a colour per particle go to the graphics card every frame, the
 // triangles' indices only when the session made them again. The triangles are drawn flat, each in
 // the colour of its last vertex, which is the particle that carries its cell's colour. Outlines
@@ -7,21 +11,23 @@
 // drawn over several frames where the card is slow, so that it never holds the page up for long
 // (see CardPace).
 
-const vertexShader = `#version 300 es
+// The cloth's cells take one colour each (flat); the obstacles' colours are blended across their
+// triangles (smooth).
+const vertexShader = (shading) => `#version 300 es
   layout(location = 0) in vec3 position;
   layout(location = 1) in vec3 colour;
   uniform mat4 clip;
-  flat out vec3 cellColour;
+  ${shading} out vec3 shownColour;
   void main() {
-    cellColour = colour;
+    shownColour = colour;
     gl_Position = clip * vec4(position, 1.0);
   }`;
 
-const fragmentShader = `#version 300 es
+const fragmentShader = (shading) => `#version 300 es
   precision mediump float;
-  flat in vec3 cellColour;
+  ${shading} in vec3 shownColour;
   out vec4 pixel;
-  void main() { pixel = vec4(cellColour, 1.0); }`;
+  void main() { pixel = vec4(shownColour, 1.0); }`;
 
 // A picture of at most this many primitives (triangles or lines: a grid of 300 x 300 filled) is
 // drawn in the frame it is handed over; a larger one in shares, the first and the least of
@@ -81,6 +87,16 @@ function compile(gl, type, source) {
   return shader;
 }
 
+// A program of the two shaders with this shading ('flat' or 'smooth'), and where its clip matrix goes.
+function link(gl, shading) {
+  const program = gl.createProgram();
+  gl.attachShader(program, compile(gl, gl.VERTEX_SHADER, vertexShader(shading)));
+  gl.attachShader(program, compile(gl, gl.FRAGMENT_SHADER, fragmentShader(shading)));
+  gl.linkProgram(program);
+  if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(program));
+  return { program, clip: gl.getUniformLocation(program, 'clip') };
+}
+
 export class ClothGl {
   // background: { red, green, blue } from 0 to 1.
   constructor(canvas, background) {
@@ -91,14 +107,24 @@ export class ClothGl {
     if (!gl) throw new Error('this browser has no WebGL 2');
     this.gl = gl;
     this.background = background;
-    const program = gl.createProgram();
-    gl.attachShader(program, compile(gl, gl.VERTEX_SHADER, vertexShader));
-    gl.attachShader(program, compile(gl, gl.FRAGMENT_SHADER, fragmentShader));
-    gl.linkProgram(program);
-    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(program));
-    gl.useProgram(program);
-    this.clip = gl.getUniformLocation(program, 'clip');
+    this.flat = link(gl, 'flat');
+    this.smooth = link(gl, 'smooth');
     gl.enable(gl.DEPTH_TEST);
+    gl.polygonOffset(1, 1);
+
+    // The obstacles: their triangles' positions and colours in buffers of their own, with their
+    // indices, and the ground's lines, each vertex with its colour. The card holds the session's
+    // generation 0 of them from the start: nothing.
+    this.obstacleSurfaces = gl.createVertexArray();
+    gl.bindVertexArray(this.obstacleSurfaces);
+    this.obstaclePositions = this.attributeBuffer(positionAttribute, 0, 0);
+    this.obstacleColours = this.attributeBuffer(colourAttribute, 0, 0);
+    this.obstacleTriangles = gl.createBuffer();
+    gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, this.obstacleTriangles);
+    this.obstacleLines = gl.createVertexArray();
+    gl.bindVertexArray(this.obstacleLines);
+    this.obstacleLineVertices = this.lineBuffer();
+    this.obstacles = { generation: 0, indices: 0, lineVertices: 0 };
 
     // Filled: positions and colours in buffers of their own, a particle after the other, and the
     // triangles' indices.
@@ -117,11 +143,18 @@ export class ClothGl {
     // Outlines: each vertex with its colour.
     this.outlines = gl.createVertexArray();
     gl.bindVertexArray(this.outlines);
+    this.lines = this.lineBuffer();
+    gl.bindVertexArray(null);
+  }
+
+  // A buffer bound to ARRAY_BUFFER of lines' vertices, each as its position and its colour.
+  lineBuffer() {
+    const gl = this.gl;
     const stride = floatsPerLineVertex * floatBytes;
-    this.lines = this.attributeBuffer(positionAttribute, stride, 0);
+    const buffer = this.attributeBuffer(positionAttribute, stride, 0);
     gl.vertexAttribPointer(colourAttribute, 3, gl.FLOAT, false, stride, 3 * floatBytes);
     gl.enableVertexAttribArray(colourAttribute);
-    gl.bindVertexArray(null);
+    return buffer;
   }
 
   // A buffer bound to ARRAY_BUFFER, read by the attribute as three floats a vertex.
@@ -139,6 +172,23 @@ export class ClothGl {
   // now, its triangles when the session made them again. work() draws it.
   draw(picture) {
     const gl = this.gl;
+    const obstacles = picture.obstacles;
+    if (obstacles.generation !== this.obstacles.generation) {
+      gl.bindVertexArray(this.obstacleSurfaces);
+      gl.bindBuffer(gl.ARRAY_BUFFER, this.obstaclePositions);
+      gl.bufferData(gl.ARRAY_BUFFER, obstacles.positions, gl.STATIC_DRAW);
+      gl.bindBuffer(gl.ARRAY_BUFFER, this.obstacleColours);
+      gl.bufferData(gl.ARRAY_BUFFER, obstacles.colours, gl.STATIC_DRAW);
+      gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, obstacles.triangles, gl.STATIC_DRAW);
+      gl.bindVertexArray(this.obstacleLines);
+      gl.bindBuffer(gl.ARRAY_BUFFER, this.obstacleLineVertices);
+      gl.bufferData(gl.ARRAY_BUFFER, obstacles.lines, gl.STATIC_DRAW);
+      this.obstacles = {
+        generation: obstacles.generation,
+        indices: obstacles.triangles.length,
+        lineVertices: obstacles.lines.length / floatsPerLineVertex,
+      };
+    }
     let primitives;
     if (picture.outlines) {
       gl.bindVertexArray(this.outlines);
@@ -196,15 +246,18 @@ export class ClothGl {
     return true;
   }
 
-  // The next `count` primitives of the picture into the framebuffer bound, cleared before the first.
+  // The next `count` primitives of the picture into the framebuffer bound, cleared before the first
+  // and the obstacles drawn with it.
   drawShare(picture, count) {
     const gl = this.gl;
     if (picture.drawn === 0) {
       gl.viewport(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight);
       gl.clearColor(this.background.red, this.background.green, this.background.blue, 1.0);
       gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
+      this.drawObstacles(picture.clip);
     }
-    gl.uniformMatrix4fv(this.clip, false, picture.clip);
+    gl.useProgram(this.flat.program);
+    gl.uniformMatrix4fv(this.flat.clip, false, picture.clip);
     if (picture.outlines) {
       gl.bindVertexArray(this.outlines);
       gl.drawArrays(gl.LINES, picture.drawn * 2, count * 2);
@@ -214,6 +267,26 @@ export class ClothGl {
     }
     gl.bindVertexArray(null);
     picture.drawn += count;
+  }
+
+  // The ground and the sphere the card holds, if any.
+  drawObstacles(clip) {
+    const gl = this.gl;
+    const { indices, lineVertices } = this.obstacles;
+    if (indices === 0 && lineVertices === 0) return;
+    gl.useProgram(this.smooth.program);
+    gl.uniformMatrix4fv(this.smooth.clip, false, clip);
+    if (indices > 0) {
+      gl.enable(gl.POLYGON_OFFSET_FILL);
+      gl.bindVertexArray(this.obstacleSurfaces);
+      gl.drawElements(gl.TRIANGLES, indices, gl.UNSIGNED_INT, 0);
+      gl.disable(gl.POLYGON_OFFSET_FILL);
+    }
+    if (lineVertices > 0) {
+      gl.bindVertexArray(this.obstacleLines);
+      gl.drawArrays(gl.LINES, 0, lineVertices);
+    }
+    gl.bindVertexArray(null);
   }
 
   // The framebuffer a picture is drawn in over several frames, the size of the canvas's.

@@ -83,7 +83,7 @@ void display() {
     glViewport(view.x, app.height - view.y - view.height, view.width, view.height);
     setPerspective(static_cast<double>(view.width) / view.height);
     app.picture.update(studio);
-    drawGrid(app.picture.mesh(), state.eyeX, state.eyeY, state.eyeZ,
+    drawGrid(app.picture.mesh(), app.picture.obstacles(), state.eyeX, state.eyeY, state.eyeZ,
              state.read([&](const auto& cloth) { return lookAtCentre(cloth, state.scene->lookAtDivisor); }));
     glViewport(0, 0, app.width, app.height);
     app.gui->render();

@@ -33,6 +33,12 @@ LIST = (20, 20, 28)
 BUTTON = (61, 92, 153)
 LOOK = (255, 184, 31)
 RIGHT = (64, 217, 115)
+# The lab's ground and the lines on it (picture/obstacle_mesh.hpp), and its sphere's colour, which
+# the light scales by a share from the ambient light's up to 1.
+GROUND = (133, 140, 122)
+GROUND_LINE = (92, 99, 84)
+SPHERE = (0.85, 0.55, 0.3)
+AMBIENT_LIGHT = 0.35
 # The energy graph's: its plot's ground, the lines of the decades of its log scale, its curves.
 PLOT = (13, 13, 18)
 DECADE = (48, 48, 70)
@@ -434,7 +440,9 @@ def case_command_line(studio, clothsim):
 
 
 CASE_ARGS = {"command_line": ("flag", "--set", "keyStep=0.02", "--keys", "30s2h", "--frame-times",
-                              "{folder}/times.csv")}
+                              "{folder}/times.csv"),
+             "obstacles": ("tablecloth", "--set", "ground=1", "--set", "sphereRadius=1.5", "--set",
+                           "sphereY=5")}
 
 
 # -- the lab ------------------------------------------------------------------------------------
@@ -448,7 +456,7 @@ CASE_ARGS = {"command_line": ("flag", "--set", "keyStep=0.02", "--keys", "30s2h"
 # scene's value is the last thing in the row before the panel's right edge.
 
 RESOLUTION, KEY_STEP, METHOD, AXIS_DAMPING = 0, 1, 4, 7
-GRAVITY = 12  # in the tablecloth's lab, which has no windStrength
+GRAVITY, GROUND_ROW, SPHERE_RADIUS = 12, 13, 15  # in the tablecloth's lab, which has no windStrength
 TABLECLOTH_ROWS = 20
 METHODS = ["symplectic-euler", "explicit-euler", "verlet", "rk4", "implicit-euler", "xpbd"]
 
@@ -743,6 +751,56 @@ def case_lessons(studio, clothsim):
     if left_panels(hidden)[1] is not None or count(hidden, LOOK, tolerance=0) != 0:
         raise Failure("l left the lessons or their frame on the screen")
     expect_cloth_within(hidden, "with the lessons hidden")
+
+
+# -- the obstacles -------------------------------------------------------------------------------
+
+def sphere_pixels(picture, box):
+    """(x, y) of the pixels within `box` that show the sphere: its colour lit by some share of the
+    light, to a level or two of rounding in each channel."""
+    left, top, right, bottom = box
+    rgb, found = picture.rgb, []
+    for y in range(top, bottom):
+        for x in range(left, right):
+            k = 3 * (y * picture.width + x)
+            shade = rgb[k] / (255 * SPHERE[0])
+            if (AMBIENT_LIGHT - 0.02 <= shade <= 1.01 and abs(rgb[k + 1] - 255 * SPHERE[1] * shade) <= 2
+                    and abs(rgb[k + 2] - 255 * SPHERE[2] * shade) <= 2):
+                found.append((x, y))
+    return found
+
+
+def case_obstacles(studio, clothsim):
+    """Started with the lab's ground and a sphere of radius 1.5 over the middle of tablecloth, at
+    (5, 5, 5): the sphere shows where the camera puts it, the ground fills the bottom of the cloth's
+    part of the window, with its lines on it. Each goes when its row of the lab is sent back to the
+    scene's value, and then nothing of either is left."""
+    area = view_area(studio.first)
+    left, top, right, bottom = area
+    sphere = sphere_pixels(studio.first, area)
+    scene = studio.scene("tablecloth")
+    camera = Camera(scene["eye"], scene["centre"], right - left, bottom - top, (right - left) / (bottom - top))
+    x, y = camera.to_window([5.0, 5.0, 5.0])
+    x, y = x + left, y + top
+    xs, ys = [p[0] for p in sphere], [p[1] for p in sphere]
+    print(f"{len(sphere)} pixels of the sphere around ({x:.0f}, {y:.0f})")
+    if len(sphere) < 2000 or not (min(xs) < x < max(xs) and min(ys) < y < max(ys)):
+        raise Failure(f"{len(sphere)} pixels of the sphere, not around its centre ({x:.0f}, {y:.0f})")
+    floor = (left, bottom - 1, right, bottom)
+    ground, lines = count(studio.first, GROUND, box=floor), count(studio.first, GROUND_LINE, box=floor)
+    if ground + lines != right - left or lines == 0:
+        raise Failure(f"the bottom row of the cloth's part shows {ground} pixels of the ground and "
+                      f"{lines} of its lines, of {right - left}")
+    lab = Lab(studio, parameters=TABLECLOTH_ROWS)
+    no_sphere = studio.after(lambda: lab.scene_value(SPHERE_RADIUS), "after sphereRadius went back to 0")
+    if sphere_pixels(no_sphere, area) or count(no_sphere, GROUND, box=floor) == 0:
+        raise Failure("the sphere is still there, or the ground went with it")
+    bare = studio.after(lambda: lab.scene_value(GROUND_ROW), "after ground went back to 0")
+    if sphere_pixels(bare, area) or count(bare, GROUND, box=area) or count(bare, GROUND_LINE, box=area):
+        raise Failure("the ground is still there")
+    script, _ = studio.save("tablecloth-001")
+    if script != "[ground=1][sphereRadius=1.5][sphereY=5][sphereRadius=0][ground=0]":
+        raise Failure(f"the studio recorded {script!r}")
 
 
 CASES = {name[len("case_"):]: function for name, function in globals().items()

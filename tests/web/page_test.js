@@ -24,7 +24,10 @@
 //                                              legend and ground, every scene's stability lines: the
 //                                              session's own, as session_texts prints them
 //   node page_test.js drawing                  what a frame hands the graphics card: shared vertices,
-//                                              the triangles only when they change
+//                                              the triangles only when they change, the ground and
+//                                              the sphere only when the lab changes them
+//   node page_test.js obstacles                the lab's ground and sphere, on and then off, against
+//                                              clothsim --png
 //   node page_test.js lesson_link              ?lesson=NAME&step=N opens that step; Back and Next,
 //                                              and the glow on what each step points at
 //   node page_test.js lesson_do                "Do it" through the session: clothsim's state after the
@@ -778,6 +781,51 @@ const cases = {
     expect('outlines', await frame(() => window.clothsim.keys('w')), [{ indices: false, bytes: 69 * 69 * 8 * 6 * 4 }]);
     expect('filled again', await frame(() => window.clothsim.keys('W')), uploads(70 * 70, 0));
     expect('a new grid', await frame(() => window.clothsim.set('resolution', 20)), uploads(20 * 20, 19 * 19 * 2));
+
+    // The ground and the sphere (picture/obstacle_mesh.hpp): the square's 4 corners and 2 triangles
+    // and 13 lines each way; the sphere's 17 rows of 25 vertices and 720 triangles. Their positions,
+    // colours, triangles and lines go to the card when the lab changes what they show, and then only.
+    const obstacles = (vertices, triangles, lines) => [
+      { indices: false, bytes: vertices * 12 }, { indices: false, bytes: vertices * 12 },
+      { indices: true, bytes: triangles * 12 }, { indices: false, bytes: lines * 2 * 24 },
+    ];
+    const cloth = uploads(20 * 20, 0);
+    expect('the ground turned on', await frame(() => window.clothsim.set('ground', 1)), [...obstacles(4, 2, 26), ...cloth]);
+    expect('a step over the ground', await frame(() => window.clothsim.keys('s')), cloth);
+    expect('a sphere', await frame(() => window.clothsim.set('sphereRadius', 1)),
+           [...obstacles(4 + 17 * 25, 2 + 720, 26), ...cloth]);
+    expect('friction', await frame(() => window.clothsim.set('friction', 1)), cloth);
+    expect('both off', await frame(() => {
+      window.clothsim.set('ground', 0);
+      window.clothsim.set('sphereRadius', 0);
+    }), [...obstacles(0, 0, 0), ...cloth]);
+    expect('a step without them', await frame(() => window.clothsim.keys('s')), cloth);
+  },
+
+  // The lab's ground and a sphere over the middle of tablecloth, drawn as clothsim --png draws them
+  // after ten steps; then turned off in the lab, which leaves the picture clothsim draws without
+  // them, far from the one with them.
+  async obstacles(session) {
+    const scene = 'tablecloth';
+    const on = '[ground=1][sphereRadius=1.5][sphereY=5]10s';
+    const off = '[ground=0][sphereRadius=0]';
+    const reference = (script, name) => {
+      const file = path.join(session.folder, name);
+      runClothsim([scene, '--keys', script, '--png', file]);
+      return decodePng(fs.readFileSync(file));
+    };
+    const shown = reference(on, 'on.png');
+    const gone = reference(on + off, 'off.png');
+    let apart = 0;
+    for (let k = 0; k < shown.rgb.length; k += 3) {
+      if ([0, 1, 2].some((c) => Math.abs(shown.rgb[k + c] - gone.rgb[k + c]) > channelTolerance)) ++apart;
+    }
+    check(apart > 0.2 * shown.width * shown.height, `the ground and the sphere cover only ${apart} pixels`);
+    await session.open(`index.html?size=${shown.width}x${shown.height}#${scene}`);
+    await session.page.evaluate((keys) => window.clothsim.keys(keys), on);
+    compareImages(await session.picture(), shown);
+    await session.page.evaluate((keys) => window.clothsim.keys(keys), off);
+    compareImages(await session.picture(), gone);
   },
 
   // ?lesson=NAME&step=N opens that step, counted from 1, in the lessons' panel beside the picture,
