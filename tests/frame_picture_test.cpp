@@ -26,7 +26,7 @@ std::vector<float> particleColours(const Cloth& cloth, const std::vector<CellCol
 
 TEST(FramePicture, ShowsTheNewestClothInTheColoursAndShapeOfTheSession) {
     Studio studio(*findScene("tablecloth_air_hires"));
-    type(studio, "20s");  // the fast copy holds the newest state
+    type(studio, std::string(20, 's'));  // twenty steps: the fast copy holds the newest state
     FramePicture picture;
     picture.update(studio);
     const Cloth& cloth = studio.state().cloth();
