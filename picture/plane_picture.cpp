@@ -1,5 +1,6 @@
 #include "picture/plane_picture.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -7,10 +8,9 @@ namespace clothsim {
 
 namespace {
 
-constexpr double plotSide = 320.0;  // pixels
-constexpr double margin = 48.0;
+constexpr double svgPlotSide = 320.0;  // pixels
+constexpr double svgMargin = 48.0;
 constexpr double pointRadius = 2.5;
-constexpr double span = StabilityPlane::high - StabilityPlane::floor;
 
 template <typename... Numbers>
 std::string format(const char* pattern, Numbers... numbers) {
@@ -19,7 +19,58 @@ std::string format(const char* pattern, Numbers... numbers) {
     return text;
 }
 
-std::string rgb(CellColour c) {
+// One plane, laid out in its frame.
+std::string plane(const PlanePicture& p) {
+    const PlaneFrame& f = p.frame;
+    const double right = f.left + f.side;
+    const double bottom = f.top + f.side;
+    std::string svg;
+    svg +=
+        format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"", f.left, f.top, f.side, f.side) +
+        " fill=\"" + colourText(planePalette.ground) + "\"/>\n";
+    const std::string grid = colourText(planePalette.grid);
+    for (const double x : p.columns) {
+        svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"", x, f.top, x, bottom) +
+               " stroke=\"" + grid + "\"/>\n";
+    }
+    for (const double y : p.rows) {
+        svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"", f.left, y, right, y) +
+               " stroke=\"" + grid + "\"/>\n";
+    }
+    for (const PlaneTick& tick : p.xTicks) {
+        svg += format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">", tick.at, bottom + 14.0) +
+               tick.label + "</text>\n";
+    }
+    for (const PlaneTick& tick : p.yTicks) {
+        svg += format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">", f.left - 4.0, tick.at + 4.0) +
+               tick.label + "</text>\n";
+    }
+    for (const PlanePicture::Region& region : p.regions) {
+        std::string points;
+        for (const auto& [x, y] : region.outline) points += format("%.2f,%.2f ", x, y);
+        svg += "<polygon points=\"" + points + "\" " +
+               (region.inUse ? "fill=\"" + colourText(planePalette.region) + "\" fill-opacity=\"0.8\""
+                             : "fill=\"none\" stroke=\"" + colourText(planePalette.otherRegion) +
+                                   "\" stroke-dasharray=\"4 3\"") +
+               "><title>" + std::string(nameOf(region.method)) + "</title></polygon>\n";
+    }
+    for (const StabilityPlane::Point& point : p.points) {
+        svg += format("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"%.1f\"", point.x, point.y, pointRadius) +
+               " fill=\"" + colourText(point.stable ? planePalette.stable : planePalette.growing) + "\"/>\n";
+    }
+    const double middle = f.left + f.side / 2.0;
+    svg += format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">", middle, bottom + 32.0) +
+           std::string(p.xLabel) + "</text>\n";
+    svg += format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" transform=\"rotate(-90 %.1f %.1f)\">",
+                  f.left - 34.0, f.top + f.side / 2.0, f.left - 34.0, f.top + f.side / 2.0) +
+           std::string(p.yLabel) + "</text>\n";
+    svg += format("<text x=\"%.1f\" y=\"%.1f\">", f.left, f.top - 8.0) + p.title + "</text>\n";
+    return svg;
+}
+
+}  // namespace
+
+std::string colourText(CellColour c) {
     char text[32];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<int>(std::lround(c.red * 255.0f)),
                   static_cast<int>(std::lround(c.green * 255.0f)),
@@ -27,73 +78,59 @@ std::string rgb(CellColour c) {
     return text;
 }
 
-std::string_view methodLabel(Method method) { return nameOf(method); }
-
-// One plane, its plot's top-left corner at (left, top).
-std::string plane(const StabilityPlane& p, double left, double top) {
-    const auto x = [&](double v) { return left + (v - StabilityPlane::floor) / span * plotSide; };
-    const auto y = [&](double v) { return top + plotSide - (v - StabilityPlane::floor) / span * plotSide; };
-    std::string svg;
-    svg +=
-        format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"", left, top, plotSide, plotSide) +
-        " fill=\"" + rgb(planePalette.ground) + "\"/>\n";
-    for (int decade = static_cast<int>(StabilityPlane::low); decade <= static_cast<int>(StabilityPlane::high);
-         ++decade) {
-        const std::string colour = rgb(planePalette.grid);
-        svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"", x(decade), top, x(decade),
-                      top + plotSide) +
-               " stroke=\"" + colour + "\"/>\n";
-        svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"", left, y(decade),
-                      left + plotSide, y(decade)) +
-               " stroke=\"" + colour + "\"/>\n";
-        const std::string label = "1e" + std::to_string(decade);
-        svg +=
-            format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">", x(decade), top + plotSide + 14.0) +
-            label + "</text>\n";
-        svg += format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">", left - 4.0, y(decade) + 4.0) +
-               label + "</text>\n";
-    }
-    // A coordinate of 0 sits on the floor, below the decades.
-    svg += format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">0</text>\n", x(StabilityPlane::floor),
-                  top + plotSide + 14.0);
-    svg += format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">0</text>\n", left - 4.0,
-                  y(StabilityPlane::floor) + 4.0);
-    for (const StabilityPlane::Region& region : p.regions) {
-        const bool inUse = region.method == p.method;
-        std::string points;
-        for (const auto& [u, v] : region.outline) points += format("%.2f,%.2f ", x(u), y(v));
-        svg += "<polygon points=\"" + points + "\" " +
-               (inUse ? "fill=\"" + rgb(planePalette.region) + "\" fill-opacity=\"0.8\""
-                      : "fill=\"none\" stroke=\"" + rgb(planePalette.otherRegion) +
-                            "\" stroke-dasharray=\"4 3\"") +
-               "><title>" + std::string(methodLabel(region.method)) + "</title></polygon>\n";
-    }
-    for (const StabilityPlane::Point& point : p.points) {
-        svg += format("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"%.1f\"", x(point.x), y(point.y), pointRadius) +
-               " fill=\"" + rgb(point.stable ? planePalette.stable : planePalette.growing) + "\"/>\n";
-    }
-    const std::string method(methodLabel(p.method));
-    svg += format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">", left + plotSide / 2.0,
-                  top + plotSide + 32.0) +
-           std::string(p.xLabel) + "</text>\n";
-    svg += format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" transform=\"rotate(-90 %.1f %.1f)\">",
-                  left - 34.0, top + plotSide / 2.0, left - 34.0, top + plotSide / 2.0) +
-           std::string(p.yLabel) + "</text>\n";
-    svg += format("<text x=\"%.1f\" y=\"%.1f\">", left, top - 8.0) + method + " shaded" +
-           (p.exact ? "" : "; the points are estimates") + "</text>\n";
-    return svg;
+PlanesLayout layOutPlanes(double width, double height, const PlaneMargins& margins) {
+    const double half = width / 2.0;
+    const double side =
+        std::max(1.0, std::min(half - margins.left - margins.right, height - margins.top - margins.bottom));
+    return {{margins.left, margins.top, side}, {half + margins.left, margins.top, side}};
 }
 
-}  // namespace
+PlanePicture planePicture(const StabilityPlane& plane, const PlaneFrame& frame, int labelEvery) {
+    PlanePicture p;
+    p.frame = frame;
+    p.title = std::string(nameOf(plane.method)) + (plane.exact ? "" : " (estimate)");
+    p.xLabel = plane.xLabel;
+    p.yLabel = plane.yLabel;
+    // A coordinate of 0 sits on the floor, below the decades.
+    p.xTicks.push_back({frame.x(StabilityPlane::floor), "0"});
+    p.yTicks.push_back({frame.y(StabilityPlane::floor), "0"});
+    const int every = std::max(labelEvery, 1);
+    for (int decade = static_cast<int>(StabilityPlane::low); decade <= static_cast<int>(StabilityPlane::high);
+         ++decade) {
+        p.columns.push_back(frame.x(decade));
+        p.rows.push_back(frame.y(decade));
+        if (decade % every != 0) continue;
+        const std::string label = "1e" + std::to_string(decade);
+        p.xTicks.push_back({frame.x(decade), label});
+        p.yTicks.push_back({frame.y(decade), label});
+    }
+    for (const StabilityPlane::Region& region : plane.regions) {
+        PlanePicture::Region laidOut{region.method, region.method == plane.method, {}};
+        for (const auto& [x, y] : region.outline) laidOut.outline.emplace_back(frame.x(x), frame.y(y));
+        p.regions.push_back(std::move(laidOut));
+    }
+    std::stable_partition(p.regions.begin(), p.regions.end(),
+                          [](const PlanePicture::Region& r) { return r.inUse; });
+    for (const StabilityPlane::Point& point : plane.points)
+        p.points.push_back({frame.x(point.x), frame.y(point.y), point.stable});
+    std::stable_partition(p.points.begin(), p.points.end(),
+                          [](const StabilityPlane::Point& q) { return q.stable; });
+    return p;
+}
 
-std::string planesSvg(const StabilityPlane& eigenvalues, const StabilityPlane& pairs) {
-    const double width = 2.0 * (plotSide + 2.0 * margin);
-    const double height = plotSide + 2.0 * margin;
+std::string planesSvg(const StabilityPlanes& planes) {
+    const double width = 2.0 * (svgPlotSide + 2.0 * svgMargin);
+    const double height = svgPlotSide + 2.0 * svgMargin;
+    const PlanesLayout layout = layOutPlanes(width, height, {svgMargin, svgMargin, svgMargin, svgMargin});
     std::string svg =
         format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\"", width, height) +
-        " font-family=\"monospace\" font-size=\"11\" fill=\"" + rgb(planePalette.text) + "\">\n";
-    svg += plane(eigenvalues, margin, margin);
-    svg += plane(pairs, plotSide + 3.0 * margin, margin);
+        " font-family=\"monospace\" font-size=\"11\" fill=\"" + colourText(planePalette.text) + "\">\n";
+    svg += plane(planePicture(planes.eigenvalues, layout.eigenvalues));
+    svg += plane(planePicture(planes.pairs, layout.pairs));
+    if (planes.contact) {
+        svg += format("<text x=\"%.1f\" y=\"%.1f\">", svgMargin, svgMargin / 3.0) +
+               std::string(contactLeftOut) + "</text>\n";
+    }
     svg += "</svg>\n";
     return svg;
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "analysis/stability_plane.hpp"
 #include "picture/cells.hpp"
+#include "session/planes.hpp"
 
 namespace clothsim {
 
@@ -21,8 +25,72 @@ struct PlanePalette {
 };
 inline constexpr PlanePalette planePalette{};
 
+// A colour as "#rrggbb", eight bits a channel, as SVG and a web page's canvas take it.
+std::string colourText(CellColour colour);
+
+// Where a plane's plot lies in a picture: the square of `side` pixels whose top-left corner is at
+// (left, top), x to the right and y down; the axes' floor at its bottom-left corner and 10^high at
+// its top-right one. Every front end maps the plot's coordinates to its pixels by it.
+struct PlaneFrame {
+    double left = 0.0;
+    double top = 0.0;
+    double side = 1.0;
+
+    static constexpr double span = StabilityPlane::high - StabilityPlane::floor;
+    // The pixel column of plot coordinate x, and the pixel row of plot coordinate y.
+    double x(double plotX) const { return left + (plotX - StabilityPlane::floor) / span * side; }
+    double y(double plotY) const { return top + side - (plotY - StabilityPlane::floor) / span * side; }
+};
+
+// Room for the labels around each plot, in pixels.
+struct PlaneMargins {
+    double left = 0.0;
+    double top = 0.0;
+    double right = 0.0;
+    double bottom = 0.0;
+};
+
+// The two plots side by side in a picture of width x height pixels, each in its half of the width
+// with `margins` around it, as large a square as that leaves (at least a pixel).
+struct PlanesLayout {
+    PlaneFrame eigenvalues;
+    PlaneFrame pairs;
+};
+PlanesLayout layOutPlanes(double width, double height, const PlaneMargins& margins);
+
+// A mark on an axis: the pixel column (for x) or row (for y) and its text.
+struct PlaneTick {
+    double at = 0.0;
+    std::string label;
+};
+
+// One plane laid out in its frame, in pixels, in the order a front end draws it.
+struct PlanePicture {
+    struct Region {
+        Method method;
+        bool inUse = false;  // filled; the others are outlined
+        std::vector<std::pair<double, double>> outline;
+    };
+
+    PlaneFrame frame;
+    std::string title;  // the method shaded, "(estimate)" after it where the points are estimates
+    std::string_view xLabel;
+    std::string_view yLabel;
+    std::vector<double> columns;  // of the decades' grid lines
+    std::vector<double> rows;
+    std::vector<PlaneTick> xTicks;  // 0 at the floor, then the decades labelled
+    std::vector<PlaneTick> yTicks;
+    std::vector<Region> regions;                // the one in use first
+    std::vector<StabilityPlane::Point> points;  // the stable ones first, so that none hides a growing one
+};
+
+// `plane` in `frame`, with a grid line at every decade and a label at those whose power of ten is a
+// multiple of `labelEvery`.
+PlanePicture planePicture(const StabilityPlane& plane, const PlaneFrame& frame, int labelEvery = 1);
+
 // The two planes side by side as an SVG picture: the plane of h lambda, then that of (h omega,
-// h gamma), each with its decades, its regions, its points and its labels.
-std::string planesSvg(const StabilityPlane& eigenvalues, const StabilityPlane& pairs);
+// h gamma), each with its decades, its regions, its points and its labels; over them, while contact
+// is on, that the linearisation leaves it out.
+std::string planesSvg(const StabilityPlanes& planes);
 
 }  // namespace clothsim

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "session/planes.hpp"
+
 namespace clothsim {
 
 namespace {
@@ -75,7 +77,7 @@ std::vector<StabilityLine> stabilityLines(const Stability& stability, const Step
             .append(limitOf(stability.criticalStep[k], stability.estimate[k]));
     }
     lines.push_back({limits, false});
-    if (contact) lines.push_back({"contact is not in the linearisation", false});
+    if (contact) lines.push_back({std::string(contactLeftOut), false});
     return lines;
 }
 

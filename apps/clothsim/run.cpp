@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "analysis/stability.hpp"
-#include "analysis/stability_plane.hpp"
 #include "io/csv.hpp"
 #include "io/output_file.hpp"
 #include "io/printable.hpp"
@@ -22,6 +21,7 @@
 #include "session/keys.hpp"
 #include "session/measure.hpp"
 #include "session/parameters.hpp"
+#include "session/planes.hpp"
 #include "viewer/offscreen.hpp"
 
 namespace clothsim {
@@ -105,18 +105,10 @@ RgbImage draw(OffscreenRenderer& renderer, const SceneState& scene) {
     }
 }
 
-// Both planes of stability as SVG, at the key's step per sub-step; each plane's points are
-// exact where the limits of its methods are.
-void writePlanes(std::FILE* out, const Stability& analysis, const StabilitySpectrum& spectrum,
-                 const Stepping& stepping) {
-    const double h = double{stepping.keyStep} / std::max(stepping.substeps, 1);
-    const bool exactEigenvalues =
-        !isEstimate(analysis, Method::explicitEuler) && !isEstimate(analysis, Method::rk4);
-    const bool exactPairs =
-        !isEstimate(analysis, Method::symplecticEuler) && !isEstimate(analysis, Method::verlet);
-    const std::string svg =
-        planesSvg(eigenvaluePlane(spectrum.eigenvalues, h, stepping.method, exactEigenvalues),
-                  pairPlane(spectrum.modes, h, stepping.method, exactPairs));
+// Both planes of stability as SVG, for the steps in effect.
+void writePlanes(std::FILE* out, const SceneState& scene, const Stability& analysis,
+                 const StabilitySpectrum& spectrum) {
+    const std::string svg = planesSvg(stabilityPlanes(scene, analysis, spectrum));
     std::fwrite(svg.data(), 1, svg.size(), out);
 }
 
@@ -172,7 +164,7 @@ void run(const Options& options) {
             writeStabilityCsv(stability->stream(), analysis, scene.stepping, scene.cloth().obstacles.any());
         }
         if (modes) writeModesCsv(modes->stream(), workspace.spectrum(), scene.stepping);
-        if (planes) writePlanes(planes->stream(), analysis, workspace.spectrum(), scene.stepping);
+        if (planes) writePlanes(planes->stream(), scene, analysis, workspace.spectrum());
     }
     if (png) writePng(png->stream(), draw(*renderer, scene), *options.pngPath);
     if (state) state->commit();
