@@ -42,6 +42,7 @@ std::vector<HelpGroup> helpGroups(std::string_view escape) {
     studio.insert(studio.end(), {
                                     {"c", "colours: grid / strain"},
                                     {"p", "hide / show the panels"},
+                                    {"P", "planes of stability: show / hide"},
                                     {"l", "lessons: show / hide their panel"},
                                     {"k", "save the presses as a clothsim script"},
                                     {"?", "this help"},

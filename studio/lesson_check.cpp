@@ -210,7 +210,7 @@ std::string lookName(const LessonLook& look) {
     switch (look.target) {
         case LessonLook::Target::cloth: return "the cloth";
         case LessonLook::Target::graph: return "the energy graph";
-        // No front end draws a plane of its own: the stability lines stand for it.
+        // The planes can be hidden ("P"): the stability lines, always on show, stand for them.
         case LessonLook::Target::plane:
         case LessonLook::Target::stability: return "the stability lines";
         case LessonLook::Target::lab: return "the lab's row " + look.parameter;

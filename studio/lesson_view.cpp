@@ -6,7 +6,8 @@ std::string_view lookTargetName(LessonLook::Target target) {
     switch (target) {
         case LessonLook::Target::cloth: return "cloth";
         case LessonLook::Target::graph: return "graph";
-        // No front end draws a plane of its own: the stability lines stand for it, as lookName says.
+        // The planes can be hidden ("P"): the stability lines, always on show, stand for them, as
+        // lookName says.
         case LessonLook::Target::plane:
         case LessonLook::Target::stability: return "stability";
         case LessonLook::Target::lab: return "lab";

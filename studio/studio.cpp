@@ -91,6 +91,7 @@ Studio::KeyOutcome Studio::key(unsigned char key) {
         case '?': helpShown_ = !helpShown_; return {true, false};
         case 'c': strainColours_ = !strainColours_; return {true, false};
         case 'p': panelsShown_ = !panelsShown_; return {true, false};
+        case 'P': planesShown_ = !planesShown_; return {true, false};
         case 'l': lessonsShown_ = !lessonsShown_; return {true, false};
         case 'k': save(); return {true, false};
         case escape: return {false, true};
@@ -221,7 +222,18 @@ void Studio::reanalyse(StabilityStart start) {
     stabilityWorkspace_.iterations =
         start == StabilityStart::cold ? StabilityWorkspace::defaultIterations : warmStabilityIterations;
     stability_ = stabilityWorkspace_.analyse(state_.cloth(), start);
+    planesCurrent_ = false;
     stepsSinceAnalysis_ = 0;
+}
+
+const StabilityPlanes& Studio::planes() const {
+    const bool contact = state_.read([](const auto& cloth) { return cloth.obstacles.any(); });
+    if (!planesCurrent_ || planes_.step != planeStep(state_.stepping) ||
+        planes_.method != state_.stepping.method || planes_.contact != contact) {
+        planes_ = stabilityPlanes(state_, stability_, stabilityWorkspace_.spectrum());
+        planesCurrent_ = true;
+    }
+    return planes_;
 }
 
 void Studio::release() { held_.reset(); }

@@ -15,6 +15,7 @@
 #include "session/keys.hpp"
 #include "session/measure.hpp"
 #include "session/parameters.hpp"
+#include "session/planes.hpp"
 #include "studio/blowup.hpp"
 #include "studio/energy_history.hpp"
 #include "studio/frame_pacing.hpp"
@@ -47,8 +48,8 @@ public:
 
     // A key as GLUT delivers it: "1" to "7" switch scene, space plays and pauses, "r" resets,
     // "?" shows and hides the help, "c" switches the cell colours, "p" hides and shows the panels,
-    // "l" the lessons, "k" saves the recording, Escape quits; every other key goes to the scene as
-    // in its program.
+    // "P" the planes of stability among them, "l" the lessons, "k" saves the recording, Escape quits;
+    // every other key goes to the scene as in its program.
     KeyOutcome key(unsigned char key);
 
     // Steps of play between two analyses of the cloth's stability: this many, or on a finer cloth
@@ -115,6 +116,10 @@ public:
     // every step taken while paused and every stabilityRefreshStepsFor(springs) steps of play. Draws
     // no random numbers and changes nothing of the scene.
     const Stability& stability() const { return stability_; }
+    // The planes of stability (session/planes.hpp) of that analysis, for the steps in effect and
+    // whether contact is on now, as the stability lines take them: made once for each analysis,
+    // and again when a setting changes the step, the sub-steps, the method or the contact.
+    const StabilityPlanes& planes() const;
     // Implicit Euler's solve or XPBD's sweeps in the last step, when one of them took it.
     const std::optional<StepReport>& lastSolve() const { return lastSolve_; }
     const EnergyHistory& energyHistory() const { return energy_; }  // of the last steps
@@ -122,6 +127,7 @@ public:
     bool helpShown() const { return helpShown_; }
     bool strainColours() const { return strainColours_; }
     bool panelsShown() const { return panelsShown_; }
+    bool planesShown() const { return planesShown_; }  // while the panels are
     bool lessonsShown() const { return lessonsShown_; }
     // What the last save did, or why the last setting was refused.
     const std::vector<std::string>& notice() const { return notice_; }
@@ -155,6 +161,8 @@ private:
     EnergyHistory energy_;
     StabilityWorkspace stabilityWorkspace_;
     Stability stability_;
+    mutable StabilityPlanes planes_;
+    mutable bool planesCurrent_ = false;  // planes_ are those of stability_
     int stepsSinceAnalysis_ = 0;
     bool analysisDeferred_ = false;
     std::optional<StabilityStart> pendingAnalysis_;  // asked for while deferred
@@ -173,6 +181,7 @@ private:
     bool helpShown_ = false;
     bool strainColours_ = false;
     bool panelsShown_ = true;
+    bool planesShown_ = false;
     bool lessonsShown_ = false;
     std::vector<std::string> notice_;
 };

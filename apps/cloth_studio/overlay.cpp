@@ -7,6 +7,7 @@
 
 #include "energy_graph.hpp"
 #include "picture/palette.hpp"
+#include "plane_panel.hpp"
 #include "studio/help.hpp"
 #include "studio/stability_line.hpp"
 
@@ -97,7 +98,9 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
     }
     const float right = display.x - Gui::margin;
     const float graphBottom = panels.graph.draw(gui, studio.energyHistory(), ImVec2(right, Gui::margin));
-    laidOut.changed = panels.lab.draw(gui, studio, ImVec2(right, graphBottom + Gui::margin));
+    float labTop = graphBottom + Gui::margin;
+    if (studio.planesShown()) labTop = PlanePanel::draw(gui, studio, ImVec2(right, labTop)) + Gui::margin;
+    laidOut.changed = panels.lab.draw(gui, studio, ImVec2(right, labTop));
 
     // As high as the lines it holds with every optional one in, so that the cloth's view keeps its
     // place when a setting, the solver or the hand adds a line.
@@ -105,8 +108,9 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
         static_cast<float>(statusLineSlots) * ImGui::GetTextLineHeightWithSpacing() + 2.0f * Gui::margin;
     gui.beginPanel("status", ImVec2(Gui::margin, Gui::margin), ImVec2(0.0f, 0.0f), 0.0f, Gui::Layer::beside,
                    statusHeight);
-    // Long lines wrap short of the graph and the lab (where the window is wide enough for both).
-    const float column = std::max(energyGraphWidth, LabPanel::width());
+    // Long lines wrap short of the graph, the planes and the lab (where the window is wide enough).
+    const float column =
+        std::max({energyGraphWidth, LabPanel::width(), studio.planesShown() ? PlanePanel::width() : 0.0f});
     const float columnLeft = display.x - column - Gui::margin;
     ImGui::PushTextWrapPos(columnLeft - 3.0f * Gui::margin);
     text(statusLines(studio));
@@ -131,8 +135,8 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
     if (studio.strainColours()) drawLegend(gui, ImVec2(display.x - Gui::margin, bottomTop - Gui::margin));
     drawMessages(gui, studio, display);
 
-    // The cloth has what lies right of the lessons and left of the column of the graph and the
-    // lab, between the status at the top and the hint at the bottom; where that is taller than
+    // The cloth has what lies right of the lessons and left of the column of the graph, the planes
+    // and the lab, between the status at the top and the hint at the bottom; where that is taller than
     // wide, a square across its middle, in which the perspective shows the whole cloth, as the
     // programs' square windows do, and not a slice of it.
     const auto left = static_cast<int>(std::ceil(viewLeft));

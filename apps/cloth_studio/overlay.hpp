@@ -32,11 +32,12 @@ struct Panels {
 
 // The studio's panels beside the cloth, each an ImGui window at a fixed place: the scene, its
 // numbers and its stability at the top left (a step over its limit in the warning colour), the
-// energy graph at the top right and the lab under it, the strain legend under the lab while the
-// cells show strain, what the last save did and a hint at the bottom; while shown ("l"), the
-// lessons under the status, down to the hint, a frame around what the step on show points at; in
-// the middle, over the cloth, the alarm of a blow-up and the help. The cloth gets the rest of the
-// window: right of the lessons, left of the graph and the lab, between the status and the hint
+// energy graph at the top right, while shown ("P") the planes of stability under it, and the lab
+// under them, the strain legend under the lab while the cells show strain, what the last save did
+// and a hint at the bottom; while shown ("l"), the lessons under the status, down to the hint, a
+// frame around what the step on show points at; in the middle, over the cloth, the alarm of a
+// blow-up and the help. The cloth gets the rest of the window: right of the lessons, left of the
+// graph, the planes and the lab, between the status and the hint
 // (a square across its middle where that is taller than wide). With the panels hidden ("p") only
 // the alarm and the help come, and the cloth gets the whole window.
 PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, int height);

@@ -631,6 +631,65 @@ def case_stability(studio, clothsim):
          "the cloth to blow up at a key step of 0.02 s")
 
 
+# -- the planes of stability -------------------------------------------------------------------
+#
+# "P" shows the planes of stability in a panel between the energy graph and the lab: two plots on
+# the graph's ground, the region of the method in use filled, the points a step lets grow in the
+# warning colour.
+
+REGION = (41, 107, 71)  # the region of the method in use
+SUBSTEPS = 3  # the lab's row
+
+
+def planes_in(picture, graph):
+    """The box of the planes' two plots, (left, top, right, bottom): the plots' ground below the
+    energy graph's plot `graph`, or None when no plane is shown."""
+    ground = matches(picture, PLOT, tolerance=0, box=(picture.width // 2, graph[3], picture.width,
+                                                     picture.height))
+    if len(ground) < 10_000:
+        return None
+    xs, ys = [x for x, _ in ground], [y for _, y in ground]
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+
+
+def case_planes(studio, clothsim):
+    """"P" shows the planes beside the cloth, never over it, and hides them again. On tablecloth
+    every point is stable at the key step of 0.01 s; a key step of 0.02 s typed into the lab,
+    past symplectic Euler's and explicit Euler's limits, turns points to the warning colour before
+    any step, and two sub-steps, each of 0.01 s again, turn them back."""
+    graph = plot_of(studio, studio.first)
+    if planes_in(studio.first, graph) is not None or count(studio.first, REGION) != 0:
+        raise Failure("the planes show before P")
+    lab = Lab(studio, parameters=TABLECLOTH_ROWS)
+
+    def shown(what):
+        """The picture with the planes shown, their box, and the pixels of their points that warn."""
+        picture = studio.after(lambda: studio.keys("P"), f"after P showed the planes {what}")
+        box = planes_in(picture, graph)
+        if box is None:
+            raise Failure(f"P did not show the planes {what}")
+        region, warning = count(picture, REGION, box=box), count(picture, WARNING, box=box)
+        print(f"planes {what}: {box}, {region} pixels of the region in use, {warning} of growing points")
+        if region < 1_000:
+            raise Failure(f"the region of the method in use is not filled {what}: {region} pixels")
+        expect_cloth_within(picture, f"with the planes shown {what}")
+        studio.after(lambda: studio.keys("P"), f"after P hid the planes {what}")
+        return warning
+
+    if shown("at the start") != 0:
+        raise Failure("points in the warning colour at the scene's own key step")
+    studio.shows(studio.first, "P to hide the planes again")
+    lab.type_into(KEY_STEP, "0.02")
+    if shown("at a key step of 0.02 s") < 10:
+        raise Failure("no point in the warning colour at a key step of 0.02 s")
+    lab.type_into(SUBSTEPS, "2")
+    if shown("at two sub-steps of 0.01 s") != 0:
+        raise Failure("points in the warning colour at two sub-steps of 0.01 s")
+    script, _ = studio.save("tablecloth-001")
+    if script != "[keyStep=0.02][substeps=2]":
+        raise Failure(f"the studio recorded {script!r}: P is no key of the scene")
+
+
 # -- the lessons ---------------------------------------------------------------------------------
 #
 # "l" shows the lessons' panel under the status, down to the hint; the cloth moves right of it.

@@ -1,0 +1,160 @@
+#include "plane_panel.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "picture/plane_picture.hpp"
+
+namespace clothsim {
+
+namespace {
+
+constexpr float plotSide = 140.0f;
+constexpr float labelGap = 3.0f;  // between a label and what it names
+constexpr float pointRadius = 2.5f;
+constexpr int labelEvery = 2;  // decades: a label at every other one
+
+ImU32 colour(CellColour c) { return ImGui::ColorConvertFloat4ToU32(imColour(c)); }
+
+// The column of the y axis's labels.
+float tickColumn() { return ImGui::CalcTextSize("1e-2").x + labelGap; }
+
+// Each plane's half of the panel's contents: the plot with its labels, or its longest title.
+float halfWidth() {
+    float title = 0.0f;
+    for (const auto& method : methodNames) {
+        title = std::max(title, ImGui::CalcTextSize((std::string(method.name) + " (estimate)").c_str()).x);
+    }
+    return std::max(tickColumn() + plotSide + Gui::margin, title);
+}
+
+PlaneMargins margins() {
+    const float line = ImGui::GetTextLineHeight();
+    return {tickColumn(), line + 2.0f * labelGap, halfWidth() - tickColumn() - plotSide,
+            2.0f * line + 2.0f * labelGap};
+}
+
+float plotsHeight() {
+    const PlaneMargins m = margins();
+    return static_cast<float>(m.top + plotSide + m.bottom);
+}
+
+// Fills the polygon `outline` (window pixels) a pixel column at a time, each pixel whose centre
+// lies inside: any simple polygon, however concave, exactly in its colour.
+void fill(ImDrawList& draw, const std::vector<std::pair<double, double>>& outline, ImU32 fillColour) {
+    if (outline.size() < 3) return;
+    const auto [least, most] = std::minmax_element(outline.begin(), outline.end());
+    std::vector<double> crossings;
+    const auto first = static_cast<int>(std::floor(least->first));
+    const auto last = static_cast<int>(std::ceil(most->first));
+    for (int column = first; column < last; ++column) {
+        const double x = column + 0.5;
+        crossings.clear();
+        for (size_t k = 0; k < outline.size(); ++k) {
+            const auto& [x0, y0] = outline[k];
+            const auto& [x1, y1] = outline[(k + 1) % outline.size()];
+            if ((x0 <= x) != (x1 <= x)) crossings.push_back(y0 + (x - x0) / (x1 - x0) * (y1 - y0));
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+            const auto top = static_cast<float>(std::ceil(crossings[k] - 0.5));
+            const auto bottom = static_cast<float>(std::floor(crossings[k + 1] - 0.5) + 1.0);
+            if (bottom > top) {
+                draw.AddRectFilled(ImVec2(static_cast<float>(x - 0.5), top),
+                                   ImVec2(static_cast<float>(x + 0.5), bottom), fillColour);
+            }
+        }
+    }
+}
+
+// The middle of the pixel that a coordinate falls in, so that a line a pixel wide lies on it.
+float onPixel(double at) { return static_cast<float>(std::floor(at) + 0.5); }
+
+void drawPlane(ImDrawList& draw, const PlanePicture& p) {
+    const PlaneFrame& f = p.frame;
+    const auto left = static_cast<float>(f.left);
+    const auto top = static_cast<float>(f.top);
+    const auto side = static_cast<float>(f.side);
+    const float line = ImGui::GetTextLineHeight();
+    const ImU32 text = colour(planePalette.text);
+    draw.AddText(ImVec2(left - tickColumn(), top - line - labelGap), colour(ink), p.title.c_str());
+    draw.AddRectFilled(ImVec2(left, top), ImVec2(left + side, top + side), colour(planePalette.ground));
+    for (const double x : p.columns)
+        draw.AddLine(ImVec2(onPixel(x), top), ImVec2(onPixel(x), top + side), colour(planePalette.grid));
+    for (const double y : p.rows)
+        draw.AddLine(ImVec2(left, onPixel(y)), ImVec2(left + side, onPixel(y)), colour(planePalette.grid));
+    draw.PushClipRect(ImVec2(left, top), ImVec2(left + side, top + side), true);
+    std::vector<ImVec2> outline;
+    for (const PlanePicture::Region& region : p.regions) {
+        if (region.inUse) {
+            fill(draw, region.outline, colour(planePalette.region));
+            continue;
+        }
+        outline.clear();
+        for (const auto& [x, y] : region.outline) outline.emplace_back(onPixel(x), onPixel(y));
+        draw.AddPolyline(outline.data(), static_cast<int>(outline.size()), colour(planePalette.otherRegion),
+                         ImDrawFlags_Closed, 1.0f);
+    }
+    for (const StabilityPlane::Point& point : p.points) {
+        draw.AddCircleFilled(ImVec2(static_cast<float>(point.x), static_cast<float>(point.y)), pointRadius,
+                             colour(point.stable ? planePalette.stable : planePalette.growing));
+    }
+    // The y axis's name in the plot's top-left corner, where no motion of a cloth goes.
+    const std::string yLabel(p.yLabel);
+    draw.AddText(ImVec2(left + labelGap, top + labelGap), text, yLabel.c_str());
+    draw.PopClipRect();
+    for (const PlaneTick& tick : p.yTicks) {
+        const float width = ImGui::CalcTextSize(tick.label.c_str()).x;
+        draw.AddText(ImVec2(left - labelGap - width, static_cast<float>(tick.at) - 0.5f * line), text,
+                     tick.label.c_str());
+    }
+    for (const PlaneTick& tick : p.xTicks) {
+        const float width = ImGui::CalcTextSize(tick.label.c_str()).x;
+        draw.AddText(ImVec2(static_cast<float>(tick.at) - 0.5f * width, top + side + labelGap), text,
+                     tick.label.c_str());
+    }
+    const std::string xLabel(p.xLabel);
+    draw.AddText(
+        ImVec2(left + 0.5f * (side - ImGui::CalcTextSize(xLabel.c_str()).x), top + side + line + labelGap),
+        text, xLabel.c_str());
+}
+
+}  // namespace
+
+float PlanePanel::width() { return 2.0f * halfWidth() + 2.0f * ImGui::GetStyle().WindowPadding.x; }
+
+float PlanePanel::height() {
+    return plotsHeight() + ImGui::GetTextLineHeightWithSpacing() + 2.0f * ImGui::GetStyle().WindowPadding.y;
+}
+
+float PlanePanel::draw(Gui& gui, const Studio& studio, ImVec2 topRight) {
+    gui.beginPanel("planes", topRight, ImVec2(1.0f, 0.0f), width(), Gui::Layer::beside, height());
+    const StabilityPlanes& planes = studio.planes();
+    const ImVec2 corner = ImGui::GetCursorScreenPos();
+    const float plotsWidth = 2.0f * halfWidth();
+    ImGui::Dummy(ImVec2(plotsWidth, plotsHeight()));
+    PlanesLayout layout = layOutPlanes(plotsWidth, plotsHeight(), margins());
+    for (PlaneFrame* frame : {&layout.eigenvalues, &layout.pairs}) {
+        frame->left += corner.x;
+        frame->top += corner.y;
+    }
+    ImDrawList& draw = *ImGui::GetWindowDrawList();
+    // Fills exactly in their colours, without a blended edge.
+    const ImDrawListFlags flags = draw.Flags;
+    draw.Flags &= ~ImDrawListFlags_AntiAliasedFill;
+    drawPlane(draw, planePicture(planes.eigenvalues, layout.eigenvalues, labelEvery));
+    drawPlane(draw, planePicture(planes.pairs, layout.pairs, labelEvery));
+    draw.Flags = flags;
+    if (planes.contact) {
+        const std::string note(contactLeftOut);
+        ImGui::TextUnformatted(note.c_str());
+    }
+    const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowSize().y;
+    gui.endPanel();
+    return bottom;
+}
+
+}  // namespace clothsim

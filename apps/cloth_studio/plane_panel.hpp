@@ -1,0 +1,23 @@
+#pragma once
+
+#include "gui.hpp"
+#include "studio/studio.hpp"
+
+namespace clothsim {
+
+// The planes of stability side by side, as the session makes them (Studio::planes) and laid out
+// as every front end lays them out (picture/plane_picture.hpp): in each, the region of the method
+// in use filled and the other methods' outlined, a line at every decade, the cloth's motions as
+// points, those the step lets grow in the warning colour, the axes' labels and over it the method
+// shaded, with "(estimate)" where the points are estimates; under both, while contact is on, that
+// the linearisation leaves it out.
+class PlanePanel {
+public:
+    // The panel's width and height, the same whatever the planes show.
+    static float width();
+    static float height();
+    // Draws it as a panel with its top-right corner at `topRight`; returns the panel's bottom edge.
+    static float draw(Gui& gui, const Studio& studio, ImVec2 topRight);
+};
+
+}  // namespace clothsim
