@@ -28,6 +28,11 @@ namespace {
 
 // The page's first scene, as the studio's window opens it without a name.
 constexpr const char* firstScene = "tablecloth";
+// Room around each plane's plot for its labels in the page's canvas, drawn in 11-pixel monospace:
+// the y axis's numbers at the left, the title above, the x axis's numbers and name below.
+constexpr PlaneMargins pagePlaneMargins{30.0, 18.0, 6.0, 30.0};
+// Decades: a label at every other one.
+constexpr int pagePlaneLabels = 2;
 
 std::string makeFolder(const char* path) {
     // emscripten starts with a file mode mask of 0777, which would leave the recordings unreadable
@@ -138,6 +143,16 @@ void WebSession::restore(int index) { studio_.restore(parameterAt(index)); }
 std::vector<StabilityLine> WebSession::stabilityLines() const {
     const bool contact = studio_.state().read([](const auto& cloth) { return cloth.obstacles.any(); });
     return clothsim::stabilityLines(studio_.stability(), studio_.state().stepping, contact);
+}
+
+bool WebSession::planesShown() const { return studio_.planesShown(); }
+
+WebSession::PlanesView WebSession::planes(double width, double height) const {
+    const StabilityPlanes& planes = studio_.planes();
+    const PlanesLayout layout = layOutPlanes(width, height, pagePlaneMargins);
+    return {planePicture(planes.eigenvalues, layout.eigenvalues, pagePlaneLabels),
+            planePicture(planes.pairs, layout.pairs, pagePlaneLabels),
+            planes.contact ? std::string(contactLeftOut) : ""};
 }
 
 const EnergyPlot& WebSession::energyPlot(double height) {
@@ -299,6 +314,89 @@ val plotPalette() {
     return palette;
 }
 
+// The planes' colours as the SVG writes them, "#rrggbb".
+val planeColours() {
+    val palette = val::object();
+    palette.set("ground", colourText(planePalette.ground));
+    palette.set("grid", colourText(planePalette.grid));
+    palette.set("region", colourText(planePalette.region));
+    palette.set("otherRegion", colourText(planePalette.otherRegion));
+    palette.set("stable", colourText(planePalette.stable));
+    palette.set("growing", colourText(planePalette.growing));
+    palette.set("text", colourText(planePalette.text));
+    return palette;
+}
+
+val ticksOf(const std::vector<PlaneTick>& ticks) {
+    val list = val::array();
+    for (const PlaneTick& tick : ticks) {
+        val entry = val::object();
+        entry.set("at", tick.at);
+        entry.set("label", tick.label);
+        list.call<void>("push", entry);
+    }
+    return list;
+}
+
+val numbersOf(const std::vector<double>& numbers) {
+    val list = val::array();
+    for (const double number : numbers) list.call<void>("push", number);
+    return list;
+}
+
+// One plane as the page draws it: its frame, texts (the title from the left edge of the plane's
+// half of the canvas), grid lines, ticks, regions (each outline as x, y, x, y, ...) and points, all
+// in the canvas's pixels.
+val planeOf(const PlanePicture& p) {
+    val plane = val::object();
+    val frame = val::object();
+    frame.set("left", p.frame.left);
+    frame.set("top", p.frame.top);
+    frame.set("side", p.frame.side);
+    plane.set("frame", frame);
+    plane.set("titleLeft", p.frame.left - pagePlaneMargins.left);
+    plane.set("title", p.title);
+    plane.set("xLabel", std::string(p.xLabel));
+    plane.set("yLabel", std::string(p.yLabel));
+    plane.set("columns", numbersOf(p.columns));
+    plane.set("rows", numbersOf(p.rows));
+    plane.set("xTicks", ticksOf(p.xTicks));
+    plane.set("yTicks", ticksOf(p.yTicks));
+    val regions = val::array();
+    for (const PlanePicture::Region& region : p.regions) {
+        val entry = val::object();
+        entry.set("method", std::string(nameOf(region.method)));
+        entry.set("inUse", region.inUse);
+        val outline = val::array();
+        for (const auto& [x, y] : region.outline) {
+            outline.call<void>("push", x);
+            outline.call<void>("push", y);
+        }
+        entry.set("outline", outline);
+        regions.call<void>("push", entry);
+    }
+    plane.set("regions", regions);
+    val points = val::array();
+    for (const StabilityPlane::Point& point : p.points) {
+        val entry = val::object();
+        entry.set("x", point.x);
+        entry.set("y", point.y);
+        entry.set("stable", point.stable);
+        points.call<void>("push", entry);
+    }
+    plane.set("points", points);
+    return plane;
+}
+
+val planesOf(const WebSession& session, double width, double height) {
+    const WebSession::PlanesView view = session.planes(width, height);
+    val planes = val::object();
+    planes.set("eigenvalues", planeOf(view.eigenvalues));
+    planes.set("pairs", planeOf(view.pairs));
+    planes.set("note", view.note);
+    return planes;
+}
+
 val pictureOf(WebSession& session, int width, int height) {
     const GridMesh& mesh = session.picture(width, height);
     val picture = val::object();
@@ -444,6 +542,7 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
              optional_override([](const std::string& escape) { return listOf(helpLines(escape)); }));
     function("energyCurves", &curveList);
     function("plotPalette", &plotPalette);
+    function("planePalette", &planeColours);
     constant("energySteps", static_cast<int>(EnergyHistory::capacity));
     function("backgroundColour", optional_override([]() { return backgroundColour; }));
     function("strainColour", &strainColour);
@@ -479,6 +578,8 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
         .function("restore", &WebSession::restore)
         .function("stabilityLines",
                   optional_override([](const WebSession& s) { return listOf(s.stabilityLines()); }))
+        .function("planesShown", &WebSession::planesShown)
+        .function("planes", &planesOf)
         .function("energyPlot", &energyPlotOf)
         .function("lessonsShown", &WebSession::lessonsShown)
         .function("lessonView", &lessonViewOf)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "picture/grid_mesh.hpp"
+#include "picture/plane_picture.hpp"
 #include "session/parameters.hpp"
 #include "studio/energy_plot.hpp"
 #include "studio/frame_picture.hpp"
@@ -88,6 +89,17 @@ public:
 
     // The stability lines for the steps in effect.
     std::vector<StabilityLine> stabilityLines() const;
+    // Whether the planes of stability are shown ("P"), and the planes (Studio::planes) laid out
+    // side by side in a canvas of width x height pixels, with room for labels in the page's
+    // 11-pixel monospace font; `note` says, while contact is on, that the linearisation leaves it
+    // out.
+    bool planesShown() const;
+    struct PlanesView {
+        PlanePicture eigenvalues;
+        PlanePicture pairs;
+        std::string note;
+    };
+    PlanesView planes(double width, double height) const;
     // The energy graph laid out `height` pixels high (see EnergyPlot).
     const EnergyPlot& energyPlot(double height);
 

@@ -22,8 +22,8 @@ export function takeKeys(canvas, press) {
     press(key);
     canvas.focus();
   };
-  for (const [id, key] of [['play', ' '], ['step', 's'], ['reset', 'r'], ['strain', 'c'], ['help-button', '?'],
-                           ['lessons-button', 'l'], ['record', 'k']]) {
+  for (const [id, key] of [['play', ' '], ['step', 's'], ['reset', 'r'], ['strain', 'c'], ['planes-shown', 'P'],
+                           ['help-button', '?'], ['lessons-button', 'l'], ['record', 'k']]) {
     element(id).addEventListener('click', pressing(key));
   }
   element('outlines').addEventListener('change', (event) => pressing(event.target.checked ? 'w' : 'W')());

@@ -7,6 +7,7 @@
 //   gl.js        the picture, in WebGL 2
 //   panels.js    numbers, halt, notice, help, legend and the controls' state
 //   lab.js       the lab's rows and the stability lines
+//   planes.js    the planes of stability
 //   graph.js     the energy graph and its legend
 //   input.js     keys, mouse, controls and the scene chooser
 //   lessons.js   the lessons' panel and the glow on what a step points at
@@ -25,6 +26,7 @@ import { Lab } from './lab.js';
 import { Lessons } from './lessons.js';
 import { Links } from './links.js';
 import { Panels } from './panels.js';
+import { Planes } from './planes.js';
 import { startSession } from './session.js';
 
 // Pixels between the picture and the window's edges when it has the page to itself.
@@ -60,6 +62,7 @@ async function main() {
   const panels = new Panels(clothsim);
   const lab = new Lab(clothsim, changed);
   const graph = new EnergyGraph(clothsim);
+  const planes = new Planes(clothsim);
   const lessons = new Lessons(clothsim, changed, canvas);
   const recordings = new Recordings(module);
 
@@ -110,6 +113,7 @@ async function main() {
     panels.update();
     if (panelsShown) {
       lab.update();
+      planes.draw();
       graph.draw();
     }
     // After the lab's rows, one of which may glow.

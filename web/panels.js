@@ -33,6 +33,7 @@ export class Panels {
     element('notice').textContent = session.notice().join('\n');
     element('play').textContent = session.playing() ? 'Pause' : 'Play';
     element('strain').checked = session.strainColours();
+    element('planes-shown').checked = session.planesShown();
     element('outlines').checked = session.outlines();
   }
 }

@@ -20,6 +20,8 @@
 //   node page_test.js address                  a bad scene, size, script or option in the address:
 //                                              named in clothsim's words, the page open all the same
 //   node page_test.js panels                   "p" hides the panels and gives the picture the room
+//   node page_test.js planes                   "P" shows the planes of stability in the session's
+//                                              colours; their points warn at too long a step
 //   node page_test.js texts                    the help, the lab's tooltips and sliders, the graph's
 //                                              legend and ground, every scene's stability lines: the
 //                                              session's own, as session_texts prints them
@@ -119,6 +121,8 @@ export default async function createMarkedModule(...args) {
   wrap(module, 'parameters', (list) => list.map((p) => ({ ...p, about: mark(p.about) })));
   wrap(module, 'energyCurves', (list) => list.map((c) => ({ name: mark(c.name), colour: markColour(c.colour) })));
   wrap(module, 'plotPalette', (palette) => ({ ...palette, ground: markColour(palette.ground) }));
+  const markHex = (hex) => '#' + [1, 3, 5].map((k) => (255 - parseInt(hex.slice(k, k + 2), 16)).toString(16).padStart(2, '0')).join('');
+  wrap(module, 'planePalette', (palette) => Object.fromEntries(Object.entries(palette).map(([name, hex]) => [name, markHex(hex)])));
   wrap(module.Session.prototype, 'labValue', (value) => ({ ...value, sliderText: mark(value.sliderText) }));
   wrap(module.Session.prototype, 'stabilityLines', (lines) => lines.map((l) => ({ ...l, text: mark(l.text) })));
   wrap(module.Session.prototype, 'lessonView', markLessonView);
@@ -668,6 +672,65 @@ const cases = {
     await session.type('p');
     const again = await layout();
     check(JSON.stringify(again) === JSON.stringify(before), `after "p" twice: ${JSON.stringify(again)}`);
+  },
+
+  // The planes of stability: hidden at first; "P" shows them under the stability lines, and their
+  // checkbox says so. They are drawn in the session's colours (here the marking module's): the
+  // region of the method in use filled, and on tablecloth at its key step of 0.01 s no point in the
+  // warning colour; a key step of 0.02 s turns points to it before any step, two sub-steps of
+  // 0.01 s turn them back. With the ground on, the line under them says what the stability lines'
+  // last line says.
+  async planes(session) {
+    const page = session.page;
+    // PlanePalette's region and growing, eight bits a channel, as the marking module turns them.
+    const region = markColour([41, 107, 71]);
+    const growing = markColour([255, 102, 102]);
+    await session.markModule();
+    await session.open('index.html?size=320x240#tablecloth');
+    await session.nextFrame();
+    const planes = async () => {
+      await session.nextFrame();
+      return page.evaluate(({ regionColour, growingColour, tolerance }) => {
+        const canvas = document.getElementById('planes-canvas');
+        const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        const near = (k, colour) => colour.every((channel, c) => Math.abs(rgba[k + c] - channel) <= tolerance);
+        let inRegion = 0;
+        let warning = 0;
+        for (let k = 0; k < rgba.length; k += 4) {
+          if (near(k, regionColour)) ++inRegion;
+          if (near(k, growingColour)) ++warning;
+        }
+        const lines = [...document.querySelectorAll('#stability div')].map((line) => line.textContent);
+        return { shown: document.getElementById('planes').offsetParent !== null,
+                 checked: document.getElementById('planes-shown').checked, region: inRegion, warning,
+                 note: document.getElementById('planes-note').textContent, lastLine: lines[lines.length - 1] };
+      }, { regionColour: region, growingColour: growing, tolerance: channelTolerance });
+    };
+    const hidden = await planes();
+    check(!hidden.shown && !hidden.checked, `before "P": ${JSON.stringify(hidden)}`);
+    await session.type('P');
+    const start = await planes();
+    console.log(`at the start: ${JSON.stringify(start)}`);
+    check(start.shown && start.checked, `"P" did not show the planes: ${JSON.stringify(start)}`);
+    check(start.region > 1000, `the region of the method in use is not filled in the session's colour: ${start.region} pixels`);
+    check(start.warning === 0, `${start.warning} pixels of points in the warning colour at the scene's own key step`);
+    check(start.note === '', `the planes say "${start.note}" with no contact`);
+
+    await page.evaluate(() => window.clothsim.set('keyStep', '0.02'));
+    const over = await planes();
+    console.log(`at a key step of 0.02 s: ${JSON.stringify(over)}`);
+    check(over.warning > 10, `no point in the warning colour at a key step of 0.02 s: ${over.warning} pixels`);
+    await page.evaluate(() => window.clothsim.set('substeps', '2'));
+    const within = await planes();
+    check(within.warning === 0, `${within.warning} pixels in the warning colour at two sub-steps of 0.01 s`);
+
+    await page.evaluate(() => window.clothsim.set('ground', '1'));
+    const contact = await planes();
+    check(contact.note !== '' && mark(contact.note) === contact.lastLine,
+          `with the ground on the planes say "${contact.note}", the stability lines "${contact.lastLine}"`);
+    await page.click('#planes-shown');
+    const unchecked = await planes();
+    check(!unchecked.shown && !unchecked.checked, `the checkbox did not hide the planes: ${JSON.stringify(unchecked)}`);
   },
 
   // The texts and colours of the session's that the page shows are the session's own: the page

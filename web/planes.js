@@ -1,0 +1,88 @@
+// The planes of stability, as the session makes them and lays them out for this canvas
+// (picture/plane_picture.hpp): every position, text and colour is the session's, in the canvas's
+// pixels; the page only draws them, the points of the motions a step lets grow in the warning
+// colour, and under them the session's note while contact is on.
+import { element } from './dom.js';
+
+// The font the session leaves room for around each plot.
+const font = '11px monospace';
+const gap = 3;  // pixels between a label and what it names
+const line = 13;  // pixels from one line of labels to the next
+const pointRadius = 2.5;
+
+export class Planes {
+  constructor(clothsim) {
+    this.session = clothsim.session;
+    this.palette = clothsim.module.planePalette();
+    this.section = element('planes');
+    this.canvas = element('planes-canvas');
+    this.note = element('planes-note');
+  }
+
+  draw() {
+    const shown = this.session.planesShown();
+    this.section.hidden = !shown;
+    if (!shown) return;
+    const { canvas } = this;
+    const { eigenvalues, pairs, note } = this.session.planes(canvas.width, canvas.height);
+    const context = canvas.getContext('2d');
+    context.clearRect(0, 0, canvas.width, canvas.height);
+    context.font = font;
+    this.plane(context, eigenvalues);
+    this.plane(context, pairs);
+    this.note.textContent = note;
+  }
+
+  plane(context, { frame, titleLeft, title, xLabel, yLabel, columns, rows, xTicks, yTicks, regions, points }) {
+    const { palette } = this;
+    const { left, top, side } = frame;
+    context.fillStyle = palette.ground;
+    context.fillRect(left, top, side, side);
+    // The decades' lines, a pixel wide on whole pixels.
+    context.fillStyle = palette.grid;
+    for (const x of columns) context.fillRect(Math.floor(x), top, 1, side);
+    for (const y of rows) context.fillRect(left, Math.floor(y), side, 1);
+
+    context.save();
+    context.beginPath();
+    context.rect(left, top, side, side);
+    context.clip();
+    for (const { inUse, outline } of regions) {
+      context.beginPath();
+      for (let k = 0; k < outline.length; k += 2) context.lineTo(outline[k], outline[k + 1]);
+      context.closePath();
+      if (inUse) {
+        context.fillStyle = palette.region;
+        context.fill();
+      } else {
+        context.strokeStyle = palette.otherRegion;
+        context.lineWidth = 1;
+        context.setLineDash([4, 3]);
+        context.stroke();
+        context.setLineDash([]);
+      }
+    }
+    for (const { x, y, stable } of points) {
+      context.fillStyle = stable ? palette.stable : palette.growing;
+      context.beginPath();
+      context.arc(x, y, pointRadius, 0, 2 * Math.PI);
+      context.fill();
+    }
+    context.restore();
+
+    context.fillStyle = palette.text;
+    // The y axis's name in the plot's top-left corner, where no motion of a cloth goes.
+    context.textAlign = 'left';
+    context.textBaseline = 'top';
+    context.fillText(yLabel, left + gap, top + gap);
+    context.textBaseline = 'bottom';
+    context.fillText(title, titleLeft, top - gap);
+    context.textAlign = 'right';
+    context.textBaseline = 'middle';
+    for (const { at, label } of yTicks) context.fillText(label, left - gap, at);
+    context.textAlign = 'center';
+    context.textBaseline = 'top';
+    for (const { at, label } of xTicks) context.fillText(label, at, top + side + gap);
+    context.fillText(xLabel, left + side / 2, top + side + gap + line);
+  }
+}
