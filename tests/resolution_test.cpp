@@ -183,6 +183,7 @@ TEST_P(BuiltCloth, KeepsMassExtentAndPins) {
                 case PinRule::Kind::lastCorner: EXPECT_EQ(held, i == n - 1 && j == n - 1); break;
                 case PinRule::Kind::firstColumn: EXPECT_EQ(held, j == 0); break;
                 case PinRule::Kind::square: break;
+                case PinRule::Kind::none: EXPECT_FALSE(held); break;
             }
         }
     }
