@@ -129,7 +129,7 @@ constexpr int sweeps = 3;
 
 class FastPathOnScenes : public ::testing::TestWithParam<SceneCase> {};
 
-// The seven scenes under every key, every method, sub-steps too: the fast path's cloth is the
+// Every scene under every key, every method, sub-steps too: the fast path's cloth is the
 // reference's, every field bit for bit, after every press.
 TEST_P(FastPathOnScenes, MatchesTheReferenceBitForBitAfterEveryKey) {
     const SceneCase& c = GetParam();
@@ -231,10 +231,12 @@ TEST(FastPathOnScenes, MatchesTheReferenceThroughSettingsBetweenSteps) {
     }
 }
 
+// The lab's own scenes bring their obstacles with them: they run once, on those.
 std::vector<SceneCase> sceneCases() {
     std::vector<SceneCase> cases;
     for (const bool contact : {false, true}) {
         for (const Scene& scene : allScenes()) {
+            if (contact && scene.kind == Scene::Kind::lab) continue;
             for (const MethodName& m : methodNames) {
                 cases.push_back({scene.name.data(), scene.name.data(), m.method,
                                  m.method == Method::rk4 ? 1 : 2, contact});
