@@ -231,13 +231,17 @@ TEST(FastPathOnScenes, MatchesTheReferenceThroughSettingsBetweenSteps) {
     }
 }
 
-// The lab's own scenes bring their obstacles with them: they run once, on those.
+// The lab's own scenes bring their obstacles with them, and run once, on those, with their own
+// method: their springs, stiff for their masses, take implicit Euler's solves to hundreds of
+// iterations, and the programs' scenes already take every method through contact.
 std::vector<SceneCase> sceneCases() {
     std::vector<SceneCase> cases;
     for (const bool contact : {false, true}) {
         for (const Scene& scene : allScenes()) {
-            if (contact && scene.kind == Scene::Kind::lab) continue;
+            const bool lab = scene.kind == Scene::Kind::lab;
+            if (lab && contact) continue;
             for (const MethodName& m : methodNames) {
+                if (lab && m.method != Method::symplecticEuler) continue;
                 cases.push_back({scene.name.data(), scene.name.data(), m.method,
                                  m.method == Method::rk4 ? 1 : 2, contact});
             }
