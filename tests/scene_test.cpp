@@ -328,7 +328,7 @@ Vector3 centreOfMass(const Cloth& cloth) {
 
 // `presses` of "s" with the scene's own method and sub-steps, from its start; after every press
 // no particle is nearer the ground or the sphere than the thickness, by more than a thousandth of
-// it. Returns the state at the end.
+// it, and none has left the finite numbers. Returns the state at the end.
 SceneState runClearOfTheObstacles(const Scene& scene, int presses) {
     restartRandomSequence();
     SceneState state(scene);
@@ -344,6 +344,7 @@ SceneState runClearOfTheObstacles(const Scene& scene, int presses) {
                 nearest = std::min(nearest, (p.position - o.sphereCentre).length());
             }
         }
+        EXPECT_EQ(measure(state.cloth()).nonfinite, 0) << "press " << n;
         EXPECT_GE(lowest, o.groundHeight + o.thickness - slack) << "press " << n;
         if (o.sphereRadius > 0.0f) {
             EXPECT_GE(nearest, o.sphereRadius + o.thickness - slack) << "press " << n;
