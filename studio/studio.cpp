@@ -81,7 +81,7 @@ void Studio::begin(const Scene& scene) {
 
 Studio::KeyOutcome Studio::key(unsigned char key) {
     const auto scenes = allScenes();
-    if (key >= '1' && key < '1' + scenes.size()) {
+    if (key >= '1' && key <= '9' && static_cast<size_t>(key - '1') < scenes.size()) {
         start(scenes[key - '1']);
         return {true, false};
     }

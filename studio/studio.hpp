@@ -46,7 +46,8 @@ public:
     // path, on this many threads.
     explicit Studio(const Scene& scene, std::string directory = ".", int threads = 1);
 
-    // A key as GLUT delivers it: "1" to "7" switch scene, space plays and pauses, "r" resets,
+    // A key as GLUT delivers it: "1" to "9" switch scene (allScenes() in order), space plays and pauses, "r"
+    // resets,
     // "?" shows and hides the help, "c" switches the cell colours, "p" hides and shows the panels,
     // "P" the planes of stability among them, "l" the lessons, "k" saves the recording, Escape quits;
     // every other key goes to the scene as in its program.
@@ -63,7 +64,7 @@ public:
     }
 
     // The scene fresh, exactly as its program starts it (the random sequence rewound too), paused,
-    // with its own values: what the keys "1" to "7" do.
+    // with its own values (a lab scene's settings among them): what the keys "1" to "9" do.
     void start(const Scene& scene);
     // The scene fresh and paused, with the settings in effect applied again; the recording starts
     // with them. What "r" does.

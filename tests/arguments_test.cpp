@@ -31,7 +31,7 @@ TEST(Arguments, RefusalsNameTheirSourceAndWhatWouldBeRight) {
     const Case cases[] = {
         {[] { sceneNamed("sail"); },
          "unknown scene 'sail'; the scenes are falling_cloth, falling_cloth_air, tablecloth, tablecloth_air, "
-         "tablecloth_air_hires, flag, flag_hires"},
+         "tablecloth_air_hires, flag, flag_hires, sphere_drape, ground_fold"},
         {[] { parseImageSize("100000x100000", "?size="); },
          "bad ?size= '100000x100000': width and height must be 1 to 8192"},
         {[] { parseImageSize("640", "?size="); },

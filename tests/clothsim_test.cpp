@@ -595,6 +595,11 @@ TEST(Clothsim, InformationalOptions) {
         EXPECT_EQ(names[k].substr(0, allScenes()[k].name.size() + 1), std::string(allScenes()[k].name) + " ");
         EXPECT_NE(names[k].find(allScenes()[k].title), std::string::npos) << names[k];
     }
+    // The lab's own scenes after the seven programs'.
+    ASSERT_EQ(names.size(), 9U);
+    EXPECT_EQ(names[7].rfind("sphere_drape ", 0), 0U) << names[7];
+    EXPECT_EQ(names[8].rfind("ground_fold ", 0), 0U) << names[8];
+    EXPECT_NE(names[8].find(" 41 x 41 "), std::string::npos) << names[8];
 }
 
 struct BadCall {

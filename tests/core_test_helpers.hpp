@@ -55,8 +55,8 @@ inline ::testing::AssertionResult vectorsNear(const char* actualText, const char
 #define EXPECT_VEC_NEAR(actual, expected, tolerance) \
     EXPECT_PRED_FORMAT3(::clothsim::test::vectorsNear, actual, expected, tolerance)
 
-// A pin rule that holds nowhere: the square's bounds are empty.
-inline constexpr PinRule noPins{PinRule::Kind::square, 1, 0};
+// A pin rule that holds nowhere.
+inline constexpr PinRule noPins{PinRule::Kind::none, 0, 0};
 
 // A rows x columns cloth with the mesh's own spring count.
 inline Cloth makeGrid(int rows, int columns, const ClothParameters& parameters, float height = 0.0f) {

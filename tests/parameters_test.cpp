@@ -75,6 +75,61 @@ TEST(ParameterTable, HoldsEveryScenesOwnValues) {
     }
 }
 
+// The settings a lab scene starts with are its own values: in effect from the start, given back
+// by the scene's own value once changed, and not among the values the lab set.
+TEST(SceneSettings, AreTheScenesOwnValues) {
+    for (const char* name : {"sphere_drape", "ground_fold"}) {
+        const Scene& scene = *findScene(name);
+        ASSERT_FALSE(scene.settings.empty()) << name;
+        SceneState state = fresh(name);
+        for (const SceneSetting& setting : scene.settings) {
+            const Parameter& p = parameter(setting.name);
+            const double own = readSetting(scene, setting.name, setting.value).value;
+            EXPECT_EQ(valueOf(state, p), own) << name << " " << setting.name;
+            EXPECT_EQ(sceneValueOf(state, p), own) << name << " " << setting.name;
+        }
+        setParameter(state, "substeps", "3");
+        EXPECT_EQ(state.stepping.substeps, 3);
+        EXPECT_EQ(sceneValueOf(state, parameter("substeps")), 20.0);
+    }
+}
+
+struct RefusedStart {
+    const char* name;
+    SceneSetting setting;
+    std::string message;
+};
+
+void PrintTo(const RefusedStart& c, std::ostream* os) { *os << c.name; }
+
+class SceneSettingsRefused : public ::testing::TestWithParam<RefusedStart> {};
+
+// A record that gives a setting the scene cannot take, or one that would start it over, does not
+// start.
+TEST_P(SceneSettingsRefused, WhenTheSceneStarts) {
+    Scene scene = *findScene("tablecloth");
+    const SceneSetting settings[] = {{"method", "rk4"}, GetParam().setting};
+    scene.settings = settings;
+    try {
+        const SceneState state(scene);
+        ADD_FAILURE() << "started with " << GetParam().setting.name << "=" << GetParam().setting.value;
+    } catch (const ParameterError& e) {
+        EXPECT_EQ(std::string(e.what()), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, SceneSettingsRefused,
+    ::testing::Values(
+        RefusedStart{"OutOfRange", {"substeps", "0"}, "substeps takes a whole number from 1 to 1000"},
+        RefusedStart{"NotTheScenes",
+                     {"windStrength", "2"},
+                     "tablecloth has no windStrength (only flag, flag_hires have)"},
+        RefusedStart{"StartingOver",
+                     {"resolution", "21"},
+                     "tablecloth cannot start with resolution set: it starts the scene over"}),
+    test::CaseName{});
+
 // What a value becomes as text, and that the text sets exactly that value: the ends of every range,
 // a value between them, and the shortest forms where they are the point.
 // What a panel tells of a parameter: the description, then the values with the unit.

@@ -1,8 +1,10 @@
-// The particle set-up: masses by grid position, start pose, pins and start wind.
+// The particle set-up: masses by grid position, start pose (flat or at a slant), pins and start
+// wind.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -218,8 +220,63 @@ INSTANTIATE_TEST_SUITE_P(
                 5,
                 {{2, 2}, {2, 3}, {2, 4}, {3, 2}, {3, 3}, {3, 4}}},
         PinCase{"SquareOutsideTheGrid", {PinRule::Kind::square, 11, 58}, 4, 5, {}},
-        PinCase{"FirstColumn", {PinRule::Kind::firstColumn, 0, 0}, 4, 5, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}}),
+        PinCase{"FirstColumn", {PinRule::Kind::firstColumn, 0, 0}, 4, 5, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+        PinCase{"None", {PinRule::Kind::none, 0, 0}, 4, 5, {}}),
     test::CaseName{});
+
+struct TiltCase {
+    std::string_view name;
+    float tilt;   // degrees
+    double sine;  // of the tilt, in closed form
+    double cosine;
+    friend void PrintTo(const TiltCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ParticleTilt : public ::testing::TestWithParam<TiltCase> {};
+
+// Turned about the middle line along x: particle (i, j) keeps x = j s, and its distance
+// d = (i - (rows - 1) / 2) s from that line turns up by the angle, to y = height + d sin and
+// z = (rows - 1) s / 2 + d cos.
+TEST_P(ParticleTilt, TurnsTheRowsAboutTheMiddleLine) {
+    const TiltCase& c = GetParam();
+    ClothParameters parameters;
+    parameters.setup.spacing = 0.5f;
+    parameters.setup.tilt = c.tilt;
+    const Cloth cloth = makeGrid(5, 4, parameters, 2.0f);
+    for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            const double d = 0.5 * (i - 2);
+            EXPECT_VEC_NEAR(at(cloth, i, j).position,
+                            Vector3(0.5f * static_cast<float>(j), static_cast<float>(2.0 + d * c.sine),
+                                    static_cast<float>(1.0 + d * c.cosine)),
+                            1e-6)
+                << "(" << i << ", " << j << ")";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, ParticleTilt,
+                         ::testing::Values(TiltCase{"Thirty", 30.0f, 0.5, std::sqrt(3.0) / 2},
+                                           TiltCase{"FortyFive", 45.0f, std::sqrt(0.5), std::sqrt(0.5)},
+                                           TiltCase{"Sixty", 60.0f, std::sqrt(3.0) / 2, 0.5},
+                                           TiltCase{"Upright", 90.0f, 1.0, 0.0},
+                                           TiltCase{"DownToTheFar", -30.0f, -0.5, std::sqrt(3.0) / 2},
+                                           TiltCase{"UpsideDown", 180.0f, 0.0, -1.0}),
+                         test::CaseName{});
+
+// A cloth built at a slant is the flat one turned: every spring's rest length is the flat grid's,
+// to the rounding of the positions it is taken from (a few 1e-7 m), so it starts unstrained.
+TEST(ParticleTilt, KeepsEverySpringAtItsFlatLength) {
+    ClothParameters parameters;
+    parameters.setup.spacing = 0.05f;
+    const Cloth flat = makeGrid(11, 11, parameters, 1.0f);
+    parameters.setup.tilt = 37.0f;
+    const Cloth turned = makeGrid(11, 11, parameters, 1.0f);
+    ASSERT_EQ(turned.springs.size(), flat.springs.size());
+    for (size_t k = 0; k < flat.springs.size(); ++k)
+        EXPECT_NEAR(turned.springs[k].restLength, flat.springs[k].restLength, 5e-7) << "spring " << k;
+    EXPECT_NE(at(turned, 10, 0).position.y, at(flat, 10, 0).position.y);
+}
 
 }  // namespace
 }  // namespace clothsim

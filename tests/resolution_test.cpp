@@ -160,7 +160,8 @@ void PrintTo(const BuiltCase& c, std::ostream* os) { *os << c.name; }
 class BuiltCloth : public ::testing::TestWithParam<BuiltCase> {};
 
 // The cloth built at n weighs what the scene's does (within float rounding), spans the same
-// square, and is held where its pin rule says: the square's share, the pole, the far corner.
+// square at the same slant, and is held where its pin rule says: the square's share, the pole, the
+// far corner, nowhere.
 TEST_P(BuiltCloth, KeepsMassExtentAndPins) {
     const Scene& scene = *findScene(GetParam().scene);
     const int n = GetParam().n;
@@ -183,6 +184,7 @@ TEST_P(BuiltCloth, KeepsMassExtentAndPins) {
                 case PinRule::Kind::lastCorner: EXPECT_EQ(held, i == n - 1 && j == n - 1); break;
                 case PinRule::Kind::firstColumn: EXPECT_EQ(held, j == 0); break;
                 case PinRule::Kind::square: break;
+                case PinRule::Kind::none: EXPECT_FALSE(held); break;
             }
         }
     }
@@ -206,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Scenes, BuiltCloth,
                                            BuiltCase{"tablecloth_air_hires_11", "tablecloth_air_hires", 11},
                                            BuiltCase{"tablecloth_air_hires_2", "tablecloth_air_hires", 2},
                                            BuiltCase{"flag_70", "flag", 70},
-                                           BuiltCase{"flag_hires_161", "flag_hires", 161}),
+                                           BuiltCase{"flag_hires_161", "flag_hires", 161},
+                                           BuiltCase{"ground_fold_21", "ground_fold", 21}),
                          test::CaseName{});
 
 class StartOver : public ::testing::TestWithParam<const char*> {};

@@ -25,6 +25,21 @@ TEST(SceneState, StartsFromTheScenesEyeInFilledMode) {
     EXPECT_FALSE(state.wireframe);
 }
 
+// A scene starts stepping as its record says: the programs' one step of symplectic Euler, the lab's
+// scenes with the method and sub-steps they start with; the steps are the record's.
+TEST(SceneState, StepsAsTheSceneStarts) {
+    for (const Scene& scene : programScenes()) {
+        const SceneState state(scene);
+        EXPECT_EQ(state.stepping.method, Method::symplecticEuler) << scene.name;
+        EXPECT_EQ(state.stepping.substeps, 1) << scene.name;
+    }
+    const SceneState drape(*findScene("sphere_drape"));
+    EXPECT_EQ(drape.stepping.method, Method::symplecticEuler);
+    EXPECT_EQ(drape.stepping.substeps, 20);
+    EXPECT_EQ(drape.stepping.keyStep, drape.scene->keyStep);
+    EXPECT_EQ(drape.stepping.moveStep, drape.scene->moveStep);
+}
+
 // On the fast path the copy holds the newest state between steps: read() takes it from there, the
 // same as the cloth written back; a cloth handed out for a change is read until the next step takes
 // the change in.

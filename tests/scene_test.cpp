@@ -1,9 +1,12 @@
-// The seven scenes: every per-program constant, and the cloth each one builds.
+// The scenes: every per-program constant of the seven and the cloth each one builds; the lab's
+// own scenes, their obstacles and what their cloths do on them.
 
 #include "model/scene.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <stdexcept>
@@ -11,8 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/stats.hpp"
 #include "core_test_helpers.hpp"
+#include "model/random.hpp"
 #include "picture/camera.hpp"
+#include "session/keys.hpp"
 
 namespace clothsim {
 namespace {
@@ -133,6 +139,9 @@ TEST_P(SceneTable, HoldsTheProgramsStartUpValues) {
     EXPECT_EQ(s.lookAtDivisor, c.lookAtDivisor);
     EXPECT_EQ(s.moveStep, c.moveStep);
     EXPECT_EQ(s.keyStep, c.keyStep);
+    EXPECT_EQ(s.kind, Scene::Kind::program);
+    EXPECT_TRUE(s.settings.empty());  // the programs' own step: one of symplectic Euler
+    EXPECT_EQ(s.parameters.setup.tilt, 0.0f);
 }
 
 // The centre divides width and depth by the divisor in whole numbers: 10 / 20 is 0, 7 / 2 is 3.
@@ -223,12 +232,165 @@ TEST(Scenes, ProgramsComeFirstThenTheLabsOwn) {
     }
 }
 
+TEST(Scenes, AreTheProgramsThenTheLabsDrapeAndFold) {
+    std::vector<std::string_view> names;
+    for (const Scene& s : allScenes().subspan(programScenes().size())) names.push_back(s.name);
+    EXPECT_EQ(names, (std::vector<std::string_view>{"sphere_drape", "ground_fold"}));
+}
+
 TEST(Scenes, FindSceneReturnsTheSceneOfThatNameOrNull) {
     for (const Scene& s : allScenes()) EXPECT_EQ(findScene(s.name), &s) << s.name;
     for (const std::string_view unknown :
          {"", "Flag", "flag_lores", "flag ", "tablecloth_hires", "falling"}) {
         EXPECT_EQ(findScene(unknown), nullptr) << '"' << unknown << '"';
     }
+}
+
+// The lab's own scenes.
+
+class LabScene : public ::testing::TestWithParam<std::string> {
+protected:
+    const Scene& scene() const { return *findScene(GetParam()); }
+};
+
+// A cloth pinned nowhere, held by nothing but the obstacles, which are on: the ground, a
+// thickness to keep from it and friction on it. Every particle starts clear of both obstacles.
+TEST_P(LabScene, DropsAFreeClothFromAboveItsObstacles) {
+    const Scene& s = scene();
+    EXPECT_EQ(s.kind, Scene::Kind::lab);
+    const Obstacles& o = s.parameters.obstacles;
+    EXPECT_TRUE(o.ground);
+    EXPECT_GT(o.thickness, 0.0f);
+    EXPECT_GT(o.friction, 0.0f);
+    EXPECT_EQ(s.parameters.setup.pin.kind, PinRule::Kind::none);
+    const Cloth cloth = s.makeCloth();
+    for (const auto& row : cloth.particles) {
+        for (const Particle& p : row) {
+            EXPECT_FALSE(p.pinned);
+            EXPECT_GT(p.position.y, o.groundHeight + o.thickness);
+            if (o.sphereRadius > 0.0f) {
+                EXPECT_GT((p.position - o.sphereCentre).length(), o.sphereRadius + o.thickness);
+            }
+        }
+    }
+    // The grid's extent is the record's width and depth, as the camera takes it.
+    EXPECT_FLOAT_EQ(s.parameters.setup.spacing * static_cast<float>(s.columns - 1),
+                    static_cast<float>(s.width));
+    EXPECT_FLOAT_EQ(s.parameters.setup.spacing * static_cast<float>(s.rows - 1), static_cast<float>(s.depth));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lab, LabScene,
+                         ::testing::ValuesIn(test::sceneNames(allScenes().subspan(programScenes().size()))),
+                         test::SceneName{});
+
+// The sphere stands on the ground, and the square cloth's middle hangs over its top.
+TEST(SphereDrape, HasItsSphereOnTheGroundUnderTheClothsMiddle) {
+    const Scene& s = *findScene("sphere_drape");
+    const Obstacles& o = s.parameters.obstacles;
+    ASSERT_GT(o.sphereRadius, 0.0f);
+    EXPECT_EQ(o.sphereCentre.y - o.sphereRadius, o.groundHeight);
+    EXPECT_EQ(s.rows, s.columns);
+    EXPECT_EQ(s.parameters.setup.tilt, 0.0f);
+    const Cloth cloth = s.makeCloth();
+    const Particle& middle = at(cloth, s.rows / 2, s.columns / 2);
+    EXPECT_EQ(s.rows % 2, 1);  // a particle at the very middle
+    EXPECT_EQ(middle.position.x, o.sphereCentre.x);
+    EXPECT_EQ(middle.position.z, o.sphereCentre.z);
+    EXPECT_GT(middle.position.y, o.sphereCentre.y + o.sphereRadius);
+}
+
+// Released at a slant: the grid's rows rise along z at the record's angle, the lowest row first
+// to land, and no sphere in the way.
+TEST(GroundFold, StartsAtASlantAboveTheGround) {
+    const Scene& s = *findScene("ground_fold");
+    EXPECT_EQ(s.parameters.obstacles.sphereRadius, 0.0f);
+    const float tilt = s.parameters.setup.tilt;
+    EXPECT_GE(tilt, 30.0f);
+    EXPECT_LT(tilt, 90.0f);
+    const Cloth cloth = s.makeCloth();
+    const Vector3 first = at(cloth, 0, 0).position;
+    const Vector3 last = at(cloth, s.rows - 1, 0).position;
+    EXPECT_NEAR(std::atan2(last.y - first.y, last.z - first.z), tilt * std::acos(-1.0) / 180.0, 1e-5);
+}
+
+// The cloth's centre of mass.
+Vector3 centreOfMass(const Cloth& cloth) {
+    Vector3 sum;
+    double mass = 0.0;
+    for (const auto& row : cloth.particles) {
+        for (const Particle& p : row) {
+            sum += p.position * p.mass;
+            mass += p.mass;
+        }
+    }
+    return sum / static_cast<float>(mass);
+}
+
+// `presses` of "s" with the scene's own method and sub-steps, from its start; after every press
+// no particle is nearer the ground or the sphere than the thickness, by more than a thousandth of
+// it, and none has left the finite numbers. Returns the state at the end.
+SceneState runClearOfTheObstacles(const Scene& scene, int presses) {
+    restartRandomSequence();
+    SceneState state(scene);
+    const Obstacles& o = scene.parameters.obstacles;
+    const float slack = 1e-3f * o.thickness;
+    for (int n = 1; n <= presses; ++n) {
+        applyKey(state, 's');
+        float lowest = INFINITY;
+        float nearest = INFINITY;
+        for (const auto& row : state.cloth().particles) {
+            for (const Particle& p : row) {
+                lowest = std::min(lowest, p.position.y);
+                nearest = std::min(nearest, (p.position - o.sphereCentre).length());
+            }
+        }
+        EXPECT_EQ(measure(state.cloth()).nonfinite, 0) << "press " << n;
+        EXPECT_GE(lowest, o.groundHeight + o.thickness - slack) << "press " << n;
+        if (o.sphereRadius > 0.0f) {
+            EXPECT_GE(nearest, o.sphereRadius + o.thickness - slack) << "press " << n;
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+    return state;
+}
+
+// Dropped onto the ball, the cloth stays on it: after 3.2 s its centre of mass is above the
+// sphere's centre, its middle lies on the top at the thickness, and it has come to rest (its
+// kinetic energy below a thousandth of the potential energy it lost).
+TEST(SphereDrape, ComesToRestOnTheSphere) {
+    const Scene& scene = *findScene("sphere_drape");
+    const double start = measure(scene.makeCloth()).gravity;
+    const SceneState state = runClearOfTheObstacles(scene, 200);
+    const Obstacles& o = scene.parameters.obstacles;
+    EXPECT_GT(centreOfMass(state.cloth()).y, o.sphereCentre.y);
+    const Vector3 top = at(state.cloth(), scene.rows / 2, scene.columns / 2).position;
+    EXPECT_VEC_NEAR(top, o.sphereCentre + Vector3(0.0f, o.sphereRadius + o.thickness, 0.0f), 1e-3);
+    const ClothStats end = measure(state.cloth());
+    EXPECT_LT(end.kinetic, 1e-3 * (start - end.gravity));
+}
+
+// Landed on its lowest row, the cloth folds: the rows above push the landed ones back under
+// them, so that it lies on less than four fifths of its length. After 2 s it lies still on the
+// ground: its centre of mass within three thicknesses of it, and its kinetic energy below a
+// thousandth of the potential energy it lost.
+TEST(GroundFold, LandsFoldedAndLiesOnTheGround) {
+    const Scene& scene = *findScene("ground_fold");
+    const double start = measure(scene.makeCloth()).gravity;
+    const SceneState state = runClearOfTheObstacles(scene, 125);
+    const Obstacles& o = scene.parameters.obstacles;
+    const Cloth& cloth = state.cloth();
+    EXPECT_LT(centreOfMass(cloth).y, o.groundHeight + 3.0f * o.thickness);
+    const ClothStats end = measure(cloth);
+    EXPECT_LT(end.kinetic, 1e-3 * (start - end.gravity));
+    float nearest = INFINITY;
+    float farthest = -INFINITY;
+    for (const auto& row : cloth.particles) {
+        for (const Particle& p : row) {
+            nearest = std::min(nearest, p.position.z);
+            farthest = std::max(farthest, p.position.z);
+        }
+    }
+    EXPECT_LT(farthest - nearest, 0.8f * static_cast<float>(scene.depth));
 }
 
 }  // namespace

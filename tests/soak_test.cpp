@@ -17,7 +17,8 @@
 namespace clothsim {
 namespace {
 
-// Presses per scene: the 70 x 70 cloths cost some forty times as much per step.
+// Presses per scene: the 70 x 70 cloths cost some forty times as much per step; a scene that
+// steps in sub-steps (the lab's own) takes as many fewer presses.
 constexpr std::int64_t coarsePresses = 190'000;
 constexpr std::int64_t finePresses = 25'000;
 
@@ -41,7 +42,8 @@ class Soak : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Soak, ManyRandomPressesAllocateNothing) {
     SceneState state(*findScene(GetParam()));
-    const std::int64_t presses = state.cloth().rows > 11 ? finePresses : coarsePresses;
+    const std::int64_t presses =
+        (state.cloth().rows > 11 ? finePresses : coarsePresses) / state.stepping.substeps;
     Keys keys;
     const std::size_t before = test::allocationCount();
     for (std::int64_t n = 0; n < presses; ++n) applyKey(state, keys.next());

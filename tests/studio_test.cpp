@@ -46,6 +46,11 @@ void expectSameScene(const SceneState& got, const SceneState& want) {
     EXPECT_EQ(got.eyeY, want.eyeY);
     EXPECT_EQ(got.eyeZ, want.eyeZ);
     EXPECT_EQ(got.wireframe, want.wireframe);
+    EXPECT_EQ(got.stepping.method, want.stepping.method);
+    EXPECT_EQ(got.stepping.substeps, want.stepping.substeps);
+    EXPECT_EQ(got.stepping.xpbdIterations, want.stepping.xpbdIterations);
+    EXPECT_EQ(got.stepping.keyStep, want.stepping.keyStep);
+    EXPECT_EQ(got.stepping.moveStep, want.stepping.moveStep);
 }
 
 class StudioKeys : public ::testing::TestWithParam<const char*> {};
@@ -140,6 +145,37 @@ INSTANTIATE_TEST_SUITE_P(Keys, StudioSceneKeys, ::testing::ValuesIn(switchCases(
                              return std::string("Digit") + static_cast<char>(info.param.key);
                          });
 
+// Keys 8 and 9 open the lab's own scenes with the settings they start with, whatever was set
+// before; those are the scene's own values, not among the set ones. At the start no step is over
+// its method's limit: no stability line is red. A change stays in effect through "r", and the
+// scene's key starts it with its own settings again.
+TEST(StudioLabScenes, OpenWithTheirOwnSettingsAndNoStepOverItsLimit) {
+    for (const auto& [key, name] : {std::pair{'8', "sphere_drape"}, std::pair{'9', "ground_fold"}}) {
+        SCOPED_TRACE(name);
+        Studio studio(*findScene("tablecloth"));
+        ASSERT_TRUE(studio.set("substeps", "2"));
+        ASSERT_TRUE(studio.set("method", "rk4"));
+        studio.key(static_cast<unsigned char>(key));
+        ASSERT_EQ(studio.state().scene, findScene(name));
+        expectSameScene(studio.state(), program(name, ""));
+        EXPECT_EQ(studio.state().stepping.substeps, 20);
+        EXPECT_TRUE(studio.settings().empty());
+        const std::vector<StabilityLine> lines =
+            stabilityLines(studio.stability(), studio.state().stepping, true);
+        ASSERT_FALSE(lines.empty());
+        for (const StabilityLine& line : lines) EXPECT_FALSE(line.overLimit) << line.text;
+        EXPECT_EQ(lines[0].text.rfind("symplectic-euler is stable up to a step of ", 0), 0U) << lines[0].text;
+
+        ASSERT_TRUE(studio.set("substeps", "5"));
+        type(studio, "ssr");
+        EXPECT_EQ(studio.state().stepping.substeps, 5);
+        EXPECT_EQ(studio.settings(), (std::vector<Setting>{{"substeps", "5"}}));
+        studio.key(static_cast<unsigned char>(key));
+        expectSameScene(studio.state(), program(name, ""));
+        EXPECT_TRUE(studio.settings().empty());
+    }
+}
+
 // Reset is the program's start again, the wind of the random scenes included.
 TEST(Studio, ResetStartsTheSceneOverAsItsProgramStarts) {
     Studio studio(*findScene("flag_hires"));
@@ -199,7 +235,7 @@ TEST(StudioStatus, NamesTheSceneAndCountsPressesStepsAndTime) {
     studio.grab({69, 69});
     const std::vector<std::string> lines = statusLines(studio);
     ASSERT_EQ(lines.size(), 6U) << ::testing::PrintToString(lines);
-    EXPECT_EQ(lines[0], "scene 7 of 7: flag_hires · Fahne    **hohe Auflösung**");
+    EXPECT_EQ(lines[0], "scene 7 of 9: flag_hires · Fahne    **hohe Auflösung**");
     EXPECT_EQ(lines[1], "playing · 0 frames per second");     // no second of play counted yet
     EXPECT_EQ(lines[2], "presses 2   steps 3   t = 0.04 s");  // 0.01 + 0.016 + 0.016
     EXPECT_EQ(lines[3].rfind("kinetic ", 0), 0U) << lines[3];
@@ -476,6 +512,23 @@ TEST(StudioRecording, IsAScriptThatClothsimReplaysToTheSavedState) {
         ASSERT_EQ(replay.status, 0) << replay.err;
         EXPECT_EQ(replay.out, readFile(dir / (name + ".csv")));
     }
+}
+
+// A lab scene's recording holds only what differs from the scene's own settings: clothsim starts
+// the scene with them as the studio does, and replays the script to the saved state.
+TEST(StudioRecording, OfALabSceneReplaysInClothsimFromTheScenesOwnSettings) {
+    const TempDir dir;
+    Studio studio(*findScene("ground_fold"), dir.path());
+    type(studio, "ss");
+    ASSERT_TRUE(studio.set("substeps", "25"));
+    ASSERT_TRUE(studio.set("method", "symplectic-euler"));  // its own: nothing to record
+    type(studio, "shk");
+    const std::string script = readFile(dir / "ground_fold-001.keys");
+    EXPECT_EQ(script, "2s[substeps=25]sh\n");
+    const test::Outcome replay = test::runProgram(
+        CLOTHSIM_PATH, {"ground_fold", "--keys", script.substr(0, script.size() - 1), "--state", "-"});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(replay.out, readFile(dir / "ground_fold-001.csv"));
 }
 
 // Settings join the recording where they were made; a reset starts the scene over with the

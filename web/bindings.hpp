@@ -34,7 +34,7 @@ public:
 
     // The index in allScenes() of the scene on show.
     int sceneIndex() const;
-    // Starts scene `index` fresh and paused, as the studio's keys 1 to 7 do.
+    // Starts scene `index` fresh and paused, as the studio's keys 1 to 9 do.
     void open(int index);
     // A key as the canvas receives it; whether the picture changed.
     bool key(int key);

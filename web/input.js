@@ -29,9 +29,10 @@ export function takeKeys(canvas, press) {
   element('outlines').addEventListener('change', (event) => pressing(event.target.checked ? 'w' : 'W')());
 }
 
-// The scene chooser: a scene is its key, 1 to 7.
+// The scene chooser: a scene is its key, 1 to 9.
 export function offerScenes(clothsim, press, canvas) {
   const chooser = element('scene');
+  chooser.title = `keys 1 to ${clothsim.scenes.length}`;
   clothsim.scenes.forEach((scene, k) => chooser.add(new Option(`${k + 1}  ${scene.name} · ${scene.title}`, scene.name)));
   chooser.addEventListener('change', () => {
     press(String(clothsim.sceneIndex(chooser.value) + 1));

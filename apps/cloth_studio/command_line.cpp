@@ -88,7 +88,8 @@ HelpPage studioHelp() {
     page.synopsis = {run + " [GLUT options]", "cloth_studio --help"};
     page.description = {
         "One window for every scene; press ? in it for the keys and the mouse. The scenes are the seven "
-        "programs', built from the same records and stepped by the same keys, with play, the mouse, "
+        "programs' and the lab's own (a cloth draped over a ball, a cloth that lands on the ground at a "
+        "slant), built from the same records and stepped by the same keys, with play, the mouse, "
         "strain colours, the energy graph, the stability of the steps in effect, recordings that "
         "clothsim replays, and the lab, where every number of a scene can be changed.",
     };

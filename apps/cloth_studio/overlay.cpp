@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "energy_graph.hpp"
+#include "model/scene.hpp"
 #include "picture/palette.hpp"
 #include "plane_panel.hpp"
 #include "studio/help.hpp"
@@ -31,8 +32,10 @@ float drawBottom(Gui& gui, const Studio& studio, ImVec2 display) {
     gui.beginPanel("bottom", ImVec2(Gui::margin, display.y - Gui::margin), ImVec2(0.0f, 1.0f));
     ImGui::PushStyleColor(ImGuiCol_Text, imColour(dimInk));
     text(studio.notice());
-    ImGui::TextUnformatted(
-        "? help   space play/pause   r reset   1-7 scenes   l lessons   drag the cloth with the mouse");
+    static const std::string keys = "? help   space play/pause   r reset   1-" +
+                                    std::to_string(allScenes().size()) +
+                                    " scenes   l lessons   drag the cloth with the mouse";
+    ImGui::TextUnformatted(keys.c_str());
     ImGui::PopStyleColor();
     const float top = ImGui::GetWindowPos().y;
     gui.endPanel();

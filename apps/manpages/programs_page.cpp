@@ -28,6 +28,7 @@ std::string pinsOf(const Scene& scene) {
             return "lying on a " + side + " x " + side + " square of pinned particles";
         }
         case PinRule::Kind::firstColumn: return "held along one edge, the pole";
+        case PinRule::Kind::none: return "held nowhere";
     }
     return {};
 }

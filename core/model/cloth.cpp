@@ -28,6 +28,31 @@ int massWeight(int i, int j, int rows, int columns) {
     return 6;
 }
 
+// The sine and cosine of `degrees` (within +-180) from their Taylor series in double, with + - * /
+// alone: the same bits from every compiler and C library, which std::sin and std::cos need not give,
+// so that the page builds the same cloth as clothsim.
+struct Turn {
+    double sine;
+    double cosine;
+};
+Turn turnOf(double degrees) {
+    constexpr double radiansPerDegree = 3.14159265358979323846 / 180.0;
+    const double x = degrees * radiansPerDegree;
+    // 30 terms of each: the last one, pi^60 / 60!, is far below a double's last bit.
+    double sine = 0.0;
+    double cosine = 0.0;
+    double term = 1.0;  // x^n / n!
+    for (int n = 0; n < 60; ++n) {
+        if (n % 2 == 0) {
+            cosine += (n % 4 == 0 ? term : -term);
+        } else {
+            sine += (n % 4 == 1 ? term : -term);
+        }
+        term = term * x / (n + 1);
+    }
+    return {sine, cosine};
+}
+
 }  // namespace
 
 Forces Forces::of(const ExtraForce& extra) {
@@ -65,6 +90,7 @@ bool PinRule::holds(int i, int j, int rows, int columns) const {
         case Kind::lastCorner: return i == rows - 1 && j == columns - 1;
         case Kind::square: return lo <= i && i <= hi && lo <= j && j <= hi;
         case Kind::firstColumn: return j == 0;
+        case Kind::none: return false;
     }
     return false;
 }
@@ -142,11 +168,20 @@ Cloth& Cloth::operator=(Cloth&& other) noexcept {
 
 void Cloth::initParticles(const ParticleSetup& setup) {
     setMassFactor(setup.massFactor);
+    const Turn turn = turnOf(setup.tilt);
+    const double middle = static_cast<double>(setup.spacing) * (rows - 1) / 2.0;  // of z, between the rows
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < columns; ++j) {
             Particle& p = particles[i][j];
             p.position =
                 Vector3(static_cast<float>(j) * setup.spacing, height, static_cast<float>(i) * setup.spacing);
+            if (setup.tilt != 0.0f) {
+                // Turned about the middle line, in double and rounded once: a row at distance d from
+                // it rises by d sin(tilt) and comes d cos(tilt) from it.
+                const double d = static_cast<double>(p.position.z) - middle;
+                p.position.y = static_cast<float>(height + d * turn.sine);
+                p.position.z = static_cast<float>(middle + d * turn.cosine);
+            }
             p.velocity = Vector3();
             p.acceleration = Vector3();
             p.force = Vector3();

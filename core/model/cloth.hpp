@@ -16,6 +16,7 @@ struct PinRule {
         lastCorner,   // the single particle (rows - 1, columns - 1)
         square,       // lo <= i <= hi and lo <= j <= hi; fixed bounds, not derived from the grid
         firstColumn,  // every particle with j = 0 (a flag's pole)
+        none,         // no particle: the cloth falls freely
     };
     Kind kind = Kind::lastCorner;
     int lo = 0;
@@ -36,6 +37,10 @@ struct ParticleSetup {
     float massFactor = 0.05f;  // mass = weight * massFactor / 3
     PinRule pin;
     WindRule wind = WindRule::constant;
+    // Degrees the start pose is turned about the line through its middle along x (the rows' direction,
+    // j): the far rows (larger i) rise. 0 leaves the grid flat at the cloth's height, as it is built
+    // without a turn.
+    float tilt = 0.0f;
 };
 
 struct SpringConstants {

@@ -73,7 +73,50 @@ constexpr Scene large(std::string_view name, std::string_view title, PinRule pin
                  0.016f};
 }
 
-constexpr std::array<Scene, 7> scenes{
+// The lab's own scenes: a square cloth of 2 m, 41 x 41 particles 5 cm apart, of 0.2 kg/m^2 (an
+// inner particle of 0.5 g), pinned nowhere and dropped onto the ground, and a sphere, which are on.
+// Springs stiff enough that the cloth stretches by about 1 % under its own weight, and lightly
+// damped. The ground at y = 0; the cloth keeps 1 cm from it, about a fifth of the spacing, and
+// slides on it and on the sphere as cotton does on wood.
+constexpr PinRule nothingPinned{PinRule::Kind::none, 0, 0};
+constexpr SpringConstants labSprings{100.0f, 0.01f, 100.0f, 0.01f};
+constexpr ParticleSetup labCloth(float tilt) {
+    return {0.05f, 0.00025f, nothingPinned, WindRule::constant, tilt};
+}
+constexpr Obstacles labObstacles(float sphereRadius, Vector3 sphereCentre) {
+    return {true, 0.0f, sphereRadius, sphereCentre, 0.8f, 0.01f};
+}
+
+// How the lab scenes step: symplectic Euler in sub-steps short enough for their springs. The
+// cloth's fastest motion at rest, 1670 rad/s, holds it to steps of 1.1 ms; the sub-steps are 0.8 ms.
+constexpr std::array<SceneSetting, 2> drapeSettings{{{"method", "symplectic-euler"}, {"substeps", "20"}}};
+// Where the cloth folds it passes through itself: the lab has no collision of the cloth with itself.
+constexpr std::array<SceneSetting, 2> foldSettings{{{"method", "symplectic-euler"}, {"substeps", "20"}}};
+
+constexpr Scene lab(std::string_view name, std::string_view title, float height, float tilt,
+                    const Obstacles& obstacles, Vector3 eye, std::span<const SceneSetting> settings) {
+    return Scene{Scene::Kind::lab,
+                 name,
+                 title,
+                 2,
+                 2,
+                 41,
+                 41,
+                 6480,
+                 height,
+                 {labCloth(tilt), labSprings, noForce, obstacles},
+                 eye,
+                 600,
+                 600,
+                 50,
+                 50,
+                 2,
+                 0.01f,
+                 0.016f,
+                 settings};
+}
+
+constexpr std::array<Scene, 9> scenes{
     small("falling_cloth", "fallendes Tuch", heldCorner, noForce, 20),
     small("falling_cloth_air", "fallendes Tuch mit Luftwiderstand", heldCorner, drag(0.01f), 20),
     small("tablecloth", "Tischdecke", smallTable, noForce, 2),
@@ -82,6 +125,16 @@ constexpr std::array<Scene, 7> scenes{
           drag(0.2f)),
     small("flag", "Fahne", pole, {ExtraForce::Kind::windRedrawn, 3.0f}, 2),
     large("flag_hires", "Fahne    **hohe Auflösung**", pole, {ExtraForce::Kind::windFixed, 4.0f}),
+    // Released flat a quarter of a metre above a ball of 0.5 m radius that stands on the ground,
+    // its middle over the ball's top.
+    lab("sphere_drape", "Tuch über einer Kugel", 1.25f, 0.0f, labObstacles(0.5f, Vector3(1.0f, 0.5f, 1.0f)),
+        Vector3(-0.6f, 3.1f, -0.6f), drapeSettings),
+    // Released at a slant of 60 degrees, its lowest row 0.78 m above the ground: it lands edge
+    // first, the rows above push the landed ones back, and its lower part folds under the rest. (From
+    // a slant much below 60 degrees the rows turn down about the landed ones instead and the cloth
+    // lies flat: its springs resist compression as much as stretching.)
+    lab("ground_fold", "schräg fallendes Tuch", 1.65f, 60.0f, labObstacles(0.0f, Vector3()),
+        Vector3(-1.0f, 3.8f, -1.0f), foldSettings),
 };
 
 constexpr bool programsFirst() {

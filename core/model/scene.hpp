@@ -7,6 +7,12 @@
 
 namespace clothsim {
 
+// One of the lab's settings as a script writes it, [NAME=VALUE] (session/parameters.hpp).
+struct SceneSetting {
+    std::string_view name;
+    std::string_view value;
+};
+
 // Every number in which one program differs from another, in one place. Programs, the driver,
 // tests and benchmarks all read the scenes from here.
 struct Scene {
@@ -35,6 +41,11 @@ struct Scene {
     // Time steps in seconds.
     float moveStep;  // after a corner move
     float keyStep;   // of the key "s"
+    // The lab's settings the scene starts with, its own values of them: how its steps go (method,
+    // substeps, ...) where the programs' one step of symplectic Euler would not hold its cloth.
+    // None for the programs' scenes. The session applies them whenever the scene starts
+    // (SceneState); none of them may start the scene over (resolution).
+    std::span<const SceneSetting> settings{};
 
     // The scene's cloth at rest; its random numbers from `random`, or from the process's sequence.
     Cloth makeCloth(GlibcRandom* random = nullptr) const {

@@ -330,6 +330,9 @@ double valueOf(const SceneState& state, const Parameter& parameter) {
 
 double sceneValueOf(const SceneState& state, const Parameter& parameter) {
     const Scene& scene = *state.scene;
+    for (const SceneSetting& setting : scene.settings) {
+        if (setting.name == parameter.name) return readSetting(scene, setting.name, setting.value).value;
+    }
     Stepping stepping;  // the programs' own sub-steps and method
     stepping.keyStep = scene.keyStep;
     stepping.moveStep = scene.moveStep;
@@ -380,6 +383,18 @@ void setParameter(SceneState& state, std::string_view name, std::string_view val
     if (isComparisonSetting(name)) return;
     const ParameterValue setting = readSetting(*state.scene, name, value);
     rowOf(*setting.parameter).set(state, setting.value);
+}
+
+void applySceneSettings(SceneState& state) {
+    const Scene& scene = *state.scene;
+    for (const SceneSetting& setting : scene.settings) {
+        const ParameterValue read = readSetting(scene, setting.name, setting.value);
+        if (read.parameter->restarts) {
+            throw ParameterError(std::string(scene.name) + " cannot start with " + std::string(setting.name) +
+                                 " set: it starts the scene over");
+        }
+        rowOf(*read.parameter).set(state, read.value);
+    }
 }
 
 std::string formatValue(const Parameter& parameter, double value) {

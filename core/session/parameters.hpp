@@ -44,7 +44,8 @@ bool hasParameter(const Scene& scene, const Parameter& parameter);
 bool hasParameter(const SceneState& state, const Parameter& parameter);
 
 // The parameter's value in the running scene, and the scene's own value (for a method: its index
-// in methodNames; for the mass factor: the scene's at the resolution in effect, see atResolution).
+// in methodNames; for the mass factor: the scene's at the resolution in effect, see atResolution;
+// for a setting the scene starts with, Scene::settings, the value it gives).
 // `parameter` is one of parameters().
 double valueOf(const SceneState& state, const Parameter& parameter);
 double sceneValueOf(const SceneState& state, const Parameter& parameter);
@@ -74,6 +75,11 @@ void checkScriptSetting(const Scene& scene, std::string_view name, std::string_v
 // value in effect changes nothing at all, so neither do a fresh scene's own values, nor do the
 // comparison's settings, which are the second cloth's.
 void setParameter(SceneState& state, std::string_view name, std::string_view value);
+
+// The settings the scene starts with (Scene::settings), set in the running scene one after the
+// other: what SceneState does when a scene starts. Throws ParameterError for a setting the scene
+// cannot take, or one that starts the scene over (the resolution is the record's grid).
+void applySceneSettings(SceneState& state);
 
 // The shortest text that reads back to the same value ("0.001" for the float nearest to it,
 // 17 digits at most for gravity's double, "rk4" for a method), and "NAME=VALUE" as a recording

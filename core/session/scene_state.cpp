@@ -2,7 +2,20 @@
 
 #include <utility>
 
+#include "session/parameters.hpp"
+
 namespace clothsim {
+
+SceneState::SceneState(const Scene& s, GlibcRandom* random)
+    : scene(&s),
+      stepping{s.keyStep, s.moveStep},
+      eyeX(s.eyeStart.x),
+      eyeY(s.eyeStart.y),
+      eyeZ(s.eyeStart.z),
+      cloth_(s.makeCloth(random)),
+      workspace_(cloth_) {
+    applySceneSettings(*this);
+}
 
 const Cloth& SceneState::cloth() const {
     if (clothBehind_) {

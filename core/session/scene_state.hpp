@@ -35,16 +35,11 @@ public:
     bool wireframe = false;
 
     SceneState() = default;
-    // The start of a program: the scene's cloth at rest, the eye at its start, cells filled.
-    // Its random numbers from `random` when given (see Cloth::random), else the process's.
-    explicit SceneState(const Scene& s, GlibcRandom* random = nullptr)
-        : scene(&s),
-          stepping{s.keyStep, s.moveStep},
-          eyeX(s.eyeStart.x),
-          eyeY(s.eyeStart.y),
-          eyeZ(s.eyeStart.z),
-          cloth_(s.makeCloth(random)),
-          workspace_(cloth_) {}
+    // The start of a program: the scene's cloth at rest, the eye at its start, cells filled, and
+    // the lab's settings the scene starts with (Scene::settings) in effect: every front end starts
+    // and resets a scene through here. Its random numbers from `random` when given (see
+    // Cloth::random), else the process's.
+    explicit SceneState(const Scene& s, GlibcRandom* random = nullptr);
 
     // The cloth as it is now.
     const Cloth& cloth() const;

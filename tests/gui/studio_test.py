@@ -208,14 +208,27 @@ def case_window(studio, clothsim):
         raise Failure(f"the studio ended with status {studio.x.program.returncode}")
 
 
+def status_box(picture):
+    """The box (left, top, right, bottom) of the status panel, the panel's pixels in the top left
+    quarter of the window."""
+    status = matches(picture, PANEL, box=(0, 0, picture.width // 2, picture.height // 2))
+    xs, ys = [x for x, _ in status], [y for _, y in status]
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+
+
 def case_scenes(studio, clothsim):
-    """Keys 1 to 7 switch scenes (title and picture); each starts fresh, so 3 shows the first frame."""
+    """Keys 1 to 9 switch scenes (title and picture); each starts fresh, so 3 shows the first frame.
+    8 and 9, the lab's own scenes, start with sub-steps short enough for their springs: no line
+    of the status panel is in the warning colour."""
     studio.keys("s", "s", "h")
     moved = studio.changed(studio.first, "the keys to move the cloth")
-    for key, scene in (("7", "flag_hires"), ("1", "falling_cloth"), ("6", "flag")):
+    for key, scene in (("7", "flag_hires"), ("8", "sphere_drape"), ("1", "falling_cloth"),
+                       ("9", "ground_fold"), ("6", "flag")):
         studio.keys(key)
         studio.expect_title(scene)
         moved = studio.changed(moved, f"{key} to show {scene}")
+        if key in "89" and count(moved, WARNING, box=status_box(moved)) != 0:
+            raise Failure(f"a stability line of {scene} is in the warning colour at its start")
     studio.keys("3")
     studio.expect_title("tablecloth")
     studio.shows(studio.first, "3 to start tablecloth fresh")
@@ -604,9 +617,7 @@ def case_stability(studio, clothsim):
     colour. A key step of 0.02 s typed into the lab turns the key step's line, above the move
     step's, to the warning colour at once, before any step; played, the cloth then blows up."""
     picture = studio.first
-    status = matches(picture, PANEL, box=(0, 0, studio.width // 2, studio.height // 2))
-    xs, ys = [x for x, _ in status], [y for _, y in status]
-    box = (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+    box = status_box(picture)
     move_line = bands({y for _, y in matches(picture, WARNING, box=box)})
     if len(move_line) != 1:
         raise Failure(f"{len(move_line)} lines in the warning colour at the start, expected the "

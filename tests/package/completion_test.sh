@@ -50,10 +50,12 @@ DRIVE
 
 cases() {
     cat <<'CASES'
-scenes="falling_cloth falling_cloth_air tablecloth tablecloth_air tablecloth_air_hires flag flag_hires"
+scenes="falling_cloth falling_cloth_air tablecloth tablecloth_air tablecloth_air_hires flag flag_hires sphere_drape ground_fold"
 methods="symplectic-euler explicit-euler verlet rk4 implicit-euler xpbd"
 offered "$scenes" clothsim ""
 offered "flag flag_hires" clothsim fla
+offered "sphere_drape" clothsim sp
+offered "20" clothsim ground_fold --set substeps = 2
 offered "--threads" clothsim flag --thr
 offered "--set --state --stats --stability --size" clothsim flag --s
 offered "windStrength=" clothsim flag --set wind

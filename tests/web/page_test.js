@@ -530,6 +530,20 @@ const cases = {
     await session.page.evaluate(() => { location.hash = '#flag'; });
     await session.page.waitForFunction(() => document.getElementById('scene').value === 'flag');
 
+    // The chooser offers every scene by its key, the lab's own two after the seven programs'; one
+    // of them chosen opens with the sub-steps it starts with, its own value.
+    const chooser = await session.page.$eval('#scene', (select) => ({
+      title: select.title, offered: [...select.options].map((option) => option.textContent),
+    }));
+    check(chooser.title === 'keys 1 to 9', `the chooser's title is "${chooser.title}"`);
+    check(chooser.offered.length === 9 && chooser.offered[7].startsWith('8  sphere_drape · ') &&
+          chooser.offered[8].startsWith('9  ground_fold · '), `the chooser offers ${JSON.stringify(chooser.offered)}`);
+    await session.page.selectOption('#scene', 'ground_fold');
+    await session.page.waitForFunction(() => location.hash === '#ground_fold');
+    await session.nextFrame();
+    const substeps = await session.page.inputValue('#lab-substeps');
+    check(substeps === '20', `ground_fold opened with ${substeps} sub-steps`);
+
     // window.clothsim for scripts: keys() presses between frames and settles when done; a second
     // script waits for the first; a malformed script or a setting the scene cannot take presses
     // nothing and rejects with the reason.

@@ -152,7 +152,8 @@ int main() {
         }
         std::printf("],\n   \"stability\": [");
         Separator stability;
-        for (const StabilityLine& l : stabilityLines(studio.stability(), state.stepping)) {
+        for (const StabilityLine& l :
+             stabilityLines(studio.stability(), state.stepping, state.cloth().obstacles.any())) {
             std::printf("%s{\"text\": %s, \"overLimit\": %s}", stability(), quoted(l.text).c_str(),
                         l.overLimit ? "true" : "false");
         }
