@@ -15,17 +15,20 @@
 #include "model/random.hpp"
 #include "model/scene.hpp"
 #include "session/keys.hpp"
+#include "session/scene_state.hpp"
 #include "two_ways.hpp"
 
 namespace clothsim {
 namespace {
 
-// The fast copy's numbers are the cloth's, bit for bit, on every scene after some steps.
+// The fast copy's numbers are the cloth's, bit for bit, on every scene after some presses of "s"
+// with the scene's own settings.
 TEST(Stats, OfTheFastCopyAreTheCloths) {
     for (const Scene& scene : allScenes()) {
         SCOPED_TRACE(std::string(scene.name));
-        Cloth cloth = scene.makeCloth();
-        for (int n = 0; n < 30; ++n) cloth.step(scene.keyStep);
+        SceneState state(scene);
+        for (int n = 0; n < 30; ++n) applyKey(state, 's');
+        const Cloth& cloth = state.cloth();
         FastCloth fast;
         fast.load(cloth);
         const ClothStats a = measure(cloth);
