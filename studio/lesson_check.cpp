@@ -45,12 +45,33 @@ double pressAmplification(float step, const Studio& studio) {
     return std::pow(amplification(stepping(studio).method, perSubstep(step, studio), fastest), substeps);
 }
 
+// The height of the cloth's centre of mass, sum m y / sum m, and of its lowest particle, in metres.
+double centreHeight(const Studio& studio) {
+    double moments = 0.0;
+    double mass = 0.0;
+    for (const auto& row : studio.state().cloth().particles) {
+        for (const Particle& p : row) {
+            moments += double{p.mass} * p.position.y;
+            mass += p.mass;
+        }
+    }
+    return moments / mass;
+}
+
+double lowestHeight(const Studio& studio) {
+    double lowest = std::numeric_limits<double>::infinity();
+    for (const auto& row : studio.state().cloth().particles) {
+        for (const Particle& p : row) lowest = std::min(lowest, double{p.position.y});
+    }
+    return lowest;
+}
+
 template <Method method>
 double criticalOf(const Studio& studio) {
     return criticalStepOf(studio.stability(), method);
 }
 
-constexpr std::array<LessonQuantity, 24> quantities{{
+constexpr std::array<LessonQuantity, 26> quantities{{
     {"kinetic", "J", "kinetic energy", [](const Studio& s) { return s.stats().kinetic; }},
     {"gravity", "J", "gravitational energy, relative to y = 0",
      [](const Studio& s) { return s.stats().gravity; }},
@@ -58,6 +79,8 @@ constexpr std::array<LessonQuantity, 24> quantities{{
     {"total", "J", "kinetic, gravitational and elastic energy",
      [](const Studio& s) { return s.stats().kinetic + s.stats().gravity + s.stats().elastic; }},
     {"strain", "", "the largest strain (L - L0) / L0", [](const Studio& s) { return s.stats().maxStrain; }},
+    {"centreHeight", "m", "the height of the cloth's centre of mass", centreHeight},
+    {"lowest", "m", "the height of the cloth's lowest particle", lowestHeight},
     {"nonfinite", "", "particles no longer at a finite place",
      [](const Studio& s) { return static_cast<double>(s.stats().nonfinite); }},
     {"growth", "", "the kinetic energy after the last step over that after the one before", growth},

@@ -36,6 +36,23 @@ TEST(LessonQuantities, AreTheSessionsNumbers) {
     EXPECT_EQ(measured("iterations", studio), studio.lastSolve()->solverIterations);
 }
 
+// The heights are the cloth's: flat at the start, all at the scene's height; the centre of mass,
+// weighted by the particles' masses, is where the gravitational energy says, and the lowest
+// particle lies below it once the flag hangs.
+TEST(LessonQuantities, GiveTheHeightsOfTheCentreOfMassAndOfTheLowestParticle) {
+    Studio studio(*findScene("flag"));
+    EXPECT_DOUBLE_EQ(measured("centreHeight", studio), findScene("flag")->height);
+    EXPECT_DOUBLE_EQ(measured("lowest", studio), findScene("flag")->height);
+    for (int k = 0; k < 30; ++k) studio.key('s');
+    double mass = 0.0;
+    for (const auto& row : studio.state().cloth().particles) {
+        for (const Particle& p : row) mass += p.mass;
+    }
+    const double g = studio.state().cloth().forces.gravity;
+    EXPECT_NEAR(measured("centreHeight", studio), studio.stats().gravity / (mass * g), 1e-9);
+    EXPECT_LT(measured("lowest", studio), measured("centreHeight", studio) - 0.1);
+}
+
 // A press's amplification is the fastest motion's by each sub-step, taken as many times: undamped,
 // explicit Euler's step of h multiplies a motion of omega by sqrt(1 + omega^2 h^2).
 TEST(LessonQuantities, AmplifyAPressBySubStep) {
