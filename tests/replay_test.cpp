@@ -84,5 +84,30 @@ TEST(Replay, AnalysesTheStabilityOnceAtItsEnd) {
     EXPECT_EQ(restarted.stability().criticalStep, cold.criticalStep);
 }
 
+// A recording made while comparing two cloths, replayed into a fresh session, gives both cloths
+// again, bit for bit, and the same recording: the second's settings after [compare=1] make the
+// second cloth what it was, whatever the first's are.
+TEST(Replay, OfAComparisonGivesBothClothsAgain) {
+    Studio typed(*findScene("flag"));
+    ASSERT_TRUE(typed.set("keyStep", "0.005"));
+    ASSERT_TRUE(typed.set("compare", "1"));
+    ASSERT_TRUE(typed.set("compare.method", "rk4"));
+    ASSERT_TRUE(typed.set("compare.resolution", "21"));
+    type(typed, "sssh");
+    ASSERT_TRUE(typed.set("compare.keyStep", "0.01"));
+    type(typed, "ssrssssU");
+    ASSERT_EQ(
+        typed.script(),
+        "[keyStep=0.005][compare=1][compare.resolution=21][compare.keyStep=0.01][compare.method=rk4]4sU");
+    Studio studio(*findScene("flag"));
+    Replay replay(studio, parseScript(typed.script()));
+    replay.finish();
+    EXPECT_EQ(replay.fault(), "");
+    ASSERT_NE(studio.second(), nullptr);
+    EXPECT_TRUE(sameBytes(snapshot(studio.state().cloth()), snapshot(typed.state().cloth())));
+    EXPECT_TRUE(sameBytes(snapshot(studio.second()->cloth()), snapshot(typed.second()->cloth())));
+    EXPECT_EQ(studio.script(), typed.script());
+}
+
 }  // namespace
 }  // namespace clothsim
