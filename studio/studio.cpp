@@ -435,11 +435,10 @@ std::vector<StabilityLine> stabilityLines(const Studio& studio) {
     const bool secondContact = contact(*second);
     std::vector<StabilityLine> secondLines =
         stabilityLines(studio.secondStability(), second->stepping, secondContact);
-    lines.push_back({"second cloth:", false});
     for (std::size_t k = 0; k < secondLines.size(); ++k) {
         // Its method's limit and its steps, and the note on contact, which is the last line.
         if (k >= stepLineCount && !(secondContact && k + 1 == secondLines.size())) continue;
-        lines.push_back({"  " + secondLines[k].text, secondLines[k].overLimit});
+        lines.push_back({(k == 0 ? "second cloth: " : "  ") + secondLines[k].text, secondLines[k].overLimit});
     }
     return lines;
 }

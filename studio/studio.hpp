@@ -227,8 +227,8 @@ std::vector<std::string> describe(const Studio::Halt& halt);
 std::vector<std::string> statusLines(const Studio& studio);
 
 // The stability lines of the first cloth (stabilityLines, with the contact note while it has
-// obstacles on), then while the session compares, under a line that names it, the second's: its
-// method's limit and its steps as multiples of it, indented.
+// obstacles on), then while the session compares the second's under them: its method's limit,
+// after "second cloth: ", and its steps as multiples of it (and the note on contact), indented.
 std::vector<StabilityLine> stabilityLines(const Studio& studio);
 
 }  // namespace clothsim

@@ -809,11 +809,11 @@ TEST(StudioCompareSettings, GiveTheSecondClothItsNumbers) {
     ASSERT_TRUE(studio.set("compare.keyStep", "0.02"));
     const std::vector<StabilityLine> first = stabilityLines(studio.stability(), studio.state().stepping);
     const std::vector<StabilityLine> lines = stabilityLines(studio);
-    ASSERT_EQ(lines.size(), first.size() + 1 + stepLineCount);
+    ASSERT_EQ(lines.size(), first.size() + stepLineCount);
     for (std::size_t k = 0; k < first.size(); ++k) EXPECT_EQ(lines[k].text, first[k].text);
-    EXPECT_EQ(lines[first.size()].text, "second cloth:");
-    EXPECT_EQ(lines[first.size() + 2].text, "  key step 0.02 s = 1.55 × the limit");
-    EXPECT_TRUE(lines[first.size() + 2].overLimit);
+    EXPECT_EQ(lines[first.size()].text, "second cloth: " + first[0].text);
+    EXPECT_EQ(lines[first.size() + 1].text, "  key step 0.02 s = 1.55 × the limit");
+    EXPECT_TRUE(lines[first.size() + 1].overLimit);
     EXPECT_FALSE(lines[1].overLimit);
 
     const ClothStats start = studio.secondStats();
