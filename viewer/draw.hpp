@@ -21,6 +21,12 @@ void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookA
 // smooth and the client arrays off, as OpenGL starts.
 void drawGrid(const GridMesh& mesh, float eyeX, float eyeY, float eyeZ, const Vector3& centre);
 
+// Draws lines over what the frame holds, in the view drawGrid looked from, whatever lies in front
+// of them: a second cloth's lines (gridLines) over the first cloth. Their vertices as
+// GridMesh::lineVertices holds them (x, y, z, red, green, blue, in pairs). Leaves the depth test
+// and the client arrays as it found them.
+void drawLinesOver(std::span<const float> vertices);
+
 // The cloth's positions gathered into `mesh`, the mesh brought up to date with the colours of the
 // cells (one per cell, row by row) and drawn: drawCloth's picture, from vertex arrays.
 void drawClothArrays(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor,
