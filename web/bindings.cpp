@@ -124,24 +124,35 @@ const GridMesh& WebSession::picture(int width, int height) {
     return picture_.mesh();
 }
 
-WebSession::LabValue WebSession::labValue(int index) const {
+namespace {
+
+WebSession::LabValue labValueOf(const SceneState& state, int index) {
     const Parameter& parameter = parameterAt(index);
-    const SceneState& state = studio_.state();
     const double value = valueOf(state, parameter);
     return {hasParameter(state, parameter), formatValue(parameter, value),
             formatValue(parameter, sceneValueOf(state, parameter)), sliderPosition(parameter, value),
             sliderText(parameter, value)};
 }
 
+}  // namespace
+
+WebSession::LabValue WebSession::labValue(int index) const { return labValueOf(studio_.state(), index); }
+
 void WebSession::restore(int index) { studio_.restore(parameterAt(index)); }
 
-std::vector<StabilityLine> WebSession::stabilityLines() const {
-    const bool contact = studio_.state().read([](const auto& cloth) { return cloth.obstacles.any(); });
-    return clothsim::stabilityLines(studio_.stability(), studio_.state().stepping, contact);
+WebSession::LabValue WebSession::secondLabValue(int index) const {
+    return labValueOf(studio_.second() != nullptr ? *studio_.second() : studio_.state(), index);
 }
 
+void WebSession::restoreSecond(int index) { studio_.restore(parameterAt(index), true); }
+
+bool WebSession::comparing() const { return studio_.second() != nullptr; }
+
+std::vector<StabilityLine> WebSession::stabilityLines() const { return clothsim::stabilityLines(studio_); }
+
 const EnergyPlot& WebSession::energyPlot(double height) {
-    plot_.layOut(studio_.energyHistory(), height);
+    plot_.layOut(studio_.energyHistory(), height,
+                 studio_.second() != nullptr ? &studio_.secondEnergyHistory() : nullptr);
     return plot_;
 }
 
@@ -308,6 +319,7 @@ val pictureOf(WebSession& session, int width, int height) {
     picture.set("triangles", viewOf(mesh.triangles()));
     picture.set("trianglesGeneration", static_cast<double>(mesh.trianglesGeneration()));
     picture.set("lines", viewOf(mesh.lineVertices()));
+    picture.set("secondLines", viewOf(session.secondLines()));
     picture.set("clip", viewOf(session.clipMatrix().data(), session.clipMatrix().size()));
     return picture;
 }
@@ -317,6 +329,7 @@ val energyPlotOf(WebSession& session, double height) {
     val graph = val::object();
     graph.set("samples", static_cast<int>(plot.samples));
     graph.set("heights", viewOf(plot.heights));
+    graph.set("second", viewOf(plot.secondHeights));
     graph.set("zero", plot.zero);
     graph.set("decades", viewOf(plot.decades));
     graph.set("top", plot.top);
@@ -435,6 +448,12 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
     function("helpLines",
              optional_override([](const std::string& escape) { return listOf(helpLines(escape)); }));
     function("energyCurves", &curveList);
+    function("secondCurve", optional_override([]() {
+                 val entry = val::object();
+                 entry.set("name", std::string(secondCurve.name));
+                 entry.set("colour", secondCurve.colour);
+                 return entry;
+             }));
     function("plotPalette", &plotPalette);
     constant("energySteps", static_cast<int>(EnergyHistory::capacity));
     function("backgroundColour", optional_override([]() { return backgroundColour; }));
@@ -469,6 +488,9 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
         .function("picture", &pictureOf)
         .function("labValue", &WebSession::labValue)
         .function("restore", &WebSession::restore)
+        .function("secondLabValue", &WebSession::secondLabValue)
+        .function("restoreSecond", &WebSession::restoreSecond)
+        .function("comparing", &WebSession::comparing)
         .function("stabilityLines",
                   optional_override([](const WebSession& s) { return listOf(s.stabilityLines()); }))
         .function("energyPlot", &energyPlotOf)
