@@ -19,9 +19,14 @@ struct PlotColour {
     std::uint8_t blue = 0;
 };
 
-// A colour of the pictures, 0 to 1 a channel, as the graph takes it.
+// A colour of the pictures, 0 to 1 a channel, as the graph takes it: each channel to the nearest
+// of its 256 steps.
 constexpr PlotColour plotColour(CellColour colour) {
-    const auto channel = [](float value) { return static_cast<std::uint8_t>(value * 255.0f + 0.5f); };
+    const auto channel = [](float value) {
+        const float steps = value * 255.0f;
+        const auto below = static_cast<std::uint8_t>(steps);
+        return steps - static_cast<float>(below) < 0.5f ? below : static_cast<std::uint8_t>(below + 1);
+    };
     return {channel(colour.red), channel(colour.green), channel(colour.blue)};
 }
 
