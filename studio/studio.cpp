@@ -84,6 +84,8 @@ void Studio::begin(const Scene& scene) {
         recordSecondSettings();
         secondStats_ = measure(*second_);
         secondEnergy_.start(secondStats_);
+        // Not yet analysed while a script is pressed (see deferAnalysis).
+        secondStability_.reset();
     }
     reanalyse(StabilityStart::cold);
     lastSolve_.reset();
@@ -146,7 +148,7 @@ bool Studio::set(std::string_view name, std::string_view value) {
     second_.reset();
     secondSettings_.clear();
     secondEnergy_ = EnergyHistory();
-    secondStability_ = Stability();
+    secondStability_.reset();
     appendSetting(recorded_, Setting{std::string(compareName), "0"});
     return true;
 }
@@ -432,9 +434,13 @@ std::vector<StabilityLine> stabilityLines(const Studio& studio) {
         stabilityLines(studio.stability(), studio.state().stepping, contact(studio.state()));
     const SceneState* second = studio.second();
     if (second == nullptr) return lines;
+    if (!studio.secondStability()) {
+        lines.push_back({"second cloth: not analysed yet", false});
+        return lines;
+    }
     const bool secondContact = contact(*second);
     std::vector<StabilityLine> secondLines =
-        stabilityLines(studio.secondStability(), second->stepping, secondContact);
+        stabilityLines(*studio.secondStability(), second->stepping, secondContact);
     for (std::size_t k = 0; k < secondLines.size(); ++k) {
         // Its method's limit and its steps, and the note on contact, which is the last line.
         if (k >= stepLineCount && !(secondContact && k + 1 == secondLines.size())) continue;

@@ -117,11 +117,12 @@ public:
 
     // The second cloth while the session compares, else null; its settings as settings() has the
     // first's (names without "compare."), its numbers, its stability (analysed whenever the first's
-    // is) and its energies, recorded at each step of the first (empty while there is none).
+    // is; none before its first analysis, which a deferred analysis puts off) and its energies,
+    // recorded at each step of the first (empty while there is none).
     const SceneState* second() const { return second_ ? &*second_ : nullptr; }
     const std::vector<Setting>& secondSettings() const { return secondSettings_; }
     const ClothStats& secondStats() const { return secondStats_; }
-    const Stability& secondStability() const { return secondStability_; }
+    const std::optional<Stability>& secondStability() const { return secondStability_; }
     const EnergyHistory& secondEnergyHistory() const { return secondEnergy_; }
     double secondTime() const { return secondTime_; }  // the second cloth's simulated seconds
 
@@ -214,7 +215,7 @@ private:
     ClothStats secondStats_;
     EnergyHistory secondEnergy_;
     StabilityWorkspace secondStabilityWorkspace_;
-    Stability secondStability_;
+    std::optional<Stability> secondStability_;
     double secondTime_ = 0.0;
 };
 
@@ -228,7 +229,8 @@ std::vector<std::string> statusLines(const Studio& studio);
 
 // The stability lines of the first cloth (stabilityLines, with the contact note while it has
 // obstacles on), then while the session compares the second's under them: its method's limit,
-// after "second cloth: ", and its steps as multiples of it (and the note on contact), indented.
+// after "second cloth: ", and its steps as multiples of it (and the note on contact), indented; or
+// that it is not analysed yet.
 std::vector<StabilityLine> stabilityLines(const Studio& studio);
 
 }  // namespace clothsim

@@ -82,6 +82,17 @@ TEST(Replay, AnalysesTheStabilityOnceAtItsEnd) {
     const Stability cold = workspace.analyse(restarted.state().cloth(), StabilityStart::cold);
     EXPECT_EQ(restarted.stability().omegaMax, cold.omegaMax);
     EXPECT_EQ(restarted.stability().criticalStep, cold.criticalStep);
+
+    // A second cloth that comes on the way is not analysed until the end either, and says so.
+    Studio compared(*findScene("tablecloth"));
+    Replay both(compared, parseScript("[compare=1][compare.resolution=12]2s"));
+    both.advance(2);
+    EXPECT_FALSE(compared.secondStability());
+    EXPECT_EQ(stabilityLines(compared).back().text, "second cloth: not analysed yet");
+    both.finish();
+    ASSERT_TRUE(compared.secondStability());
+    const Stability second = workspace.analyse(compared.second()->cloth(), StabilityStart::cold);
+    EXPECT_EQ(compared.secondStability()->criticalStep, second.criticalStep);
 }
 
 // A recording made while comparing two cloths, replayed into a fresh session, gives both cloths

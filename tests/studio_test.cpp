@@ -825,8 +825,9 @@ TEST(StudioCompareSettings, GiveTheSecondClothItsNumbers) {
     EXPECT_NE(last.kinetic, studio.energyHistory()[4].kinetic);
     StabilityWorkspace workspace;
     const Stability fresh = workspace.analyse(studio.second()->cloth(), StabilityStart::cold);
-    EXPECT_NEAR(studio.secondStability().omegaMax, fresh.omegaMax, 1e-3 * fresh.omegaMax);
-    EXPECT_NE(studio.secondStability().omegaMax, studio.stability().omegaMax);
+    ASSERT_TRUE(studio.secondStability());
+    EXPECT_NEAR(studio.secondStability()->omegaMax, fresh.omegaMax, 1e-3 * fresh.omegaMax);
+    EXPECT_NE(studio.secondStability()->omegaMax, studio.stability().omegaMax);
     const std::vector<std::string> status = statusLines(studio);
     EXPECT_NE(std::find(status.begin(), status.end(), "  set   keyStep=0.02"), status.end());
     EXPECT_EQ(std::count_if(status.begin(), status.end(),
