@@ -67,6 +67,34 @@ void cellTriangles(const GridPositions& positions, std::vector<VertexIndex>& ind
     }
 }
 
+void gridLines(const GridPositions& positions, CellColour colour, std::vector<float>& vertices) {
+    const int rows = positions.rows;
+    const int columns = positions.columns;
+    vertices.clear();
+    if (rows < 1 || columns < 1) return;
+    const std::size_t links = particleCount(rows, columns - 1) + particleCount(rows - 1, columns);
+    vertices.reserve(links * 2 * floatsPerVertex);
+    const float* xyz = positions.xyz.data();
+    const auto finite = [xyz](VertexIndex k) {
+        const float* p = xyz + std::size_t{k} * GridPositions::floatsPerParticle;
+        return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+    };
+    const auto link = [&](VertexIndex a, VertexIndex b) {
+        if (!finite(a) || !finite(b)) return;
+        for (const VertexIndex k : {a, b}) {
+            const float* p = xyz + std::size_t{k} * GridPositions::floatsPerParticle;
+            vertices.insert(vertices.end(), {p[0], p[1], p[2], colour.red, colour.green, colour.blue});
+        }
+    };
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j + 1 < columns; ++j)
+            link(vertexIndex(columns, i, j), vertexIndex(columns, i, j + 1));
+    }
+    for (int j = 0; j < columns; ++j) {
+        for (int i = 0; i + 1 < rows; ++i) link(vertexIndex(columns, i, j), vertexIndex(columns, i + 1, j));
+    }
+}
+
 void GridMesh::update(std::span<const CellColour> cells, CellShape shape) {
     shape_ = shape;
     if (shape == CellShape::outlines) {

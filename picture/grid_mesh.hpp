@@ -29,6 +29,13 @@ void vertexColours(int rows, int columns, std::span<const CellColour> cells, std
 // (i, j)) and ((i + 1, j + 1), (i, j + 1), (i, j)).
 void cellTriangles(const GridPositions& positions, std::vector<VertexIndex>& indices);
 
+// The lines of the grid in one colour, each link along a row or a column as a line of its own:
+// what a second cloth is drawn as over the first, so that both show. Its vertices as cellVertices
+// makes them (x, y, z, red, green, blue), in pairs: the links along the rows first, row after row,
+// then those along the columns, column after column. A link with an end that is not a finite
+// number is left out. Replaces what `vertices` held; allocates only when it grows.
+void gridLines(const GridPositions& positions, CellColour colour, std::vector<float>& vertices);
+
 // What a frame is drawn from, kept from frame to frame: the positions, filled by the caller, and
 // the arrays made from them for one of the cell shapes. Filled, the cells share the positions:
 // a colour per particle and the triangles' vertex list, made again only when the grid or the set

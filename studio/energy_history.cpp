@@ -63,19 +63,22 @@ std::string scaleName(const EnergyAxis& axis) {
     return text;
 }
 
-EnergyAxis chooseAxis(const EnergyHistory& history) {
+EnergyAxis chooseAxis(const EnergyHistory& history, const EnergyHistory* second) {
     std::vector<double> sizes;
-    sizes.reserve(energies.size() * history.size());
+    sizes.reserve(energies.size() * history.size() + (second != nullptr ? second->size() : 0));
     double smallest = 0.0;
     double largest = 0.0;
+    const auto take = [&](double value) {
+        if (!std::isfinite(value)) return;
+        smallest = std::min(smallest, value);
+        largest = std::max(largest, value);
+        if (value != 0.0) sizes.push_back(std::fabs(value));
+    };
     for (std::size_t k = 0; k < history.size(); ++k) {
-        for (const auto energy : energies) {
-            const double value = history[k].*energy;
-            if (!std::isfinite(value)) continue;
-            smallest = std::min(smallest, value);
-            largest = std::max(largest, value);
-            if (value != 0.0) sizes.push_back(std::fabs(value));
-        }
+        for (const auto energy : energies) take(history[k].*energy);
+    }
+    if (second != nullptr) {
+        for (std::size_t k = 0; k < second->size(); ++k) take((*second)[k].total);
     }
     EnergyAxis axis;
     if (!sizes.empty()) {

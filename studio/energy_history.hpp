@@ -67,7 +67,8 @@ struct EnergyAxis {
 std::string scaleName(const EnergyAxis& axis);
 
 // The axis for the history's finite samples (a cloth that blew up leaves NaN and infinities
-// behind, which the graph leaves out).
-EnergyAxis chooseAxis(const EnergyHistory& history);
+// behind, which the graph leaves out), and the total energies of a second cloth's history when
+// one is given.
+EnergyAxis chooseAxis(const EnergyHistory& history, const EnergyHistory* second = nullptr);
 
 }  // namespace clothsim

@@ -17,19 +17,23 @@ std::string signedEnergy(double energy) {
 
 }  // namespace
 
-void EnergyPlot::layOut(const EnergyHistory& history, double height) {
-    axis = chooseAxis(history);
+void EnergyPlot::layOut(const EnergyHistory& history, double height, const EnergyHistory* second) {
+    axis = chooseAxis(history, second);
     const auto place = [this](double mapped) {
         return static_cast<float>((mapped - axis.low) / (axis.high - axis.low));
+    };
+    const auto heightOf = [&](double energy) {
+        return std::isfinite(energy) ? place(axis.map(energy)) : std::numeric_limits<float>::quiet_NaN();
     };
     samples = history.size();
     heights.clear();
     for (std::size_t k = 0; k < history.size(); ++k) {
-        for (const EnergyCurve& curve : energyCurves) {
-            const double energy = history[k].*curve.energy;
-            heights.push_back(std::isfinite(energy) ? place(axis.map(energy))
-                                                    : std::numeric_limits<float>::quiet_NaN());
-        }
+        for (const EnergyCurve& curve : energyCurves) heights.push_back(heightOf(history[k].*curve.energy));
+    }
+    secondHeights.clear();
+    if (second != nullptr) {
+        for (std::size_t k = 0; k < second->size(); ++k)
+            secondHeights.push_back(heightOf((*second)[k].*secondCurve.energy));
     }
     zero = axis.low < 0.0 && axis.high > 0.0 ? place(0.0) : std::numeric_limits<float>::quiet_NaN();
     decades.clear();

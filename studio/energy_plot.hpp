@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "picture/palette.hpp"
 #include "studio/energy_history.hpp"
 
 namespace clothsim {
@@ -17,6 +18,17 @@ struct PlotColour {
     std::uint8_t green = 0;
     std::uint8_t blue = 0;
 };
+
+// A colour of the pictures, 0 to 1 a channel, as the graph takes it: each channel to the nearest
+// of its 256 steps.
+constexpr PlotColour plotColour(CellColour colour) {
+    const auto channel = [](float value) {
+        const float steps = value * 255.0f;
+        const auto below = static_cast<std::uint8_t>(steps);
+        return steps - static_cast<float>(below) < 0.5f ? below : static_cast<std::uint8_t>(below + 1);
+    };
+    return {channel(colour.red), channel(colour.green), channel(colour.blue)};
+}
 
 // One curve of the energy graph.
 struct EnergyCurve {
@@ -32,6 +44,11 @@ inline constexpr std::array<EnergyCurve, 4> energyCurves{{
     {"elastic", &EnergySample::elastic, {92, 214, 92}},
     {"total", &EnergySample::total, {250, 214, 51}},
 }};
+
+// The second cloth's total energy, while there is a second cloth: drawn last, in the colour of its
+// lines over the cloth.
+inline constexpr EnergyCurve secondCurve{"second cloth's total", &EnergySample::total,
+                                         plotColour(secondClothColour)};
 
 // The rest of the graph's palette.
 inline constexpr PlotColour plotGround{13, 13, 18};
@@ -51,6 +68,9 @@ struct EnergyPlot {
     // Sample k of curve c at k * energyCurves.size() + c; NaN where the cloth was no longer
     // finite, which breaks the curve.
     std::vector<float> heights;
+    // Sample k of the second cloth's curve (secondCurve) at k, NaN likewise; empty without a
+    // second cloth. The axis holds both cloths' samples.
+    std::vector<float> secondHeights;
     float zero = 0.0f;  // the line of zero energy; NaN unless it lies inside the plot, off its edges
     // Lines at plus and minus c, 10 c, 100 c ... of the symmetric log within the plot: every
     // decade while they stay decadeSpacing pixels apart, else every second, every third ... .
@@ -59,8 +79,9 @@ struct EnergyPlot {
     std::string bottom;
     std::string scale;  // "scale: linear", "scale: symmetric log, linear to 0.25"
 
-    // Lays the plot out for the history, `height` pixels high. Allocates only when it grows.
-    void layOut(const EnergyHistory& history, double height);
+    // Lays the plot out for the history, and a second cloth's history when one is given, `height`
+    // pixels high. Allocates only when it grows.
+    void layOut(const EnergyHistory& history, double height, const EnergyHistory* second = nullptr);
 };
 
 }  // namespace clothsim

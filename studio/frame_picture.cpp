@@ -16,6 +16,11 @@ void FramePicture::update(const Studio& studio) {
         obstacles_.update(cloth);
     });
     mesh_.update(colours_, state.wireframe ? CellShape::outlines : CellShape::filled);
+    secondLines_.clear();
+    if (const SceneState* second = studio.second()) {
+        second->read([&](const auto& cloth) { gatherPositions(cloth, secondPositions_); });
+        gridLines(secondPositions_, secondClothColour, secondLines_);
+    }
 }
 
 }  // namespace clothsim

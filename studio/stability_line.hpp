@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,7 @@ struct StabilityLine {
 // a last line says that the analysis leaves it out.
 std::vector<StabilityLine> stabilityLines(const Stability& stability, const Stepping& stepping,
                                           bool contact = false);
+// How many of those lines come before the fastest motion's: the method's limit and the two steps.
+constexpr std::size_t stepLineCount = 3;
 
 }  // namespace clothsim

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <utility>
 
@@ -45,11 +46,13 @@ Studio::Studio(const Scene& scene, std::string directory, int threads)
       watch_(state_.cloth(), stats_) {
     // The analysis runs between steps, so it shares the fast path's threads.
     stabilityWorkspace_.pool = pool_.get();
+    secondStabilityWorkspace_.pool = pool_.get();
     start(scene);
 }
 
 void Studio::start(const Scene& scene) {
     settings_.clear();
+    secondSettings_.clear();
     begin(scene);
 }
 
@@ -67,6 +70,23 @@ void Studio::begin(const Scene& scene) {
     stats_ = measure(state_);
     watch_ = BlowUpWatch(state_.cloth(), stats_);
     energy_.start(stats_);
+    // The second cloth's memory is given back before the new one is built.
+    second_.reset();
+    secondEnergy_ = EnergyHistory();
+    secondTime_ = 0.0;
+    if (comparing_) {
+        // Its own sequence, from where an unseeded process starts: the first's draws stay its own.
+        secondRandom_->seed(1);
+        second_.emplace(scene, secondRandom_.get());
+        second_->useFastPath(pool_.get());
+        for (const Setting& setting : secondSettings_) setParameter(*second_, setting.name, setting.value);
+        recorded_.emplace_back(Setting{std::string(compareName), "1"});
+        recordSecondSettings();
+        secondStats_ = measure(*second_);
+        secondEnergy_.start(secondStats_);
+        // Not yet analysed while a script is pressed (see deferAnalysis).
+        secondStability_.reset();
+    }
     reanalyse(StabilityStart::cold);
     lastSolve_.reset();
     playing_ = false;
@@ -106,43 +126,98 @@ Studio::KeyOutcome Studio::key(unsigned char key) {
 void Studio::setPlaying(bool playing) { playing_ = playing; }
 
 bool Studio::set(std::string_view name, std::string_view value) {
-    double before = 0.0;
-    double now = 0.0;
-    const Parameter* parameter = nullptr;
+    if (!isComparisonSetting(name)) return setIn(false, name, name, value);
     try {
-        const ParameterValue read = readSetting(*state_.scene, name, value);
-        parameter = read.parameter;
-        before = valueOf(state_, *parameter);
-        // A parameter that restarts the scene is set once, by begin below, among the settings.
-        if (!parameter->restarts) setParameter(state_, name, value);
-        now = parameter->restarts ? read.value : valueOf(state_, *parameter);
+        checkScriptSetting(*state_.scene, name, value);
     } catch (const ParameterError& e) {
         notice_ = {printable(std::string(name) + "=" + std::string(value)) + ": " + e.what()};
         return false;
     }
+    if (name != compareName) {
+        // A second cloth's parameter: nothing to set while there is none.
+        return !second_ || setIn(true, name, name.substr(comparePrefix.size()), value);
+    }
+    const bool on = value == "1";
+    if (on == comparing_) return true;
+    comparing_ = on;
+    if (on) {
+        // The second cloth starts with the first's settings, and the scene over with both.
+        secondSettings_ = settings_;
+        begin(*state_.scene);
+        return true;
+    }
+    second_.reset();
+    secondSettings_.clear();
+    secondEnergy_ = EnergyHistory();
+    secondStability_.reset();
+    appendSetting(recorded_, Setting{std::string(compareName), "0"});
+    return true;
+}
+
+bool Studio::setIn(bool second, std::string_view recorded, std::string_view name, std::string_view value) {
+    SceneState& state = second ? *second_ : state_;
+    std::vector<Setting>& settings = second ? secondSettings_ : settings_;
+    double before = 0.0;
+    double now = 0.0;
+    const Parameter* parameter = nullptr;
+    try {
+        const ParameterValue read = readSetting(*state.scene, name, value);
+        parameter = read.parameter;
+        before = valueOf(state, *parameter);
+        // A parameter that restarts the scene is set once, by begin below, among the settings.
+        if (!parameter->restarts) setParameter(state, name, value);
+        now = parameter->restarts ? read.value : valueOf(state, *parameter);
+    } catch (const ParameterError& e) {
+        notice_ = {printable(std::string(recorded) + "=" + std::string(value)) + ": " + e.what()};
+        return false;
+    }
     if (now == before) return true;
-    Setting setting{std::string(name), formatValue(*parameter, now)};
+    const std::string text = formatValue(*parameter, now);
     // In effect unless it is the scene's own value, in the table's order.
-    std::erase_if(settings_, [&](const Setting& s) { return s.name == name; });
-    if (now != sceneValueOf(state_, *parameter)) {
-        const auto rank = [](const Setting& s) { return findParameter(s.name) - parameters().data(); };
-        const auto at = std::find_if(settings_.begin(), settings_.end(),
-                                     [&](const Setting& s) { return rank(s) > rank(setting); });
-        settings_.insert(at, setting);
+    std::erase_if(settings, [&](const Setting& s) { return s.name == name; });
+    if (now != sceneValueOf(state, *parameter)) {
+        const auto rank = [](std::string_view n) { return findParameter(n) - parameters().data(); };
+        const auto at = std::find_if(settings.begin(), settings.end(),
+                                     [&](const Setting& s) { return rank(s.name) > rank(name); });
+        settings.insert(at, Setting{std::string(name), text});
     }
     if (parameter->restarts) {
         // The scene starts over as "r" starts it, the recording with the settings now in effect.
         begin(*state_.scene);
         return true;
     }
-    appendSetting(recorded_, setting);
+    appendSetting(recorded_, Setting{std::string(recorded), text});
     remeasure();
     reanalyse(StabilityStart::warm);
     return true;
 }
 
-void Studio::restore(const Parameter& parameter) {
-    set(parameter.name, formatValue(parameter, sceneValueOf(state_, parameter)));
+void Studio::recordSecondSettings() {
+    const auto find = [](const std::vector<Setting>& settings, std::string_view name) -> const Setting* {
+        const auto at =
+            std::find_if(settings.begin(), settings.end(), [&](const Setting& s) { return s.name == name; });
+        return at == settings.end() ? nullptr : &*at;
+    };
+    for (const Parameter& parameter : parameters()) {
+        const Setting* first = find(settings_, parameter.name);
+        const Setting* second = find(secondSettings_, parameter.name);
+        if (first == second || (first != nullptr && second != nullptr && first->value == second->value))
+            continue;
+        // A value of the scene's own where the first has a setting: the scene's at the second's grid.
+        std::string value =
+            second != nullptr ? second->value : formatValue(parameter, sceneValueOf(*second_, parameter));
+        recorded_.emplace_back(
+            Setting{std::string(comparePrefix) + std::string(parameter.name), std::move(value)});
+    }
+}
+
+void Studio::restore(const Parameter& parameter, bool second) {
+    if (!second) {
+        set(parameter.name, formatValue(parameter, sceneValueOf(state_, parameter)));
+    } else if (second_) {
+        set(std::string(comparePrefix) + std::string(parameter.name),
+            formatValue(parameter, sceneValueOf(*second_, parameter)));
+    }
 }
 
 void Studio::frame() {
@@ -166,6 +241,8 @@ void Studio::deferAnalysis(bool deferred) {
 bool Studio::press(unsigned char key) {
     const KeyResult result = applyKey(state_, key);
     if (!result.redraw) return false;
+    // The same key to the second cloth, which binds the same keys; its step is its own.
+    const KeyResult secondResult = second_ ? applyKey(*second_, key) : KeyResult{};
     appendPress(recorded_, key);
     if (result.step > 0.0f) {
         holdParticle();
@@ -173,6 +250,11 @@ bool Studio::press(unsigned char key) {
         time_ += result.step;
         stats_ = measure(state_);
         energy_.record(stats_);
+        if (second_) {
+            secondTime_ += secondResult.step;
+            secondStats_ = measure(*second_);
+            secondEnergy_.record(secondStats_);
+        }
         if (state_.stepping.method == Method::implicitEuler || state_.stepping.method == Method::xpbd) {
             lastSolve_ = state_.lastStep();
         } else {
@@ -182,8 +264,11 @@ bool Studio::press(unsigned char key) {
             halt_ = Halt{*why, time_, result.step};
             playing_ = false;
         }
-        const int springs =
-            state_.read([](const auto& cloth) { return springCountFor(cloth.rows, cloth.columns); });
+        const auto springsOf = [](const SceneState& state) {
+            return state.read([](const auto& cloth) { return springCountFor(cloth.rows, cloth.columns); });
+        };
+        // The analysis costs what the springs of both cloths cost.
+        const int springs = springsOf(state_) + (second_ ? springsOf(*second_) : 0);
         if (++stepsSinceAnalysis_ >= stabilityRefreshStepsFor(springs) || !playing_)
             reanalyse(StabilityStart::warm);
     }
@@ -211,6 +296,7 @@ void Studio::remeasure() {
     // The hand or a setting, not the step, changed the energy (and a mass factor the watch's
     // floor): growth is measured from here on.
     watch_ = BlowUpWatch(state_.cloth(), stats_);
+    if (second_) secondStats_ = measure(*second_);
 }
 
 void Studio::reanalyse(StabilityStart start) {
@@ -219,10 +305,15 @@ void Studio::reanalyse(StabilityStart start) {
         if (pendingAnalysis_ != StabilityStart::cold) pendingAnalysis_ = start;
         return;
     }
-    stabilityWorkspace_.iterations =
+    const int iterations =
         start == StabilityStart::cold ? StabilityWorkspace::defaultIterations : warmStabilityIterations;
+    stabilityWorkspace_.iterations = iterations;
     stability_ = stabilityWorkspace_.analyse(state_.cloth(), start);
     planesCurrent_ = false;
+    if (second_) {
+        secondStabilityWorkspace_.iterations = iterations;
+        secondStability_ = secondStabilityWorkspace_.analyse(second_->cloth(), start);
+    }
     stepsSinceAnalysis_ = 0;
 }
 
@@ -311,10 +402,18 @@ std::vector<std::string> statusLines(const Studio& studio) {
     lines.push_back("kinetic " + energy(stats.kinetic) + "   gravity " + energy(stats.gravity) +
                     "   elastic " + energy(stats.elastic));
     lines.push_back("largest strain " + formatted("%.1f", stats.maxStrain * 100.0) + " %");
-    if (!studio.settings().empty()) {
-        std::string line = "set";
-        for (const Setting& setting : studio.settings()) line += "   " + setting.name + "=" + setting.value;
-        lines.push_back(line);
+    const auto settingsLine = [](std::string line, const std::vector<Setting>& settings) {
+        for (const Setting& setting : settings) line += "   " + setting.name + "=" + setting.value;
+        return line;
+    };
+    if (!studio.settings().empty()) lines.push_back(settingsLine("set", studio.settings()));
+    if (studio.second() != nullptr) {
+        const ClothStats& second = studio.secondStats();
+        lines.push_back("second cloth, in outlines: t = " + formatted("%.2f", studio.secondTime()) +
+                        " s   largest strain " + formatted("%.1f", second.maxStrain * 100.0) + " %");
+        lines.push_back("  kinetic " + energy(second.kinetic) + "   gravity " + energy(second.gravity) +
+                        "   elastic " + energy(second.elastic));
+        if (!studio.secondSettings().empty()) lines.push_back(settingsLine("  set", studio.secondSettings()));
     }
     if (studio.state().stepping.method == Method::implicitEuler) {
         const std::optional<StepReport>& solve = studio.lastSolve();
@@ -335,6 +434,29 @@ std::vector<std::string> statusLines(const Studio& studio) {
     if (const auto& held = studio.held()) {
         lines.push_back("holding particle (" + std::to_string(held->i) + ", " + std::to_string(held->j) +
                         ")");
+    }
+    return lines;
+}
+
+std::vector<StabilityLine> stabilityLines(const Studio& studio) {
+    const auto contact = [](const SceneState& state) {
+        return state.read([](const auto& cloth) { return cloth.obstacles.any(); });
+    };
+    std::vector<StabilityLine> lines =
+        stabilityLines(studio.stability(), studio.state().stepping, contact(studio.state()));
+    const SceneState* second = studio.second();
+    if (second == nullptr) return lines;
+    if (!studio.secondStability()) {
+        lines.push_back({"second cloth: not analysed yet", false});
+        return lines;
+    }
+    const bool secondContact = contact(*second);
+    std::vector<StabilityLine> secondLines =
+        stabilityLines(*studio.secondStability(), second->stepping, secondContact);
+    for (std::size_t k = 0; k < secondLines.size(); ++k) {
+        // Its method's limit and its steps, and the note on contact, which is the last line.
+        if (k >= stepLineCount && !(secondContact && k + 1 == secondLines.size())) continue;
+        lines.push_back({(k == 0 ? "second cloth: " : "  ") + secondLines[k].text, secondLines[k].overLimit});
     }
     return lines;
 }

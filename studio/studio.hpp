@@ -10,6 +10,7 @@
 
 #include "analysis/stability.hpp"
 #include "io/script.hpp"
+#include "model/glibc_random.hpp"
 #include "model/scene.hpp"
 #include "model/worker_pool.hpp"
 #include "session/keys.hpp"
@@ -19,6 +20,7 @@
 #include "studio/blowup.hpp"
 #include "studio/energy_history.hpp"
 #include "studio/frame_pacing.hpp"
+#include "studio/stability_line.hpp"
 #include "studio/view.hpp"
 
 namespace clothsim {
@@ -27,6 +29,12 @@ namespace clothsim {
 // applyKey, and what the studio adds around them (scene switching, play and pause, reset, the
 // hand that holds a particle, the numbers on screen, the blow-up watch and the recording of every
 // press as a clothsim script). The window only draws it and feeds it keys, mouse and frames.
+//
+// While it compares ("compare=1"), a second cloth of the same scene steps beside the first by the
+// same presses, each by its own settings ("compare.NAME=VALUE"): its own steps, method, springs and
+// grid. It draws its random numbers from a generator of its own, started as an unseeded process
+// starts, so the first cloth is to the last bit what it is alone, and two cloths of one grid get
+// the same wind. The hand holds the first cloth only, and only the first's blow-up pauses the play.
 class Studio {
 public:
     // A scene's cloth blew up: the studio paused.
@@ -64,10 +72,11 @@ public:
     }
 
     // The scene fresh, exactly as its program starts it (the random sequence rewound too), paused,
-    // with its own values (a lab scene's settings among them): what the keys "1" to "9" do.
+    // with its own values (a lab scene's settings among them): what the keys "1" to "9" do. A
+    // comparison goes on, its second cloth at the new scene's own values too.
     void start(const Scene& scene);
-    // The scene fresh and paused, with the settings in effect applied again; the recording starts
-    // with them. What "r" does.
+    // The scene fresh and paused, with the settings in effect applied again, each cloth's; the
+    // recording starts with them. What "r" does.
     void reset();
     void setPlaying(bool playing);
     // One frame of continuous play: a press of "s".
@@ -96,11 +105,28 @@ public:
     // again. A new resolution (a parameter that restarts the scene) resets the scene as "r" does,
     // with the new value among the settings in effect. A setting the scene cannot take changes
     // nothing, becomes the notice and gives false.
+    //
+    // The comparison's settings too: "compare=1" starts the scene over with a second cloth whose
+    // settings are a copy of the first's; "compare=0" takes the second cloth away and leaves the
+    // first as it is; "compare.NAME=VALUE" sets a parameter of the second cloth alone, as NAME=VALUE
+    // sets the first's (its resolution starts both over). Each is recorded as it is written; the
+    // value in effect changes nothing, and neither does a second cloth's setting while there is none.
     bool set(std::string_view name, std::string_view value);
-    // Back to the scene's own value.
-    void restore(const Parameter& parameter);
+    // Back to the scene's own value, of the first cloth or of the second.
+    void restore(const Parameter& parameter, bool second = false);
     // The values in effect that are not the scene's own, in the table's order.
     const std::vector<Setting>& settings() const { return settings_; }
+
+    // The second cloth while the session compares, else null; its settings as settings() has the
+    // first's (names without "compare."), its numbers, its stability (analysed whenever the first's
+    // is; none before its first analysis, which a deferred analysis puts off) and its energies,
+    // recorded at each step of the first (empty while there is none).
+    const SceneState* second() const { return second_ ? &*second_ : nullptr; }
+    const std::vector<Setting>& secondSettings() const { return secondSettings_; }
+    const ClothStats& secondStats() const { return secondStats_; }
+    const std::optional<Stability>& secondStability() const { return secondStability_; }
+    const EnergyHistory& secondEnergyHistory() const { return secondEnergy_; }
+    double secondTime() const { return secondTime_; }  // the second cloth's simulated seconds
 
     // The camera (see orbitEye and zoomEye); the cloth does not change.
     void orbit(double right, double up) { orbitEye(state_, right, up); }
@@ -146,6 +172,11 @@ public:
 private:
     // The scene fresh and paused, with the settings in effect.
     void begin(const Scene& scene);
+    // NAME (without "compare.") set in one cloth, recorded as `recorded`.
+    bool setIn(bool second, std::string_view recorded, std::string_view name, std::string_view value);
+    // The second cloth's settings that differ from the first's, as a recording writes them after
+    // [compare=1], which copies the first's.
+    void recordSecondSettings();
     // The cloth measured again after something other than a step changed it.
     void remeasure();
     void reanalyse(StabilityStart start);
@@ -185,13 +216,31 @@ private:
     bool planesShown_ = false;
     bool lessonsShown_ = false;
     std::vector<std::string> notice_;
+    // The comparison: whether it is on, and the second cloth with what the first has beside it.
+    // Its generator lives apart, so that the cloth's pointer to it survives a move of the session.
+    bool comparing_ = false;
+    std::unique_ptr<GlibcRandom> secondRandom_ = std::make_unique<GlibcRandom>();
+    std::optional<SceneState> second_;
+    std::vector<Setting> secondSettings_;
+    ClothStats secondStats_;
+    EnergyHistory secondEnergy_;
+    StabilityWorkspace secondStabilityWorkspace_;
+    std::optional<Stability> secondStability_;
+    double secondTime_ = 0.0;
 };
 
 // What the studio says about a halt, one line after the other.
 std::vector<std::string> describe(const Studio::Halt& halt);
 
 // What the studio shows of the scene and its numbers, one line after the other; the frames per
-// second only while playing, implicit Euler's conjugate-gradient iterations while it is the method.
+// second only while playing, implicit Euler's conjugate-gradient iterations while it is the method,
+// the second cloth's time, energies and settings while the session compares.
 std::vector<std::string> statusLines(const Studio& studio);
+
+// The stability lines of the first cloth (stabilityLines, with the contact note while it has
+// obstacles on), then while the session compares the second's under them: its method's limit,
+// after "second cloth: ", and its steps as multiples of it (and the note on contact), indented; or
+// that it is not analysed yet.
+std::vector<StabilityLine> stabilityLines(const Studio& studio);
 
 }  // namespace clothsim

@@ -87,5 +87,30 @@ TEST(EnergyPlot, BreaksTheCurvesWhereTheClothIsNotFinite) {
     EXPECT_FALSE(std::isnan(plot.heights[2 * energyCurves.size() + 1]));
 }
 
+// A second cloth's total goes on the same axis as the first's curves: it can widen the axis, and
+// it breaks where that cloth is not finite.
+TEST(EnergyPlot, PlacesTheSecondClothsTotalOnTheSameAxis) {
+    EnergyHistory history;
+    history.start(energies(0.0, 0.0, 0.0));
+    history.record(energies(2.0, -4.0, 1.0));
+    EnergyHistory second;
+    second.start(energies(1.0, 1.0, 1.0));
+    second.record(energies(1.0, 9.0, 1.0));  // total +8, over the first's highest, 2
+    second.record(energies(std::numeric_limits<double>::quiet_NaN(), 1.0, 1.0));
+    EnergyPlot plot;
+    plot.layOut(history, 129.0);
+    EXPECT_TRUE(plot.secondHeights.empty());
+    EXPECT_EQ(plot.top, "+2");
+    plot.layOut(history, 129.0, &second);
+    ASSERT_FALSE(plot.axis.symmetricLog);
+    EXPECT_EQ(plot.top, "+8");
+    EXPECT_EQ(plot.bottom, "-4");
+    ASSERT_EQ(plot.secondHeights.size(), 3U);
+    EXPECT_FLOAT_EQ(plot.secondHeights[0], 4.0f / 12.0f);
+    EXPECT_FLOAT_EQ(plot.secondHeights[1], 1.0f);
+    EXPECT_TRUE(std::isnan(plot.secondHeights[2]));
+    EXPECT_FLOAT_EQ(plot.heights[1 * energyCurves.size() + 1], 0.0f);  // the first's gravity, -4
+}
+
 }  // namespace
 }  // namespace clothsim

@@ -96,5 +96,27 @@ TEST(FramePicture, LaysOutTheObstaclesOfTheLabWhenTheyChange) {
     EXPECT_TRUE(picture.obstacles().empty());
 }
 
+// While the session compares, the picture holds the second cloth's grid lines in its colour, from
+// its newest positions; without a second cloth, none.
+TEST(FramePicture, DrawsTheSecondClothAsTheLinesOfItsGrid) {
+    Studio studio(*findScene("flag"));
+    FramePicture picture;
+    picture.update(studio);
+    EXPECT_TRUE(picture.secondLines().empty());
+    ASSERT_TRUE(studio.set("compare", "1"));
+    ASSERT_TRUE(studio.set("compare.resolution", "5"));
+    type(studio, "sss");
+    picture.update(studio);
+    GridPositions positions;
+    gatherPositions(studio.second()->cloth(), positions);
+    std::vector<float> lines;
+    gridLines(positions, secondClothColour, lines);
+    EXPECT_EQ(picture.secondLines(), lines);
+    EXPECT_EQ(lines.size(), 2U * 5U * 4U * 2U * floatsPerVertex);
+    ASSERT_TRUE(studio.set("compare", "0"));
+    picture.update(studio);
+    EXPECT_TRUE(picture.secondLines().empty());
+}
+
 }  // namespace
 }  // namespace clothsim

@@ -187,5 +187,49 @@ TEST(GridMeshFrame, AllocatesNothingOnceGrown) {
     EXPECT_EQ(test::allocationCount(), before);
 }
 
+// The lines of a second cloth: every link along a row, then along a column, once each, in the
+// one colour; a link with a broken end is left out, and only that link.
+TEST(GridLines, JoinEveryNeighbourAlongTheRowsThenTheColumns) {
+    Grid grid(3, 4);
+    GridPositions positions;
+    gatherPositions(grid.cloth, positions);
+    const CellColour colour{0.25f, 0.5f, 0.75f};
+    std::vector<float> lines;
+    gridLines(positions, colour, lines);
+    // 3 rows of 3 links and 4 columns of 2: 17 lines.
+    ASSERT_EQ(lines.size(), 17U * 2U * floatsPerVertex);
+    const auto end = [&](std::size_t line, std::size_t k) {
+        const float* v = lines.data() + (2 * line + k) * floatsPerVertex;
+        EXPECT_EQ(v[3], colour.red);
+        EXPECT_EQ(v[4], colour.green);
+        EXPECT_EQ(v[5], colour.blue);
+        return std::vector<float>{v[0], v[1], v[2]};
+    };
+    const auto particle = [&](int i, int j) {
+        const Vector3& p = test::at(grid.cloth, i, j).position;
+        return std::vector<float>{p.x, p.y, p.z};
+    };
+    std::size_t line = 0;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j + 1 < 4; ++j, ++line) {
+            EXPECT_EQ(end(line, 0), particle(i, j)) << "row " << i << " link " << j;
+            EXPECT_EQ(end(line, 1), particle(i, j + 1)) << "row " << i << " link " << j;
+        }
+    }
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i + 1 < 3; ++i, ++line) {
+            EXPECT_EQ(end(line, 0), particle(i, j)) << "column " << j << " link " << i;
+            EXPECT_EQ(end(line, 1), particle(i + 1, j)) << "column " << j << " link " << i;
+        }
+    }
+    // A broken corner takes its two links along; a broken middle particle its four.
+    test::at(grid.cloth, 0, 0).position.x = nan;
+    test::at(grid.cloth, 1, 2).position.z = infinity;
+    gatherPositions(grid.cloth, positions);
+    gridLines(positions, colour, lines);
+    EXPECT_EQ(lines.size(), (17U - 2U - 4U) * 2U * floatsPerVertex);
+    for (const float value : lines) EXPECT_TRUE(std::isfinite(value));
+}
+
 }  // namespace
 }  // namespace clothsim

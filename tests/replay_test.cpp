@@ -82,6 +82,42 @@ TEST(Replay, AnalysesTheStabilityOnceAtItsEnd) {
     const Stability cold = workspace.analyse(restarted.state().cloth(), StabilityStart::cold);
     EXPECT_EQ(restarted.stability().omegaMax, cold.omegaMax);
     EXPECT_EQ(restarted.stability().criticalStep, cold.criticalStep);
+
+    // A second cloth that comes on the way is not analysed until the end either, and says so.
+    Studio compared(*findScene("tablecloth"));
+    Replay both(compared, parseScript("[compare=1][compare.resolution=12]2s"));
+    both.advance(2);
+    EXPECT_FALSE(compared.secondStability());
+    EXPECT_EQ(stabilityLines(compared).back().text, "second cloth: not analysed yet");
+    both.finish();
+    ASSERT_TRUE(compared.secondStability());
+    const Stability second = workspace.analyse(compared.second()->cloth(), StabilityStart::cold);
+    EXPECT_EQ(compared.secondStability()->criticalStep, second.criticalStep);
+}
+
+// A recording made while comparing two cloths, replayed into a fresh session, gives both cloths
+// again, bit for bit, and the same recording: the second's settings after [compare=1] make the
+// second cloth what it was, whatever the first's are.
+TEST(Replay, OfAComparisonGivesBothClothsAgain) {
+    Studio typed(*findScene("flag"));
+    ASSERT_TRUE(typed.set("keyStep", "0.005"));
+    ASSERT_TRUE(typed.set("compare", "1"));
+    ASSERT_TRUE(typed.set("compare.method", "rk4"));
+    ASSERT_TRUE(typed.set("compare.resolution", "21"));
+    type(typed, "sssh");
+    ASSERT_TRUE(typed.set("compare.keyStep", "0.01"));
+    type(typed, "ssrssssU");
+    ASSERT_EQ(
+        typed.script(),
+        "[keyStep=0.005][compare=1][compare.resolution=21][compare.keyStep=0.01][compare.method=rk4]4sU");
+    Studio studio(*findScene("flag"));
+    Replay replay(studio, parseScript(typed.script()));
+    replay.finish();
+    EXPECT_EQ(replay.fault(), "");
+    ASSERT_NE(studio.second(), nullptr);
+    EXPECT_TRUE(sameBytes(snapshot(studio.state().cloth()), snapshot(typed.state().cloth())));
+    EXPECT_TRUE(sameBytes(snapshot(studio.second()->cloth()), snapshot(typed.second()->cloth())));
+    EXPECT_EQ(studio.script(), typed.script());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -704,6 +705,223 @@ TEST(StudioRecording, ReportsAFolderItCannotWriteAndLeavesNothing) {
     EXPECT_EQ(studio.notice()[0], "cannot save: cannot write '" + dir / "missing/tablecloth-001.keys" +
                                       "': No such file or directory");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
+// -- the comparison: a second cloth beside the first ---------------------------------------------
+
+struct CompareCase {
+    const char* name;
+    const char* scene;
+    std::vector<Setting> first;   // made before the comparison starts, which copies them
+    std::vector<Setting> second;  // the second cloth's own, made after ("compare." left out)
+    bool alike;                   // the two cloths' settings end up the same
+};
+
+void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
+
+class StudioCompare : public ::testing::TestWithParam<CompareCase> {};
+
+// Whatever the second cloth is set to, the first is to the last bit what it is alone, through
+// steps, corner moves, a reset and play on windy scenes; with the same settings the second draws
+// the same wind and equals the first bit for bit.
+TEST_P(StudioCompare, LeavesTheFirstClothAsItIsAlone) {
+    const CompareCase& c = GetParam();
+    const std::string keys = "sshUrssNn s";
+    Studio alone(*findScene(c.scene));
+    Studio both(*findScene(c.scene));
+    for (Studio* studio : {&alone, &both}) {
+        // The analyses draw no random numbers (see LeavesTheRandomWindAsTheProgramDrawsIt): left
+        // out, they leave the run quick.
+        studio->deferAnalysis(true);
+        for (const Setting& setting : c.first) ASSERT_TRUE(studio->set(setting.name, setting.value));
+    }
+    ASSERT_TRUE(both.set("compare", "1"));
+    for (const Setting& setting : c.second) ASSERT_TRUE(both.set("compare." + setting.name, setting.value));
+    for (Studio* studio : {&alone, &both}) {
+        type(*studio, keys);
+        for (int n = 0; n < 3; ++n) studio->frame();
+    }
+    ASSERT_NE(both.second(), nullptr);
+    EXPECT_EQ(both.steps(), alone.steps());
+    EXPECT_TRUE(sameBytes(snapshot(both.state().cloth()), snapshot(alone.state().cloth())));
+    EXPECT_EQ(sameBytes(snapshot(both.second()->cloth()), snapshot(both.state().cloth())), c.alike);
+    for (const Setting& setting : c.second) {
+        const Parameter& parameter = *findParameter(setting.name);
+        EXPECT_EQ(formatValue(parameter, valueOf(*both.second(), parameter)), setting.value) << setting.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, StudioCompare,
+    ::testing::Values(
+        CompareCase{"FlagAlike", "flag", {}, {}, true},
+        CompareCase{"HiresAlike", "tablecloth_air_hires", {}, {}, true},
+        CompareCase{
+            "FlagCopiesTheFirstsSettings", "flag", {{"keyStep", "0.005"}, {"substeps", "2"}}, {}, true},
+        CompareCase{"FlagOtherMethodAndStep", "flag", {}, {{"method", "rk4"}, {"keyStep", "0.02"}}, false},
+        CompareCase{
+            "HiresCoarser", "tablecloth_air_hires", {{"gravity", "5"}}, {{"resolution", "21"}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// "compare=1" starts the scene over with a second cloth that has the first's settings, then its
+// own; "r" keeps both, another scene keeps the comparison at its own values; "compare=0" takes the
+// second cloth away and leaves the first as it is. The recording holds each as it was made.
+TEST(StudioCompareSettings, StartOverCopyKeepAndEnd) {
+    Studio studio(*findScene("tablecloth"));
+    ASSERT_TRUE(studio.set("keyStep", "0.005"));
+    type(studio, "ssh");
+    studio.grab({3, 3});
+    ASSERT_TRUE(studio.set("compare", "1"));
+    ASSERT_NE(studio.second(), nullptr);
+    EXPECT_EQ(studio.steps(), 0);
+    EXPECT_FALSE(studio.held());
+    EXPECT_EQ(studio.secondSettings(), studio.settings());
+    EXPECT_EQ(studio.second()->stepping.keyStep, 0.005f);
+    EXPECT_EQ(studio.script(), "[keyStep=0.005][compare=1]");
+
+    ASSERT_TRUE(studio.set("compare.method", "rk4"));
+    ASSERT_TRUE(studio.set("compare.keyStep", "0.01"));  // the scene's own
+    EXPECT_EQ(studio.second()->stepping.method, Method::rk4);
+    EXPECT_EQ(studio.state().stepping.method, Method::symplecticEuler);
+    EXPECT_EQ(studio.state().stepping.keyStep, 0.005f);
+    EXPECT_EQ(studio.secondSettings(), (std::vector<Setting>{{"method", "rk4"}}));
+    type(studio, "sss");
+    EXPECT_NEAR(studio.secondTime(), 0.03, 1e-9);
+    EXPECT_NEAR(studio.time(), 0.015, 1e-9);
+    EXPECT_EQ(studio.script(), "[keyStep=0.005][compare=1][compare.method=rk4][compare.keyStep=0.01]3s");
+    // Again what is in effect: nothing happens.
+    ASSERT_TRUE(studio.set("compare", "1"));
+    ASSERT_TRUE(studio.set("compare.method", "rk4"));
+    EXPECT_EQ(studio.steps(), 3);
+
+    // "r" starts both over with their settings; the recording says how the second differs from the
+    // first, whose settings [compare=1] copies.
+    type(studio, "r");
+    EXPECT_EQ(studio.script(), "[keyStep=0.005][compare=1][compare.keyStep=0.01][compare.method=rk4]");
+    EXPECT_EQ(studio.second()->stepping.keyStep, 0.01f);
+    EXPECT_EQ(studio.second()->stepping.method, Method::rk4);
+
+    EXPECT_FALSE(studio.set("compare", "2"));
+    EXPECT_EQ(studio.notice(),
+              std::vector<std::string>{"compare=2: compare takes 1 (a second cloth beside) or 0 (none)"});
+    EXPECT_FALSE(studio.set("compare.windStrength", "2"));
+    EXPECT_EQ(studio.notice(),
+              std::vector<std::string>{"compare.windStrength=2: tablecloth has no windStrength "
+                                       "(only flag, flag_hires have)"});
+    studio.restore(*findParameter("method"), true);
+    EXPECT_EQ(studio.second()->stepping.method, Method::symplecticEuler);
+    // It follows the second's setting of the same name with no press between: it takes its place.
+    EXPECT_EQ(studio.script(),
+              "[keyStep=0.005][compare=1][compare.keyStep=0.01][compare.method=symplectic-euler]");
+
+    // Another scene: the comparison goes on, both cloths at the scene's own values.
+    type(studio, "6");
+    ASSERT_NE(studio.second(), nullptr);
+    EXPECT_EQ(studio.second()->scene, findScene("flag"));
+    EXPECT_TRUE(studio.settings().empty());
+    EXPECT_TRUE(studio.secondSettings().empty());
+    EXPECT_EQ(studio.script(), "[compare=1]");
+
+    type(studio, "ss");
+    const auto first = snapshot(studio.state().cloth());
+    ASSERT_TRUE(studio.set("compare", "0"));
+    EXPECT_EQ(studio.second(), nullptr);
+    EXPECT_EQ(studio.secondEnergyHistory().size(), 0U);
+    EXPECT_EQ(studio.steps(), 2);
+    EXPECT_TRUE(sameBytes(snapshot(studio.state().cloth()), first));
+    EXPECT_EQ(studio.script(), "[compare=1]2s[compare=0]");
+    // A second cloth's setting with none on show: taken, and nothing to change or record.
+    ASSERT_TRUE(studio.set("compare.method", "rk4"));
+    EXPECT_FALSE(studio.set("compare.method", "leapfrog"));
+    EXPECT_EQ(studio.second(), nullptr);
+    EXPECT_EQ(studio.script(), "[compare=1]2s[compare=0]");
+    type(studio, "r");
+    EXPECT_EQ(studio.second(), nullptr);
+    EXPECT_EQ(studio.script(), "");
+}
+
+// The hand holds a particle of the first cloth; the second goes on as if there were none.
+TEST(StudioCompareSettings, LeaveTheSecondClothOutOfTheHand) {
+    Studio held(*findScene("flag"));
+    Studio free(*findScene("flag"));
+    for (Studio* studio : {&held, &free}) ASSERT_TRUE(studio->set("compare", "1"));
+    held.grab({5, 5});
+    held.moveHand(Vector3(1.0f, 2.0f, 3.0f));
+    type(held, "sss");
+    held.release();
+    type(free, "sss");
+    EXPECT_TRUE(sameBytes(snapshot(held.second()->cloth()), snapshot(free.second()->cloth())));
+    EXPECT_FALSE(sameBytes(snapshot(held.state().cloth()), snapshot(free.state().cloth())));
+}
+
+// The second cloth's numbers: its energies at every step of the first, its stability analysed
+// with the first's and shown under it, its status; its own resolution starts both over.
+TEST(StudioCompareSettings, GiveTheSecondClothItsNumbers) {
+    Studio studio(*findScene("tablecloth"));
+    ASSERT_TRUE(studio.set("compare", "1"));
+    ASSERT_TRUE(studio.set("compare.keyStep", "0.02"));
+    const std::vector<StabilityLine> first = stabilityLines(studio.stability(), studio.state().stepping);
+    const std::vector<StabilityLine> lines = stabilityLines(studio);
+    ASSERT_EQ(lines.size(), first.size() + stepLineCount);
+    for (std::size_t k = 0; k < first.size(); ++k) EXPECT_EQ(lines[k].text, first[k].text);
+    EXPECT_EQ(lines[first.size()].text, "second cloth: " + first[0].text);
+    EXPECT_EQ(lines[first.size() + 1].text, "  key step 0.02 s = 1.55 × the limit");
+    EXPECT_TRUE(lines[first.size() + 1].overLimit);
+    EXPECT_FALSE(lines[1].overLimit);
+
+    const ClothStats start = studio.secondStats();
+    type(studio, "ssss");
+    ASSERT_EQ(studio.secondEnergyHistory().size(), studio.energyHistory().size());
+    EXPECT_EQ(studio.secondEnergyHistory().size(), 5U);
+    const EnergySample& last = studio.secondEnergyHistory()[4];
+    EXPECT_EQ(last.kinetic, studio.secondStats().kinetic - start.kinetic);
+    EXPECT_NE(last.kinetic, studio.energyHistory()[4].kinetic);
+    StabilityWorkspace workspace;
+    const Stability fresh = workspace.analyse(studio.second()->cloth(), StabilityStart::cold);
+    ASSERT_TRUE(studio.secondStability());
+    EXPECT_NEAR(studio.secondStability()->omegaMax, fresh.omegaMax, 1e-3 * fresh.omegaMax);
+    EXPECT_NE(studio.secondStability()->omegaMax, studio.stability().omegaMax);
+    const std::vector<std::string> status = statusLines(studio);
+    EXPECT_NE(std::find(status.begin(), status.end(), "  set   keyStep=0.02"), status.end());
+    EXPECT_EQ(std::count_if(status.begin(), status.end(),
+                            [](const std::string& line) {
+                                return line.starts_with("second cloth, in outlines: t = 0.08 s");
+                            }),
+              1);
+
+    ASSERT_TRUE(studio.set("compare.resolution", "21"));
+    EXPECT_EQ(studio.steps(), 0);
+    EXPECT_EQ(studio.second()->cloth().rows, 21);
+    EXPECT_EQ(studio.state().cloth().rows, 11);
+    EXPECT_EQ(studio.secondEnergyHistory().size(), 1U);
+    EXPECT_EQ(studio.script(), "[compare=1][compare.resolution=21][compare.keyStep=0.02]");
+}
+
+// A recording made while comparing holds the comparison's settings, which clothsim checks and
+// leaves out: it replays the first cloth to the state saved with the recording, byte for byte.
+TEST(StudioRecording, OfAComparisonReplaysTheFirstClothInClothsim) {
+    const TempDir dir;
+    Studio studio(*findScene("flag"), dir.path());
+    ASSERT_TRUE(studio.set("substeps", "2"));
+    type(studio, "sh");
+    ASSERT_TRUE(studio.set("compare", "1"));
+    ASSERT_TRUE(studio.set("compare.method", "verlet"));
+    type(studio, "sssssu ");
+    for (int n = 0; n < 10; ++n) studio.frame();
+    type(studio, " ");
+    ASSERT_TRUE(studio.set("compare.substeps", "1"));
+    ASSERT_TRUE(studio.set("keyStep", "0.005"));
+    type(studio, "rss");
+    ASSERT_TRUE(studio.set("compare", "0"));
+    type(studio, "Nk");
+    const std::string script = readFile(dir / "flag-001.keys");
+    EXPECT_EQ(script,
+              "[keyStep=0.005][substeps=2][compare=1][compare.keyStep=0.01][compare.substeps=1]"
+              "[compare.method=verlet]2s[compare=0]N\n");
+    const test::Outcome replay = test::runProgram(
+        CLOTHSIM_PATH, {"flag", "--keys", script.substr(0, script.size() - 1), "--state", "-"});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(replay.out, readFile(dir / "flag-001.csv"));
 }
 
 }  // namespace

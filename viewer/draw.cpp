@@ -17,6 +17,14 @@ void startFrame(float eyeX, float eyeY, float eyeZ, const Vector3& centre) {
     gluLookAt(eyeX, eyeY, eyeZ, centre.x, centre.y, centre.z, 0.0, 1.0, 0.0);
 }
 
+// Lines from interleaved vertices, with the vertex and colour arrays on.
+void drawLineVertices(std::span<const float> vertices) {
+    constexpr GLsizei stride = floatsPerVertex * sizeof(float);
+    glVertexPointer(3, GL_FLOAT, stride, vertices.data());
+    glColorPointer(3, GL_FLOAT, stride, vertices.data() + 3);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(vertices.size() / floatsPerVertex));
+}
+
 }  // namespace
 
 void drawCloth(const Cloth& cloth, float eyeX, float eyeY, float eyeZ, int lookAtDivisor) {
@@ -85,15 +93,23 @@ void drawGrid(const GridMesh& mesh, const ObstacleMesh& obstacles, float eyeX, f
                                 GL_UNSIGNED_INT, triangles.data());
         }
     } else {
-        const std::vector<float>& vertices = mesh.lineVertices();
-        constexpr GLsizei stride = floatsPerVertex * sizeof(float);
-        glVertexPointer(3, GL_FLOAT, stride, vertices.data());
-        glColorPointer(3, GL_FLOAT, stride, vertices.data() + 3);
-        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(vertices.size() / floatsPerVertex));
+        drawLineVertices(mesh.lineVertices());
     }
     glShadeModel(GL_SMOOTH);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void drawLinesOver(std::span<const float> vertices) {
+    if (vertices.empty()) return;
+    glPushAttrib(GL_ENABLE_BIT);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    drawLineVertices(vertices);
+    glPopClientAttrib();
+    glPopAttrib();
 }
 
 namespace {

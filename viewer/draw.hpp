@@ -31,6 +31,12 @@ void drawGrid(const GridMesh& mesh, const ObstacleMesh& obstacles, float eyeX, f
 // client arrays off.
 void drawObstacles(const ObstacleMesh& obstacles);
 
+// Draws lines over what the frame holds, in the view drawGrid looked from, whatever lies in front
+// of them: a second cloth's lines (gridLines) over the first cloth. Their vertices as
+// GridMesh::lineVertices holds them (x, y, z, red, green, blue, in pairs). Leaves the depth test
+// and the client arrays as it found them.
+void drawLinesOver(std::span<const float> vertices);
+
 // The cloth's positions gathered into `mesh`, the mesh brought up to date with the colours of the
 // cells (one per cell, row by row), the cloth's obstacles laid out in `obstacles`, and both drawn
 // (drawGrid): drawCloth's picture, from vertex arrays, with the ground and the sphere under it.

@@ -129,20 +129,24 @@ const GridMesh& WebSession::picture(int width, int height) {
     return picture_.mesh();
 }
 
-WebSession::LabValue WebSession::labValue(int index) const {
+namespace {
+
+WebSession::LabValue labValueOf(const SceneState& state, int index) {
     const Parameter& parameter = parameterAt(index);
-    const SceneState& state = studio_.state();
     const double value = valueOf(state, parameter);
     return {hasParameter(state, parameter), formatValue(parameter, value),
             formatValue(parameter, sceneValueOf(state, parameter)), sliderPosition(parameter, value),
             sliderText(parameter, value)};
 }
 
+}  // namespace
+
+WebSession::LabValue WebSession::labValue(int index) const { return labValueOf(studio_.state(), index); }
+
 void WebSession::restore(int index) { studio_.restore(parameterAt(index)); }
 
-std::vector<StabilityLine> WebSession::stabilityLines() const {
-    const bool contact = studio_.state().read([](const auto& cloth) { return cloth.obstacles.any(); });
-    return clothsim::stabilityLines(studio_.stability(), studio_.state().stepping, contact);
+WebSession::LabValue WebSession::secondLabValue(int index) const {
+    return labValueOf(studio_.second() != nullptr ? *studio_.second() : studio_.state(), index);
 }
 
 bool WebSession::planesShown() const { return studio_.planesShown(); }
@@ -155,8 +159,15 @@ WebSession::PlanesView WebSession::planes(double width, double height) const {
             planes.contact ? std::string(contactLeftOut) : ""};
 }
 
+void WebSession::restoreSecond(int index) { studio_.restore(parameterAt(index), true); }
+
+bool WebSession::comparing() const { return studio_.second() != nullptr; }
+
+std::vector<StabilityLine> WebSession::stabilityLines() const { return clothsim::stabilityLines(studio_); }
+
 const EnergyPlot& WebSession::energyPlot(double height) {
-    plot_.layOut(studio_.energyHistory(), height);
+    plot_.layOut(studio_.energyHistory(), height,
+                 studio_.second() != nullptr ? &studio_.secondEnergyHistory() : nullptr);
     return plot_;
 }
 
@@ -406,6 +417,7 @@ val pictureOf(WebSession& session, int width, int height) {
     picture.set("triangles", viewOf(mesh.triangles()));
     picture.set("trianglesGeneration", static_cast<double>(mesh.trianglesGeneration()));
     picture.set("lines", viewOf(mesh.lineVertices()));
+    picture.set("secondLines", viewOf(session.secondLines()));
     picture.set("clip", viewOf(session.clipMatrix().data(), session.clipMatrix().size()));
     const ObstacleMesh& obstacles = session.obstacles();
     val under = val::object();
@@ -423,6 +435,7 @@ val energyPlotOf(WebSession& session, double height) {
     val graph = val::object();
     graph.set("samples", static_cast<int>(plot.samples));
     graph.set("heights", viewOf(plot.heights));
+    graph.set("second", viewOf(plot.secondHeights));
     graph.set("zero", plot.zero);
     graph.set("decades", viewOf(plot.decades));
     graph.set("top", plot.top);
@@ -541,6 +554,12 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
     function("helpLines",
              optional_override([](const std::string& escape) { return listOf(helpLines(escape)); }));
     function("energyCurves", &curveList);
+    function("secondCurve", optional_override([]() {
+                 val entry = val::object();
+                 entry.set("name", std::string(secondCurve.name));
+                 entry.set("colour", secondCurve.colour);
+                 return entry;
+             }));
     function("plotPalette", &plotPalette);
     function("planePalette", &planeColours);
     constant("energySteps", static_cast<int>(EnergyHistory::capacity));
@@ -576,6 +595,9 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
         .function("picture", &pictureOf)
         .function("labValue", &WebSession::labValue)
         .function("restore", &WebSession::restore)
+        .function("secondLabValue", &WebSession::secondLabValue)
+        .function("restoreSecond", &WebSession::restoreSecond)
+        .function("comparing", &WebSession::comparing)
         .function("stabilityLines",
                   optional_override([](const WebSession& s) { return listOf(s.stabilityLines()); }))
         .function("planesShown", &WebSession::planesShown)

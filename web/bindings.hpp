@@ -69,9 +69,11 @@ public:
 
     // The picture of the frame in a view of width x height: the mesh (see GridMesh), the ground
     // and the sphere drawn before it (see ObstacleMesh, laid out again only when they or the
-    // cloth's extent change) and the clip matrix, 16 floats column after column.
+    // cloth's extent change), the clip matrix, 16 floats column after column, and the second
+    // cloth's lines, to be drawn over the mesh (empty while the session does not compare).
     const GridMesh& picture(int width, int height);
     const ObstacleMesh& obstacles() const { return picture_.obstacles(); }
+    const std::vector<float>& secondLines() const { return picture_.secondLines(); }
     const std::array<float, 16>& clipMatrix() const { return clip_; }
 
     // A parameter of the lab (session/parameters.hpp, by its index in the table; any other index
@@ -86,8 +88,14 @@ public:
     LabValue labValue(int index) const;
     // Back to the scene's own value, recorded as the studio's button records it.
     void restore(int index);
+    // The same of the second cloth, whose rows set compare.NAME: while there is none, its rows show
+    // the first cloth's values and restoring changes nothing.
+    LabValue secondLabValue(int index) const;
+    void restoreSecond(int index);
+    // Whether the session compares a second cloth with the first (compare=1).
+    bool comparing() const;
 
-    // The stability lines for the steps in effect.
+    // The stability lines for the steps in effect, the second cloth's under the first's.
     std::vector<StabilityLine> stabilityLines() const;
     // Whether the planes of stability are shown ("P"), and the planes (Studio::planes) laid out
     // side by side in a canvas of width x height pixels, with room for labels in the page's
@@ -100,7 +108,8 @@ public:
         std::string note;
     };
     PlanesView planes(double width, double height) const;
-    // The energy graph laid out `height` pixels high (see EnergyPlot).
+    // The energy graph laid out `height` pixels high (see EnergyPlot), with the second cloth's
+    // curve while there is one.
     const EnergyPlot& energyPlot(double height);
 
     // The lessons' panel, which "l" shows and hides: what it shows (see LessonView) and the

@@ -7,9 +7,10 @@
 // their corners: the positions and a colour per particle go to the graphics card every frame, the
 // triangles' indices only when the session made them again. The triangles are drawn flat, each in
 // the colour of its last vertex, which is the particle that carries its cell's colour. Outlines
-// are the cells' edges, each as a line of its own, one pixel wide. A picture of many primitives is
-// drawn over several frames where the card is slow, so that it never holds the page up for long
-// (see CardPace).
+// are the cells' edges, each as a line of its own, one pixel wide. While the session compares two
+// cloths, the second's lines come last, over the first cloth whatever lies in front (its colour is
+// in the lines). A picture of many primitives is drawn over several frames where the card is slow,
+// so that it never holds the page up for long (see CardPace).
 
 // The cloth's cells take one colour each (flat); the obstacles' colours are blended across their
 // triangles (smooth).
@@ -121,9 +122,7 @@ export class ClothGl {
     this.obstacleColours = this.attributeBuffer(colourAttribute, 0, 0);
     this.obstacleTriangles = gl.createBuffer();
     gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, this.obstacleTriangles);
-    this.obstacleLines = gl.createVertexArray();
-    gl.bindVertexArray(this.obstacleLines);
-    this.obstacleLineVertices = this.lineBuffer();
+    [this.obstacleLines, this.obstacleLineVertices] = this.lineArray();
     this.obstacles = { generation: 0, indices: 0, lineVertices: 0 };
 
     // Filled: positions and colours in buffers of their own, a particle after the other, and the
@@ -140,21 +139,23 @@ export class ClothGl {
     this.pace = new CardPace(gl);
     this.framebuffer = null;  // where a picture drawn over several frames is drawn
 
-    // Outlines: each vertex with its colour.
-    this.outlines = gl.createVertexArray();
-    gl.bindVertexArray(this.outlines);
-    this.lines = this.lineBuffer();
+    // Outlines, and the second cloth's lines: each vertex with its colour.
+    [this.outlines, this.lines] = this.lineArray();
+    [this.secondOutlines, this.secondLines] = this.lineArray();
+    this.secondLineCount = 0;
     gl.bindVertexArray(null);
   }
 
-  // A buffer bound to ARRAY_BUFFER of lines' vertices, each as its position and its colour.
-  lineBuffer() {
+  // A vertex array of lines, each vertex as x, y, z and its colour, and its buffer.
+  lineArray() {
     const gl = this.gl;
+    const array = gl.createVertexArray();
+    gl.bindVertexArray(array);
     const stride = floatsPerLineVertex * floatBytes;
     const buffer = this.attributeBuffer(positionAttribute, stride, 0);
     gl.vertexAttribPointer(colourAttribute, 3, gl.FLOAT, false, stride, 3 * floatBytes);
     gl.enableVertexAttribArray(colourAttribute);
-    return buffer;
+    return [array, buffer];
   }
 
   // A buffer bound to ARRAY_BUFFER, read by the attribute as three floats a vertex.
@@ -168,8 +169,9 @@ export class ClothGl {
   }
 
   // Hands a picture over (what Session.picture gives, before the session is called again: its arrays
-  // view the session's memory): its positions and colours, or its lines, go to the graphics card
-  // now, its triangles when the session made them again. work() draws it.
+  // view the session's memory): its positions and colours, or its lines, and the second cloth's
+  // lines go to the graphics card now, its triangles when the session made them again. work() draws
+  // it.
   draw(picture) {
     const gl = this.gl;
     const obstacles = picture.obstacles;
@@ -188,6 +190,12 @@ export class ClothGl {
         indices: obstacles.triangles.length,
         lineVertices: obstacles.lines.length / floatsPerLineVertex,
       };
+    }
+    this.secondLineCount = picture.secondLines.length / floatsPerLineVertex;
+    if (this.secondLineCount > 0) {
+      gl.bindVertexArray(this.secondOutlines);
+      gl.bindBuffer(gl.ARRAY_BUFFER, this.secondLines);
+      gl.bufferData(gl.ARRAY_BUFFER, picture.secondLines, gl.DYNAMIC_DRAW);
     }
     let primitives;
     if (picture.outlines) {
@@ -265,8 +273,15 @@ export class ClothGl {
       gl.bindVertexArray(this.filled);
       gl.drawElements(gl.TRIANGLES, count * 3, gl.UNSIGNED_INT, picture.drawn * 3 * indexBytes);
     }
-    gl.bindVertexArray(null);
     picture.drawn += count;
+    if (picture.drawn === picture.primitives && this.secondLineCount > 0) {
+      // The second cloth over the whole of the first.
+      gl.disable(gl.DEPTH_TEST);
+      gl.bindVertexArray(this.secondOutlines);
+      gl.drawArrays(gl.LINES, 0, this.secondLineCount);
+      gl.enable(gl.DEPTH_TEST);
+    }
+    gl.bindVertexArray(null);
   }
 
   // The ground and the sphere the card holds, if any.

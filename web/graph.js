@@ -1,6 +1,7 @@
 // The energy graph of the last steps, as the session lays it out (studio/energy_plot.hpp): its
 // curves, their names and colours, the ground, the decades' and zero's lines, the labels and the
-// scale come from the session; the page only draws them on its canvas, a pixel per step.
+// scale come from the session; the page only draws them on its canvas, a pixel per step. While the
+// session compares two cloths, the second cloth's total comes last, named under the legend.
 import { cssColour, element } from './dom.js';
 
 export class EnergyGraph {
@@ -17,6 +18,10 @@ export class EnergyGraph {
       entry.style.color = cssColour(colour);
       return entry;
     }));
+    this.second = clothsim.module.secondCurve();
+    this.secondLegend = element('energy-second');
+    this.secondLegend.textContent = this.second.name;
+    this.secondLegend.style.color = cssColour(this.second.colour);
   }
 
   draw() {
@@ -33,12 +38,14 @@ export class EnergyGraph {
     context.fillRect(0, 0, canvas.width, canvas.height);
     for (const height of plot.decades) line(height, palette.decadeLine);
     if (!Number.isNaN(plot.zero)) line(plot.zero, palette.zeroLine);
-    curves.forEach(({ colour }, c) => {
+    // A curve of `samples` heights, sample k at heights[k * stride + offset], broken where the cloth
+    // was no longer finite.
+    const curve = (colour, heights, samples, stride, offset) => {
       context.strokeStyle = cssColour(colour);
       context.beginPath();
       let drawing = false;
-      for (let k = 0; k < plot.samples; ++k) {
-        const height = plot.heights[k * curves.length + c];
+      for (let k = 0; k < samples; ++k) {
+        const height = heights[k * stride + offset];
         if (Number.isNaN(height)) {
           drawing = false;
         } else if (drawing) {
@@ -49,7 +56,10 @@ export class EnergyGraph {
         }
       }
       context.stroke();
-    });
+    };
+    curves.forEach(({ colour }, c) => curve(colour, plot.heights, plot.samples, curves.length, c));
+    curve(this.second.colour, plot.second, plot.second.length, 1, 0);
+    this.secondLegend.hidden = plot.second.length === 0;
     context.fillStyle = cssColour(palette.label);
     context.font = '11px monospace';
     context.textBaseline = 'top';

@@ -1,8 +1,17 @@
 // The lab: a row for every parameter of the scene on show, rebuilt when another scene opens, and
-// the stability lines of the steps in effect under it. Names, tooltips, values, slider positions
-// and texts, and the lines are the session's; every change goes through the session's set (or its
-// restore), so the recording holds it.
+// the stability lines of the steps in effect under it. Two tabs hold the rows: the scene's cloth,
+// and the second cloth with the switch of the comparison (compare=1) over rows that set its own
+// values (compare.NAME), greyed while there is no second cloth. Names, tooltips, values, slider
+// positions and texts, and the lines are the session's; every change goes through the session's
+// set (or its restore), so the recording holds it.
 import { element } from './dom.js';
+
+// What the rows of each cloth set and read: the names they set, where their controls' ids start,
+// and the session's value and restore of that cloth.
+const cloths = [
+  { prefix: '', ids: 'lab-', rows: 'lab-rows', value: 'labValue', restore: 'restore' },
+  { prefix: 'compare.', ids: 'lab-second-', rows: 'lab-second-rows', value: 'secondLabValue', restore: 'restoreSecond' },
+];
 
 export class Lab {
   // changed: called after every change the lab made.
@@ -13,9 +22,21 @@ export class Lab {
     this.changed = changed;
     this.parameters = this.module.parameters();
     this.methods = this.module.methods();
-    this.rows = [];
+    this.rows = cloths.map(() => []);
     this.fault = element('lab-fault');
     this.stability = element('stability');
+    this.compare = element('compare');
+    this.compare.addEventListener('change', () => this.change(
+      () => this.clothsim.set('compare', this.compare.checked ? '1' : '0')));
+    this.tabs = [element('lab-tab-first'), element('lab-tab-second')];
+    this.tabs.forEach((tab, k) => tab.addEventListener('click', () => this.show(k)));
+  }
+
+  // The tab of cloth k (0 the scene's, 1 the second) comes to the front.
+  show(k) {
+    this.tabs.forEach((tab, shown) => tab.setAttribute('aria-selected', String(shown === k)));
+    element('lab-first').hidden = k !== 0;
+    element('lab-second').hidden = k !== 1;
   }
 
   // A change from the lab: the reason shown when the session refuses it.
@@ -29,9 +50,9 @@ export class Lab {
     this.changed();
   }
 
-  row(index) {
+  row(index, cloth) {
     const parameter = this.parameters[index];
-    const set = (value) => this.change(() => this.clothsim.set(parameter.name, value));
+    const set = (value) => this.change(() => this.clothsim.set(cloth.prefix + parameter.name, value));
     const row = document.createElement('div');
     row.className = 'lab-row';
     row.dataset.parameter = parameter.name;
@@ -39,10 +60,10 @@ export class Lab {
     name.textContent = parameter.name;
     name.title = parameter.about;
     row.append(name);
-    const controls = { index, row };
+    const controls = { index, row, cloth };
     if (parameter.isMethod) {
       controls.choice = document.createElement('select');
-      controls.choice.id = `lab-${parameter.name}`;
+      controls.choice.id = `${cloth.ids}${parameter.name}`;
       this.methods.forEach((method) => controls.choice.add(new Option(method, method)));
       controls.choice.addEventListener('change', () => set(controls.choice.value));
       name.htmlFor = controls.choice.id;
@@ -60,7 +81,7 @@ export class Lab {
         slider.addEventListener('input', () => set(at().value));
       }
       const field = document.createElement('input');
-      Object.assign(field, { type: 'text', id: `lab-${parameter.name}`, size: 9, spellcheck: false });
+      Object.assign(field, { type: 'text', id: `${cloth.ids}${parameter.name}`, size: 9, spellcheck: false });
       // Enter, or leaving a changed field, sets the value typed.
       field.addEventListener('change', () => set(field.value.trim()));
       name.htmlFor = field.id;
@@ -70,32 +91,44 @@ export class Lab {
     controls.scene = document.createElement('button');
     controls.scene.textContent = 'scene';
     controls.scene.className = 'lab-scene';
-    controls.scene.addEventListener('click', () => this.change(() => this.session.restore(index)));
+    controls.scene.addEventListener('click', () => this.change(() => this.session[cloth.restore](index)));
     row.append(controls.scene);
     return controls;
   }
 
-  // The rows of the scene on show.
+  // The rows of the scene on show, for each cloth.
   build() {
-    this.rows = this.parameters.map((parameter, k) => k)
-      .filter((k) => this.session.labValue(k).inScene)
-      .map((k) => this.row(k));
-    element('lab-rows').replaceChildren(...this.rows.map((controls) => controls.row));
+    const inScene = this.parameters.map((parameter, k) => k).filter((k) => this.session.labValue(k).inScene);
+    cloths.forEach((cloth, c) => {
+      this.rows[c] = inScene.map((k) => this.row(k, cloth));
+      element(cloth.rows).replaceChildren(...this.rows[c].map((controls) => controls.row));
+    });
     this.fault.textContent = '';
   }
 
-  // The rows show the values in effect; a field being typed into keeps what is typed.
+  // The rows show the values in effect; a field being typed into keeps what is typed. The second
+  // cloth's rows are greyed while there is none.
   update() {
-    for (const controls of this.rows) {
-      const { value, sceneValue, position, sliderText } = this.session.labValue(controls.index);
-      if (controls.choice) controls.choice.value = value;
+    const comparing = this.session.comparing();
+    this.compare.checked = comparing;
+    for (const controls of this.rows.flat()) {
+      const { value, sceneValue, position, sliderText } = this.session[controls.cloth.value](controls.index);
+      const off = controls.cloth.prefix !== '' && !comparing;
+      if (controls.choice) {
+        controls.choice.value = value;
+        controls.choice.disabled = off;
+      }
       if (controls.slider) {
         controls.slider.value = position;
         controls.slider.title = sliderText;
         controls.slider.setAttribute('aria-valuetext', sliderText);
+        controls.slider.disabled = off;
       }
-      if (controls.field && document.activeElement !== controls.field) controls.field.value = value;
-      controls.scene.disabled = value === sceneValue;
+      if (controls.field) {
+        if (document.activeElement !== controls.field) controls.field.value = value;
+        controls.field.disabled = off;
+      }
+      controls.scene.disabled = off || value === sceneValue;
       controls.scene.title = `back to the scene's value, ${sceneValue}`;
     }
     this.stability.replaceChildren(...this.session.stabilityLines().map(({ text, overLimit }) => {

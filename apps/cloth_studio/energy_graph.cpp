@@ -24,11 +24,13 @@ void horizontalLine(ImDrawList& draw, const PixelBox& box, float height, PlotCol
     draw.AddLine(ImVec2(box.first.x - 0.5f, y), ImVec2(box.last.x + 0.5f, y), imColour(colour));
 }
 
-// One curve, broken where the cloth left the finite numbers.
-void drawCurve(ImDrawList& draw, const PixelBox& box, const EnergyPlot& layout, std::size_t curve) {
-    const ImU32 colour = imColour(energyCurves[curve].colour);
-    for (std::size_t k = 0; k < layout.samples; ++k) {
-        const float height = layout.heights[k * energyCurves.size() + curve];
+// One curve of `samples` heights, sample k at heights[k * stride], broken where the cloth left the
+// finite numbers.
+void drawCurve(ImDrawList& draw, const PixelBox& box, const float* heights, std::size_t samples,
+               std::size_t stride, PlotColour curveColour) {
+    const ImU32 colour = imColour(curveColour);
+    for (std::size_t k = 0; k < samples; ++k) {
+        const float height = heights[k * stride];
         if (std::isnan(height)) {
             draw.PathStroke(colour);
             continue;
@@ -38,21 +40,31 @@ void drawCurve(ImDrawList& draw, const PixelBox& box, const EnergyPlot& layout, 
     draw.PathStroke(colour);
 }
 
+void legendEntry(const EnergyCurve& curve) {
+    ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(imColour(curve.colour)), "%.*s",
+                       static_cast<int>(curve.name.size()), curve.name.data());
+}
+
 }  // namespace
 
-float EnergyGraph::draw(Gui& gui, const EnergyHistory& history, ImVec2 topRight) {
+float EnergyGraph::draw(Gui& gui, const EnergyHistory& history, const EnergyHistory* second,
+                        ImVec2 topRight) {
     gui.beginPanel("energy", topRight, ImVec2(1.0f, 0.0f), energyGraphWidth);
     ImGui::Text("energy since the start, last %zu steps", EnergyHistory::capacity);
     const ImVec2 corner = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(plotWidth, plotHeight));
     const PixelBox box{ImVec2(corner.x + 0.5f, corner.y + 0.5f),
                        ImVec2(corner.x + plotWidth - 0.5f, corner.y + plotHeight - 0.5f)};
-    plot_.layOut(history, box.last.y - box.first.y);
+    plot_.layOut(history, box.last.y - box.first.y, second);
     ImDrawList& draw = *ImGui::GetWindowDrawList();
     draw.AddRectFilled(corner, ImVec2(corner.x + plotWidth, corner.y + plotHeight), imColour(plotGround));
     for (const float height : plot_.decades) horizontalLine(draw, box, height, decadeLineColour);
     if (!std::isnan(plot_.zero)) horizontalLine(draw, box, plot_.zero, zeroLineColour);
-    for (std::size_t curve = 0; curve < energyCurves.size(); ++curve) drawCurve(draw, box, plot_, curve);
+    for (std::size_t curve = 0; curve < energyCurves.size(); ++curve) {
+        drawCurve(draw, box, plot_.heights.data() + curve, plot_.samples, energyCurves.size(),
+                  energyCurves[curve].colour);
+    }
+    drawCurve(draw, box, plot_.secondHeights.data(), plot_.secondHeights.size(), 1, secondCurve.colour);
     const float lineHeight = ImGui::GetTextLineHeight();
     draw.AddText(ImVec2(corner.x + 3.0f, corner.y + 2.0f), imColour(plotLabelColour), plot_.top.c_str());
     draw.AddText(ImVec2(corner.x + 3.0f, corner.y + plotHeight - lineHeight - 2.0f),
@@ -60,9 +72,9 @@ float EnergyGraph::draw(Gui& gui, const EnergyHistory& history, ImVec2 topRight)
 
     for (const EnergyCurve& curve : energyCurves) {
         if (&curve != energyCurves.data()) ImGui::SameLine();
-        ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(imColour(curve.colour)), "%.*s",
-                           static_cast<int>(curve.name.size()), curve.name.data());
+        legendEntry(curve);
     }
+    if (second != nullptr) legendEntry(secondCurve);
     ImGui::TextUnformatted(plot_.scale.c_str());
     const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowSize().y;
     gui.endPanel();

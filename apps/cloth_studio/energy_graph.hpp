@@ -11,12 +11,14 @@ constexpr float energyGraphWidth = static_cast<float>(EnergyHistory::capacity) +
 
 // The graph of kinetic, gravitational, elastic and total energy over the last steps, each minus
 // its value at the start, as the session lays it out (EnergyPlot): newest step at the right, one
-// pixel per step, the axis linear or a symmetric log, and named.
+// pixel per step, the axis linear or a symmetric log, and named; while a second cloth is compared,
+// its total too, named on a line of its own.
 class EnergyGraph {
 public:
-    // Draws it as a panel with its top-right corner at `topRight`; returns the panel's bottom
-    // edge, which does not move.
-    float draw(Gui& gui, const EnergyHistory& history, ImVec2 topRight);
+    // Draws it as a panel with its top-right corner at `topRight`, with the second cloth's history
+    // when there is one; returns the panel's bottom edge, which moves only when the second cloth
+    // comes or goes.
+    float draw(Gui& gui, const EnergyHistory& history, const EnergyHistory* second, ImVec2 topRight);
 
 private:
     EnergyPlot plot_;  // kept from frame to frame, so that a frame allocates nothing

@@ -52,6 +52,12 @@ Gui::Gui() {
             style.Colors[controls[k][shade]] = ImVec4(c.red * lift, c.green * lift, c.blue * lift, 1.0f);
         }
     }
+    // Tabs: the chosen one lit as a control under the cursor, whether or not its panel has the focus.
+    const CellColour chosen{buttonColour.red * (1.0f + hoverLift), buttonColour.green * (1.0f + hoverLift),
+                            buttonColour.blue * (1.0f + hoverLift)};
+    for (const ImGuiCol tab : {ImGuiCol_Tab, ImGuiCol_TabUnfocused}) style.Colors[tab] = imColour(tabColour);
+    for (const ImGuiCol tab : {ImGuiCol_TabActive, ImGuiCol_TabUnfocusedActive, ImGuiCol_TabHovered})
+        style.Colors[tab] = imColour(chosen);
     ImGui_ImplGLUT_Init();
     ImGui_ImplOpenGL2_Init();
     glutPassiveMotionFunc(ImGui_ImplGLUT_MotionFunc);

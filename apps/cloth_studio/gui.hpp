@@ -16,6 +16,7 @@ constexpr CellColour warningInk{1.0f, 0.4f, 0.4f};     // a step over its limit
 constexpr CellColour fieldColour{0.2f, 0.24f, 0.36f};  // sliders, text fields, the choice of method
 constexpr CellColour buttonColour{0.24f, 0.36f, 0.6f};
 constexpr CellColour listColour{0.08f, 0.08f, 0.11f};  // an open list of choices
+constexpr CellColour tabColour{0.16f, 0.16f, 0.22f};   // a tab not chosen; the chosen one is lit
 // What a lesson points at and a question's right answer have the lessons' colours, lookColour and
 // rightColour, which the web page shows too (studio/lesson_view.hpp).
 

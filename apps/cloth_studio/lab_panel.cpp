@@ -14,7 +14,9 @@ namespace {
 
 constexpr float sliderWidth = 100.0f;
 constexpr float fieldWidth = 72.0f;
+constexpr const char* headerName = "lab";
 constexpr const char* sceneButton = "scene";
+constexpr const char* compareSwitch = "compare: a second cloth, drawn in outlines";
 constexpr ImGuiInputTextFlags fieldFlags = ImGuiInputTextFlags_EnterReturnsTrue |
                                            ImGuiInputTextFlags_AutoSelectAll |
                                            ImGuiInputTextFlags_CharsScientific;
@@ -54,12 +56,17 @@ std::optional<std::string> methodList(Gui& gui, const Parameter& parameter, doub
     return wanted;
 }
 
+// The cloth a row shows: the second while there is one and the row is its, else the first.
+const SceneState& clothOf(const Studio& studio, bool second) {
+    return second && studio.second() != nullptr ? *studio.second() : studio.state();
+}
+
 // The button back to the scene's own value, greyed while `value` is that; true when pressed.
-bool sceneValueButton(Studio& studio, const Parameter& parameter, double value) {
+bool sceneValueButton(Studio& studio, const Parameter& parameter, double value, bool second) {
     bool pressed = false;
-    ImGui::BeginDisabled(value == sceneValueOf(studio.state(), parameter));
+    ImGui::BeginDisabled(value == sceneValueOf(clothOf(studio, second), parameter));
     if (ImGui::Button(sceneButton)) {
-        studio.restore(parameter);
+        studio.restore(parameter, second);
         pressed = true;
     }
     ImGui::EndDisabled();
@@ -68,7 +75,8 @@ bool sceneValueButton(Studio& studio, const Parameter& parameter, double value) 
 
 }  // namespace
 
-LabPanel::LabPanel() : fields_(parameters().size()), places_(parameters().size()) {}
+LabPanel::LabPanel()
+    : fields_(parameters().size()), secondFields_(parameters().size()), places_(parameters().size()) {}
 
 float LabPanel::width() {
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -80,26 +88,62 @@ float LabPanel::width() {
 bool LabPanel::draw(Gui& gui, Studio& studio, ImVec2 topRight) {
     bool changed = false;
     gui.beginPanel("lab", topRight, ImVec2(1.0f, 0.0f), width());
-    const bool open = ImGui::CollapsingHeader("lab: the scene's numbers", ImGuiTreeNodeFlags_DefaultOpen);
+    const bool open = ImGui::CollapsingHeader(
+        headerName, ImGuiTreeNodeFlags_DefaultOpen | ImGuiTreeNodeFlags_AllowItemOverlap);
     // A row spans the panel but for half its padding on either side.
     const float left = ImGui::GetWindowPos().x + 0.5f * ImGui::GetStyle().WindowPadding.x;
     const float right = left + width() - ImGui::GetStyle().WindowPadding.x;
     const float spacing = 0.5f * ImGui::GetStyle().ItemSpacing.y;
     std::fill(places_.begin(), places_.end(),
               ImVec4(left, ImGui::GetItemRectMin().y - spacing, right, ImGui::GetItemRectMax().y + spacing));
+    // The tabs of the two cloths lie on the header's line, right of its name, so that the rows keep
+    // their place.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::SameLine(style.WindowPadding.x + ImGui::GetTreeNodeToLabelSpacing() +
+                    ImGui::CalcTextSize(headerName).x + 2.0f * style.ItemSpacing.x);
+    if (ImGui::BeginTabBar("cloths")) {
+        if (ImGui::BeginTabItem("scene's cloth")) {
+            secondShown_ = false;
+            ImGui::EndTabItem();
+        }
+        if (ImGui::BeginTabItem("second cloth")) {
+            secondShown_ = true;
+            ImGui::EndTabItem();
+        }
+        ImGui::EndTabBar();
+    }
     if (open) {
-        const auto table = parameters();
-        for (size_t k = 0; k < table.size(); ++k) {
-            if (!hasParameter(studio.state(), table[k])) continue;
-            ImGui::PushID(static_cast<int>(k));
-            const float top = ImGui::GetCursorScreenPos().y;
-            changed = row(gui, studio, table[k], fields_[k]) || changed;
-            places_[k] = ImVec4(left, top - spacing, right, ImGui::GetItemRectMax().y + spacing);
-            ImGui::PopID();
+        if (secondShown_) {
+            bool comparing = studio.second() != nullptr;
+            if (ImGui::Checkbox(compareSwitch, &comparing)) {
+                studio.set(compareName, comparing ? "1" : "0");
+                changed = true;
+            }
+            ImGui::BeginDisabled(studio.second() == nullptr);
+            changed = rows(gui, studio, true, left, right) || changed;
+            ImGui::EndDisabled();
+        } else {
+            changed = rows(gui, studio, false, left, right) || changed;
         }
         ImGui::TextColored(imColour(dimInk), "Enter sets a typed value; %s: the scene's own", sceneButton);
     }
     gui.endPanel();
+    return changed;
+}
+
+bool LabPanel::rows(Gui& gui, Studio& studio, bool second, float left, float right) {
+    const float spacing = 0.5f * ImGui::GetStyle().ItemSpacing.y;
+    std::vector<Field>& fields = second ? secondFields_ : fields_;
+    bool changed = false;
+    const auto table = parameters();
+    for (size_t k = 0; k < table.size(); ++k) {
+        if (!hasParameter(studio.state(), table[k])) continue;
+        ImGui::PushID(static_cast<int>(k));
+        const float top = ImGui::GetCursorScreenPos().y;
+        changed = row(gui, studio, table[k], fields[k], second) || changed;
+        places_[k] = ImVec4(left, top - spacing, right, ImGui::GetItemRectMax().y + spacing);
+        ImGui::PopID();
+    }
     return changed;
 }
 
@@ -148,8 +192,8 @@ std::optional<std::string> LabPanel::typedField(const Parameter& parameter, doub
 
 // One parameter's row. A value typed and entered wins over the slider's in the same frame, and
 // either over the scene button's.
-bool LabPanel::row(Gui& gui, Studio& studio, const Parameter& parameter, Field& field) {
-    const double value = valueOf(studio.state(), parameter);
+bool LabPanel::row(Gui& gui, Studio& studio, const Parameter& parameter, Field& field, bool second) {
+    const double value = valueOf(clothOf(studio, second), parameter);
     nameLabel(parameter);
     ImGui::SameLine(nameColumn());
     std::optional<std::string> wanted;
@@ -161,9 +205,11 @@ bool LabPanel::row(Gui& gui, Studio& studio, const Parameter& parameter, Field& 
         if (std::optional<std::string> typed = typedField(parameter, value, field)) wanted = std::move(typed);
     }
     ImGui::SameLine();
-    bool changed = sceneValueButton(studio, parameter, value);
+    bool changed = sceneValueButton(studio, parameter, value, second);
     if (wanted) {
-        studio.set(parameter.name, *wanted);
+        studio.set(
+            second ? std::string(comparePrefix) + std::string(parameter.name) : std::string(parameter.name),
+            *wanted);
         changed = true;
     }
     return changed;

@@ -17,6 +17,10 @@ namespace clothsim {
 // into, applied on Enter, and a button back to the scene's own value; the method as a list of
 // names. Every change goes through Studio::set: it takes effect at the next step and is recorded.
 // The slider of the resolution, which starts the scene over, sets the value where it is let go.
+//
+// Two tabs on the header's line: the scene's cloth, and the second cloth, with the switch of the
+// comparison ("compare") over the same rows, which set the second cloth's numbers (compare.NAME)
+// and are greyed while there is no second cloth.
 class LabPanel {
 public:
     LabPanel();
@@ -38,13 +42,17 @@ private:
         std::optional<float> dragged;
     };
 
+    // The rows of the first cloth or of the second; true when one changed a value.
+    bool rows(Gui& gui, Studio& studio, bool second, float left, float right);
     // One row, its widgets from left to right; true when it changed a value.
-    bool row(Gui& gui, Studio& studio, const Parameter& parameter, Field& field);
+    static bool row(Gui& gui, Studio& studio, const Parameter& parameter, Field& field, bool second);
     static std::optional<std::string> slider(const Parameter& parameter, double value, Field& field);
     static std::optional<std::string> typedField(const Parameter& parameter, double value, Field& field);
 
-    std::vector<Field> fields_;   // one per parameter, in the table's order
-    std::vector<ImVec4> places_;  // of each parameter's row, in the table's order
+    std::vector<Field> fields_;        // one per parameter, in the table's order
+    std::vector<Field> secondFields_;  // the second cloth's
+    std::vector<ImVec4> places_;       // of each parameter's row, in the table's order
+    bool secondShown_ = false;         // the second cloth's tab is the one chosen
 };
 
 }  // namespace clothsim

@@ -20,8 +20,10 @@ constexpr CellColour alarmColour{0.7f, 0.08f, 0.08f};
 constexpr float legendWidth = 200.0f;
 constexpr float legendHeight = 14.0f;
 // The status lines with all that may come (a setting, the solver or the sweeps, the hand) and the
-// stability's.
+// stability's; while a second cloth is compared, its own (its time, energies and settings, its
+// method's limit and steps, and the note on contact).
 constexpr int statusLineSlots = 15;
+constexpr int secondClothLineSlots = 3 + static_cast<int>(stepLineCount) + 1;
 
 void text(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) ImGui::TextUnformatted(line.c_str());
@@ -63,8 +65,7 @@ void drawLegend(Gui& gui, ImVec2 bottomRight) {
 }
 
 void drawStability(const Studio& studio) {
-    const bool contact = studio.state().read([](const auto& cloth) { return cloth.obstacles.any(); });
-    for (const StabilityLine& line : stabilityLines(studio.stability(), studio.state().stepping, contact)) {
+    for (const StabilityLine& line : stabilityLines(studio)) {
         ImGui::PushStyleColor(ImGuiCol_Text, imColour(line.overLimit ? warningInk : ink));
         ImGui::TextUnformatted(line.text.c_str());
         ImGui::PopStyleColor();
@@ -100,15 +101,18 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
         return laidOut;
     }
     const float right = display.x - Gui::margin;
-    const float graphBottom = panels.graph.draw(gui, studio.energyHistory(), ImVec2(right, Gui::margin));
+    const float graphBottom = panels.graph.draw(
+        gui, studio.energyHistory(), studio.second() != nullptr ? &studio.secondEnergyHistory() : nullptr,
+        ImVec2(right, Gui::margin));
     float labTop = graphBottom + Gui::margin;
     if (studio.planesShown()) labTop = PlanePanel::draw(gui, studio, ImVec2(right, labTop)) + Gui::margin;
     laidOut.changed = panels.lab.draw(gui, studio, ImVec2(right, labTop));
 
     // As high as the lines it holds with every optional one in, so that the cloth's view keeps its
     // place when a setting, the solver or the hand adds a line.
+    const int slots = statusLineSlots + (studio.second() != nullptr ? secondClothLineSlots : 0);
     const float statusHeight =
-        static_cast<float>(statusLineSlots) * ImGui::GetTextLineHeightWithSpacing() + 2.0f * Gui::margin;
+        static_cast<float>(slots) * ImGui::GetTextLineHeightWithSpacing() + 2.0f * Gui::margin;
     gui.beginPanel("status", ImVec2(Gui::margin, Gui::margin), ImVec2(0.0f, 0.0f), 0.0f, Gui::Layer::beside,
                    statusHeight);
     // Long lines wrap short of the graph, the planes and the lab (where the window is wide enough).

@@ -85,6 +85,7 @@ void display() {
     app.picture.update(studio);
     drawGrid(app.picture.mesh(), app.picture.obstacles(), state.eyeX, state.eyeY, state.eyeZ,
              state.read([&](const auto& cloth) { return lookAtCentre(cloth, state.scene->lookAtDivisor); }));
+    drawLinesOver(app.picture.secondLines());
     glViewport(0, 0, app.width, app.height);
     app.gui->render();
     glutSwapBuffers();

@@ -44,6 +44,9 @@ PLOT = (13, 13, 18)
 DECADE = (48, 48, 70)
 CURVES = {"kinetic": (245, 96, 64), "gravitational": (77, 158, 255), "elastic": (92, 214, 92),
           "total": (250, 214, 51)}
+# A second cloth's lines over the cloth and its curve in the graph; a tab of the lab not chosen.
+SECOND = (255, 51, 255)
+TAB = (41, 41, 56)
 
 
 def matches(picture, colour, tolerance=1, box=None):
@@ -452,10 +455,68 @@ def case_command_line(studio, clothsim):
     print(f"{len(frames)} frames, {steps} steps")
 
 
+def box_of(points):
+    xs, ys = [x for x, _ in points], [y for _, y in points]
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+
+
+def case_compare(studio, clothsim):
+    """Started as `cloth_studio tablecloth --keys COMPARE`, a second cloth with another method and
+    step: its lines show in their colour over the cloth, and the graph has the second cloth's curve
+    beside the first's. The switch in the lab's second tab takes the second cloth away: its lines
+    and curve go, and the first cloth, left as it was, lies under most of where the lines lay (seen
+    with the panels hidden, so that the view is the same). The recording holds the comparison, and
+    clothsim replays it to the first cloth's state."""
+    picture = studio.holds_still("after the script was pressed")
+    graph = plot_of(studio, picture)
+    second, first = count(picture, SECOND, box=graph), curves_in(picture, graph)
+    print(f"in the graph {second} pixels of the second cloth's curve, of the first's {first}")
+    if second < 20 or sum(first.values()) < 40:
+        raise Failure("the graph does not show both cloths' curves")
+    whole = studio.after(lambda: studio.keys("p"), "after p hid the panels")
+    lines = matches(whole, SECOND, tolerance=0)
+    print(f"{len(lines)} pixels of the second cloth's lines")
+    if len(lines) < 1000:
+        raise Failure("the second cloth's lines are missing")
+    shown = studio.after(lambda: studio.keys("p"), "after p showed the panels")
+
+    # The lab's tabs lie on its header, right under the graph: the second, not chosen, in the colour
+    # of such tabs. Chosen, it shows the switch, the first control under the header, checked.
+    below = (studio.width // 2, graph[3], studio.width, studio.height)
+    tab = box_of(matches(shown, TAB, tolerance=0, box=below))
+    lab = studio.after(lambda: studio.x.run(
+        "xdotool", "mousemove", "--window", str(studio.window), str((tab[0] + tab[2]) // 2),
+        str((tab[1] + tab[3]) // 2), "click", "1"), "after the second cloth's tab was chosen")
+    rows = bands({y for _, y in matches(lab, FIELD, box=(below[0], tab[3], below[2], below[3]))})
+    top, bottom = rows[0]
+    switch = runs(lab, top, FIELD, below[0], below[2])[0]
+    if switch[1] - switch[0] > bottom - top + 2:
+        raise Failure(f"the first control of the second tab, {switch} wide, is no check box")
+    off = studio.after(lambda: studio.x.run(
+        "xdotool", "mousemove", "--window", str(studio.window), str((switch[0] + switch[1]) // 2),
+        str((top + bottom) // 2), "click", "1", "mousemove", "--window", str(studio.window), "5", "5"),
+        "after the switch was turned off")
+    if count(off, SECOND) != 0:
+        raise Failure(f"{count(off, SECOND)} pixels in the second cloth's colour with no second cloth")
+    alone = studio.after(lambda: studio.keys("p"), "after p hid the panels again")
+    under = sum(1 for x, y in lines if alone.pixel(x, y) != BACKGROUND)
+    print(f"{under} of the {len(lines)} pixels of the lines lie over the first cloth")
+    if under < 0.8 * len(lines):
+        raise Failure("the second cloth's lines were not drawn over the first cloth")
+    script, state = studio.save("tablecloth-001")
+    want = CASE_ARGS["compare"][-1] + "[compare=0]"
+    if script != want:
+        raise Failure(f"the recording is {script!r}, expected {want!r}")
+    if clothsim("tablecloth", script) != state:
+        raise Failure(f"clothsim tablecloth --keys {script!r} does not give the saved state")
+    print(f"clothsim tablecloth --keys {script!r} gives the saved state")
+
+
 CASE_ARGS = {"command_line": ("flag", "--set", "keyStep=0.02", "--keys", "30s2h", "--frame-times",
                               "{folder}/times.csv"),
              "obstacles": ("tablecloth", "--set", "ground=1", "--set", "sphereRadius=1.5", "--set",
-                           "sphereY=5")}
+                           "sphereY=5"),
+             "compare": ("tablecloth", "--keys", "[compare=1][compare.method=rk4][compare.substeps=2]40s")}
 
 
 # -- the lab ------------------------------------------------------------------------------------

@@ -36,6 +36,9 @@
 //                                              same script, the recording, the link to the moment
 //   node page_test.js lesson_answer            an answer reveals the right one and every why; "l" and
 //                                              the Lessons button hide and show the panel; the list
+//   node page_test.js compare                  ?keys=[compare=1]...: the second cloth's lines over the
+//                                              first and its curve, its tab and switch; the state the
+//                                              first cloth's, as clothsim's
 //
 // Environment: CLOTHSIM (the program), CLOTHSIM_TEXTS (session_texts), CLOTHSIM_WEB_DIR (the page),
 // NODE_PATH (web/node_modules).
@@ -1070,6 +1073,63 @@ const cases = {
     check(picked.heading === names[1] && picked.place.startsWith('step 1 of '),
           `the second lesson picked shows "${picked.heading}", "${picked.place}"`);
     check(await session.script() === '', `reading the lessons pressed "${await session.script()}"`);
+  },
+
+  // A second cloth through the address, ?keys=[compare=1][compare.method=rk4]5s: its lines in its
+  // colour (the session's, as session_texts prints it) over the first cloth, its curve in the graph
+  // and named under the legend, its stability lines under the first's; the state is the first
+  // cloth's, clothsim's after the same script. The second tab shows the switch on and the second
+  // cloth's method, and its rows set the second cloth; the switch takes the second cloth away, lines
+  // and curve, leaves the first as it is, and the recording keeps it all.
+  async compare(session) {
+    const texts = JSON.parse(execFileSync(process.env.CLOTHSIM_TEXTS, { encoding: 'utf8' }));
+    const page = session.page;
+    const script = '[compare=1][compare.method=rk4]5s';
+    await session.open(`index.html?size=480x360&keys=${encodeURIComponent(script)}#flag`);
+    const want = runClothsim(['flag', '--keys', script, '--state', '-']).toString();
+    check(want === runClothsim(['flag', '--keys', '5s', '--state', '-']).toString(),
+          'clothsim does not leave the comparison out');
+    check(await session.state() === want, `the page's first cloth is not clothsim's after ${script}`);
+    const lines = countColour(await session.picture(), texts.second.colour);
+    console.log(`${lines} pixels of the second cloth's lines`);
+    check(lines > 300, 'the second cloth\'s lines are missing');
+
+    // Pixels near the second cloth's colour in the graph (its line is smoothed into the ground).
+    const curvePixels = () => page.evaluate(([red, green, blue]) => {
+      const graph = document.getElementById('energy');
+      const rgba = graph.getContext('2d').getImageData(0, 0, graph.width, graph.height).data;
+      let near = 0;
+      for (let k = 0; k < rgba.length; k += 4) {
+        if (Math.abs(rgba[k] - red) + Math.abs(rgba[k + 1] - green) + Math.abs(rgba[k + 2] - blue) < 120) ++near;
+      }
+      return near;
+    }, texts.second.colour);
+    await page.evaluate(() => window.clothsim.keys('30s'));
+    await session.nextFrame();
+    const curve = await curvePixels();
+    console.log(`${curve} pixels of the second cloth's curve`);
+    check(curve >= 20, 'the graph does not show the second cloth\'s curve');
+    check(await page.textContent('#energy-second') === texts.second.name && await page.isVisible('#energy-second'),
+          'the second cloth\'s curve is not named under the legend');
+    const stability = await page.$$eval('#stability div', (shown) => shown.map((line) => line.textContent));
+    check(stability.some((line) => line.startsWith('second cloth: rk4 is stable')),
+          `no stability line of the second cloth: ${stability.join(' / ')}`);
+
+    await page.click('#lab-tab-second');
+    check(await page.isVisible('#compare') && await page.isChecked('#compare'), 'the switch is not on in the second tab');
+    check(await page.inputValue('#lab-second-method') === 'rk4', 'the second tab does not show rk4');
+    check(await page.isHidden('#lab-method'), 'the first cloth\'s rows are on show in the second tab');
+    await page.fill('#lab-second-keyStep', '0.005');
+    await page.press('#lab-second-keyStep', 'Enter');
+    await page.uncheck('#compare');
+    await session.nextFrame();
+    const recorded = await session.script();
+    check(recorded === '[compare=1][compare.method=rk4]35s[compare.keyStep=0.005][compare=0]', `the recording is "${recorded}"`);
+    check(countColour(await session.picture(), texts.second.colour) === 0, 'the second cloth\'s lines stay');
+    check(await curvePixels() === 0 && await page.isHidden('#energy-second'), 'the second cloth\'s curve stays');
+    check(await page.isDisabled('#lab-second-keyStep'), 'the second cloth\'s rows are not greyed without it');
+    const replayed = runClothsim(['flag', '--keys', recorded, '--state', '-']).toString();
+    check(await session.state() === replayed, 'the first cloth is not clothsim\'s after the recording');
   },
 };
 

@@ -1,9 +1,9 @@
 // Prints, as one JSON object, the texts and colours that the studio's session gives every front end,
 // for the web page's test to find on the page: the help as the page asks for it, what the lab says
-// of every parameter, the energy graph's curves with their colours and its ground, and for every
-// scene, opened fresh, the parameters of its lab with their sliders' texts and its stability lines;
-// the lessons' panel with no lesson open (the list), at the first step of corner-move, and there
-// once its question's first answer is chosen, and the lessons' colours.
+// of every parameter, the energy graph's curves with their colours (a second cloth's too) and its
+// ground, and for every scene, opened fresh, the parameters of its lab with their sliders' texts
+// and its stability lines; the lessons' panel with no lesson open (the list), at the first step of
+// corner-move, and there once its question's first answer is chosen, and the lessons' colours.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -136,7 +136,9 @@ int main() {
         std::printf("%s{\"name\": %s, \"colour\": %s}", curve(), quoted(c.name).c_str(),
                     colour(c.colour).c_str());
     }
-    std::printf("],\n \"ground\": %s,\n \"scenes\": [", colour(plotGround).c_str());
+    std::printf("],\n \"second\": {\"name\": %s, \"colour\": %s}", quoted(secondCurve.name).c_str(),
+                colour(secondCurve.colour).c_str());
+    std::printf(",\n \"ground\": %s,\n \"scenes\": [", colour(plotGround).c_str());
 
     Studio studio(allScenes().front());
     Separator sceneSeparator;
