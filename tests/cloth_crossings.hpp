@@ -21,16 +21,17 @@ struct Point {
     double x, y, z;
 };
 
-inline Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Point cross(Point a, Point b) {
+inline Point operator-(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Point cross(const Point& a, const Point& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline double dot(Point a, Point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline double dot(const Point& a, const Point& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Whether the segment p q passes through the triangle a b c (Moller and Trumbore's test): a point
 // p + t (q - p) with 0 <= t <= 1 that is a b c's barycentric combination with weights >= 0. A
 // segment in the triangle's plane does not count: it grazes, it does not pass through.
-inline bool segmentCrossesTriangle(Point p, Point q, Point a, Point b, Point c) {
+inline bool segmentCrossesTriangle(const Point& p, const Point& q, const Point& a, const Point& b,
+                                   const Point& c) {
     const Point d = q - p, e1 = b - a, e2 = c - a;
     const Point h = cross(d, e2);
     const double det = dot(e1, h);
