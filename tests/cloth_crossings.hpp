@@ -29,13 +29,16 @@ inline double dot(const Point& a, const Point& b) { return a.x * b.x + a.y * b.y
 
 // Whether the segment p q passes through the triangle a b c (Moller and Trumbore's test): a point
 // p + t (q - p) with 0 <= t <= 1 that is a b c's barycentric combination with weights >= 0. A
-// segment in the triangle's plane does not count: it grazes, it does not pass through.
+// segment in the triangle's plane, or within a millionth of a radian of it, does not count: it
+// grazes, it does not pass through.
 inline bool segmentCrossesTriangle(const Point& p, const Point& q, const Point& a, const Point& b,
                                    const Point& c) {
     const Point d = q - p, e1 = b - a, e2 = c - a;
     const Point h = cross(d, e2);
     const double det = dot(e1, h);
-    if (std::abs(det) < 1e-300) return false;
+    // Nearly parallel to the plane: a segment in a flat stretch of cloth, whose rounding would
+    // otherwise make crossings of nothing.
+    if (std::abs(det) <= 1e-6 * std::sqrt(dot(d, d) * dot(e1, e1) * dot(e2, e2))) return false;
     const Point s = p - a;
     const double u = dot(s, h) / det;
     if (u < 0.0 || u > 1.0) return false;
@@ -146,6 +149,44 @@ inline int countCrossings(const std::vector<Point>& points, const ClothMeshIndic
                 }
     }
     return count;
+}
+
+// The least distance between two particles of a grid of `columns` columns outside each other's first
+// ring (more than one row or one column apart), among those nearer than `reach`; `reach` when no
+// such pair is that near. Each point is entered in a cell of `reach` metres and compared with the
+// points of the 27 cells around its own.
+inline double nearestApart(const std::vector<Point>& points, int columns, double reach) {
+    const auto cellOf = [reach](const Point& p) {
+        return std::array<long long, 3>{static_cast<long long>(std::floor(p.x / reach)),
+                                        static_cast<long long>(std::floor(p.y / reach)),
+                                        static_cast<long long>(std::floor(p.z / reach))};
+    };
+    const auto key = [](long long x, long long y, long long z) {
+        return (x * 73856093LL) ^ (y * 19349663LL) ^ (z * 83492791LL);
+    };
+    std::unordered_map<long long, std::vector<int>> cells;
+    for (std::size_t n = 0; n < points.size(); ++n) {
+        const auto c = cellOf(points[n]);
+        cells[key(c[0], c[1], c[2])].push_back(static_cast<int>(n));
+    }
+    double nearest = reach;
+    for (std::size_t n = 0; n < points.size(); ++n) {
+        const auto c = cellOf(points[n]);
+        for (long long a = c[0] - 1; a <= c[0] + 1; ++a)
+            for (long long b = c[1] - 1; b <= c[1] + 1; ++b)
+                for (long long d = c[2] - 1; d <= c[2] + 1; ++d) {
+                    const auto found = cells.find(key(a, b, d));
+                    if (found == cells.end()) continue;
+                    for (int m : found->second) {
+                        const int i = static_cast<int>(n) / columns, j = static_cast<int>(n) % columns;
+                        const int k = m / columns, l = m % columns;
+                        if (std::abs(i - k) <= 1 && std::abs(j - l) <= 1) continue;
+                        const Point e = points[n] - points[static_cast<std::size_t>(m)];
+                        nearest = std::min(nearest, std::sqrt(dot(e, e)));
+                    }
+                }
+    }
+    return nearest;
 }
 
 }  // namespace clothsim::test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -58,6 +60,28 @@ TEST(ClothCrossings, TheCellsFindWhatEveryPairFinds) {
         EXPECT_EQ(countCrossings(points, mesh, 10.0), brute) << "trial " << trial;
     }
     EXPECT_GT(crossings, 0) << "the crumpled cloths should cross themselves somewhere";
+}
+
+// The nearest pair outside the first ring, found through the cells, is the one a search of every
+// pair finds, when it lies within reach; two neighbours of a ring nearer still do not count.
+TEST(NearestApart, IsTheNearestPairOutsideTheFirstRing) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> place(0.0, 1.0);
+    for (int trial = 0; trial < 10; ++trial) {
+        std::vector<Point> points;
+        for (int n = 0; n < 6 * 7; ++n) points.push_back({place(random), place(random), place(random)});
+        points[1] = {points[0].x + 1e-4, points[0].y, points[0].z};  // a neighbour, nearer than all
+        double brute = 1e300;
+        for (int n = 0; n < 42; ++n) {
+            for (int m = n + 1; m < 42; ++m) {
+                if (std::abs(n / 7 - m / 7) <= 1 && std::abs(n % 7 - m % 7) <= 1) continue;
+                const Point e = points[n] - points[m];
+                brute = std::min(brute, std::sqrt(dot(e, e)));
+            }
+        }
+        EXPECT_EQ(nearestApart(points, 7, 0.5), std::min(brute, 0.5)) << "trial " << trial;
+        EXPECT_EQ(nearestApart(points, 7, 2.0), brute) << "trial " << trial;
+    }
 }
 
 }  // namespace
