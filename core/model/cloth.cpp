@@ -111,6 +111,7 @@ Cloth::Cloth(Cloth&& other) noexcept
       windForces(std::move(other.windForces)),
       springConstants(std::exchange(other.springConstants, SpringConstants{})),
       massFactor(std::exchange(other.massFactor, 0.0f)),
+      spacing(std::exchange(other.spacing, 0.0f)),
       obstacles(std::exchange(other.obstacles, Obstacles{})),
       random(std::exchange(other.random, nullptr)) {
     other.particles.clear();
@@ -134,6 +135,7 @@ Cloth& Cloth::operator=(Cloth&& other) noexcept {
         windForces.swap(moved.windForces);
         springConstants = moved.springConstants;
         massFactor = moved.massFactor;
+        spacing = moved.spacing;
         obstacles = moved.obstacles;
         random = moved.random;
     }
@@ -142,6 +144,7 @@ Cloth& Cloth::operator=(Cloth&& other) noexcept {
 
 void Cloth::initParticles(const ParticleSetup& setup) {
     setMassFactor(setup.massFactor);
+    spacing = setup.spacing;
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < columns; ++j) {
             Particle& p = particles[i][j];
