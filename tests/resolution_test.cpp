@@ -253,7 +253,8 @@ TEST(StartOver, KeepsTheSettingsInEffect) {
     for (const char* setting :
          {"keyStep=0.005", "substeps=3", "method=rk4", "axisStiffness=30", "diagonalDamping=0.5",
           "dragCoefficient=0.02", "windStrength=7", "gravity=1.62", "ground=1", "groundHeight=-3",
-          "sphereRadius=2", "sphereX=4", "sphereY=-1", "sphereZ=6", "friction=0.9", "thickness=0.1"}) {
+          "sphereRadius=2", "sphereX=4", "sphereY=-1", "sphereZ=6", "friction=0.9", "thickness=0.1",
+          "selfCollision=1"}) {
         const std::string text(setting);
         const size_t equals = text.find('=');
         setParameter(state, text.substr(0, equals), text.substr(equals + 1));

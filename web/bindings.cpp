@@ -136,7 +136,7 @@ WebSession::LabValue WebSession::labValue(int index) const {
 void WebSession::restore(int index) { studio_.restore(parameterAt(index)); }
 
 std::vector<StabilityLine> WebSession::stabilityLines() const {
-    const bool contact = studio_.state().read([](const auto& cloth) { return cloth.obstacles.any(); });
+    const bool contact = studio_.state().read([](const auto& cloth) { return cloth.obstacles.anyContact(); });
     return clothsim::stabilityLines(studio_.stability(), studio_.state().stepping, contact);
 }
 

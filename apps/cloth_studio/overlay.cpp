@@ -59,7 +59,7 @@ void drawLegend(Gui& gui, ImVec2 bottomRight) {
 }
 
 void drawStability(const Studio& studio) {
-    const bool contact = studio.state().read([](const auto& cloth) { return cloth.obstacles.any(); });
+    const bool contact = studio.state().read([](const auto& cloth) { return cloth.obstacles.anyContact(); });
     for (const StabilityLine& line : stabilityLines(studio.stability(), studio.state().stepping, contact)) {
         ImGui::PushStyleColor(ImGuiCol_Text, imColour(line.overLimit ? warningInk : ink));
         ImGui::TextUnformatted(line.text.c_str());

@@ -149,7 +149,7 @@ void run(const Options& options) {
         StabilityWorkspace workspace;
         workspace.pool = &pool;  // the same figures on any number of threads
         writeStabilityCsv(stability->stream(), analyseStability(scene.cloth(), workspace), scene.stepping,
-                          scene.cloth().obstacles.any());
+                          scene.cloth().obstacles.anyContact());
     }
     if (png) writePng(png->stream(), draw(*renderer, scene), *options.pngPath);
     if (state) state->commit();
