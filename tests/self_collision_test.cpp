@@ -15,13 +15,15 @@
 namespace clothsim {
 namespace {
 
-// One pass's stages run serially, part by part, in the order given.
+// One pass's stages run serially, part by part, in the order given; `stages` counts them.
 struct InOrder {
     std::vector<int> order;
+    int* stages = nullptr;
     template <typename Work>
     void operator()(int parts, const Work& work) const {
         EXPECT_EQ(static_cast<std::size_t>(parts), order.size());
         for (const int part : order) work(part);
+        if (stages != nullptr) ++*stages;
     }
 };
 
@@ -59,9 +61,13 @@ Obstacles selfCollision(float mu) {
     return o;
 }
 
-void resolve(Particles& p, const Obstacles& o, ContactMotion motion = ContactMotion::velocity) {
+// The passes it took: three stages each (the hash, the pairs, the moves), two in a last one that
+// found no pair.
+int resolve(Particles& p, const Obstacles& o, ContactMotion motion = ContactMotion::velocity) {
     SelfCollision s;
-    resolveSelfCollision(s, p.arrays(), o, motion, 1, InOrder{{0}});
+    int stages = 0;
+    resolveSelfCollision(s, p.arrays(), o, motion, 1, InOrder{{0}, &stages});
+    return (stages + 1) / 3;
 }
 
 struct PairCase {
@@ -292,12 +298,15 @@ TEST(SelfCollisionMoved, StopsTheApproachWithoutABounce) {
     EXPECT_VEC_EQ(parting.motion(1), Vector3(0.01f, 0, 0));
 }
 
-// A particle between two others, all three overlapping on a line: the passes push them apart until
-// each neighbour is the thickness away, to the tolerance, although one pass alone cannot.
+// Four particles in a row, each overlapping the next by half the thickness: the passes push them
+// apart until each neighbour is the thickness away, to the tolerance, although one pass alone
+// cannot (the inner two are pushed both ways), and before the last pass allowed.
 TEST(SelfCollision, PassesSettleAChainOfPairs) {
     Particles p;
     for (const float x : {0.0f, 0.05f, 0.1f, 0.15f}) p.add({x, 0, 0}, {0, 0, 0}, 1.0f);
-    resolve(p, selfCollision(0.0f));
+    const int passes = resolve(p, selfCollision(0.0f));
+    EXPECT_GT(passes, 1);
+    EXPECT_LT(passes, SelfCollision::mostPasses);
     for (std::size_t k = 0; k + 1 < p.x.size(); ++k) {
         EXPECT_GE(p.x[k + 1] - p.x[k], 0.1f * (1.0f - SelfCollision::tolerance)) << k;
     }

@@ -24,39 +24,41 @@ struct Cloud {
         z.push_back(pz);
     }
     std::size_t size() const { return x.size(); }
-    float distance(std::size_t a, std::size_t b) const {
+    // As the hash has it: the square of the difference in float, against reach squared in double.
+    bool near(std::size_t a, std::size_t b, float reach) const {
         const float dx = x[a] - x[b];
         const float dy = y[a] - y[b];
         const float dz = z[a] - z[b];
-        return std::sqrt(dx * dx + dy * dy + dz * dz);
+        return static_cast<double>(dx * dx + dy * dy + dz * dz) < static_cast<double>(reach) * reach;
     }
 };
 
-// The points nearer each point than `reach`, by the hash (with cells of side `side`) and by looking
-// at every other point; and every point the hash visits, in its order, which must be each once.
+// The other points nearer each point than `reach`, by the hash (cells of side `reach`, placed in
+// `parts` parts from the last) and by looking at every point; the hash must visit each once.
 struct Found {
     std::vector<std::vector<std::size_t>> byHash;
     std::vector<std::vector<std::size_t>> byAll;
 };
 
-Found nearPoints(const Cloud& cloud, float reach, double side, std::size_t parts = 1) {
+Found nearPoints(const Cloud& cloud, float reach, std::size_t parts = 1) {
     SpatialHash hash;
     const std::size_t n = cloud.size();
-    hash.prepare(n, side);
+    hash.prepare(n, reach);
     for (std::size_t part = parts; part-- > 0;) {
         hash.place(n * part / parts, n * (part + 1) / parts, cloud.x.data(), cloud.y.data(), cloud.z.data());
     }
     hash.sort(cloud.x.data(), cloud.y.data(), cloud.z.data());
     Found found{std::vector<std::vector<std::size_t>>(n), std::vector<std::vector<std::size_t>>(n)};
+    SpatialHash::Search search(reach);
     for (std::size_t a = 0; a < n; ++a) {
-        std::vector<int> visits(n);
-        hash.forEachNear(a, [&](std::size_t b, float, float, float) {
-            ++visits[b];
-            if (b != a && cloud.distance(a, b) < reach) found.byHash[a].push_back(b);
-        });
+        hash.forEachWithin(a, cloud.x[a], cloud.y[a], cloud.z[a], search,
+                           [&](std::size_t b, float dx, float dy, float dz, float squared) {
+                               EXPECT_EQ(dx, cloud.x[a] - cloud.x[b]);
+                               EXPECT_EQ(squared, dx * dx + dy * dy + dz * dz);
+                               found.byHash[a].push_back(b);
+                           });
         for (std::size_t b = 0; b < n; ++b) {
-            EXPECT_LE(visits[b], 1) << a << " visits " << b << " more than once";
-            if (b != a && cloud.distance(a, b) < reach) found.byAll[a].push_back(b);
+            if (b != a && cloud.near(a, b, reach)) found.byAll[a].push_back(b);
         }
         std::sort(found.byHash[a].begin(), found.byHash[a].end());
     }
@@ -75,7 +77,7 @@ class EveryPair : public ::testing::TestWithParam<CloudCase> {};
 
 // Random clouds, sparse and dense, about the origin (cells of negative coordinates) and far from
 // it (where a float's step is a good part of a cell): every pair nearer than a cell's side is
-// found, whatever threads place the points.
+// found, once, however the points are placed.
 TEST_P(EveryPair, FoundByTheHashAsByLookingAtAll) {
     const CloudCase& c = GetParam();
     for (unsigned seed = 1; seed <= 5; ++seed) {
@@ -88,9 +90,10 @@ TEST_P(EveryPair, FoundByTheHashAsByLookingAtAll) {
         cloud.add(cloud.x[0], cloud.y[0], cloud.z[0]);
         cloud.add(c.offset, c.offset, c.offset);
         cloud.add(c.offset + c.reach, c.offset, c.offset);
-        const Found found = nearPoints(cloud, c.reach, c.reach, seed);
+        const Found found = nearPoints(cloud, c.reach, seed);
         std::size_t pairs = 0;
         for (std::size_t a = 0; a < cloud.size(); ++a) {
+            // Sorted, so that a point visited twice shows too.
             ASSERT_EQ(found.byHash[a], found.byAll[a]) << "seed " << seed << ", point " << a;
             pairs += found.byAll[a].size();
         }
@@ -120,12 +123,16 @@ TEST(SpatialHash, PointsOutOfReachAreInNoCell) {
     hash.prepare(cloud.size(), 0.1);
     hash.place(0, cloud.size(), cloud.x.data(), cloud.y.data(), cloud.z.data());
     hash.sort(cloud.x.data(), cloud.y.data(), cloud.z.data());
-    for (std::size_t k = 0; k < std::size(lost); ++k) {
-        hash.forEachNear(k, [&](std::size_t m, float, float, float) { ADD_FAILURE() << k << " sees " << m; });
-    }
-    std::vector<std::size_t> seen;
-    hash.forEachNear(5, [&](std::size_t m, float, float, float) { seen.push_back(m); });
-    EXPECT_EQ(seen, (std::vector<std::size_t>{5, 6}));
+    const auto visits = [&](std::size_t k) {
+        std::vector<std::size_t> seen;
+        SpatialHash::Search search(0.1f);
+        hash.forEachWithin(k, cloud.x[k], cloud.y[k], cloud.z[k], search,
+                           [&](std::size_t m, float, float, float, float) { seen.push_back(m); });
+        return seen;
+    };
+    for (std::size_t k = 0; k < std::size(lost); ++k) EXPECT_TRUE(visits(k).empty()) << k;
+    EXPECT_EQ(visits(5), std::vector<std::size_t>{6});
+    EXPECT_EQ(visits(6), std::vector<std::size_t>{5});
     // 3e8 m is 3e9 cells of 0.1 m away: past the last cell, 2^30.
     std::int32_t cell = 0;
     EXPECT_FALSE(SpatialHash::cellOf(3.0e8f, 0.1, cell));

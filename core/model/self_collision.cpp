@@ -2,21 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
 
 #include "model/cloth.hpp"
 
 namespace clothsim {
 
 namespace {
-
-// Whether particles k and m are neighbours in the grid: their rest distance, spacing times the
-// distance of their grid indices, at most the thickness (squared and over the spacing squared).
-bool gridNeighbours(std::size_t k, std::size_t m, std::size_t columns, double nearSquared) {
-    const auto di = static_cast<double>(k / columns) - static_cast<double>(m / columns);
-    const auto dj = static_cast<double>(k % columns) - static_cast<double>(m % columns);
-    return di * di + dj * dj <= nearSquared;
-}
 
 Vector3 positionOf(const ParticleArrays& p, std::size_t k) { return {p.x[k], p.y[k], p.z[k]}; }
 Vector3 motionOf(const ParticleArrays& p, std::size_t k) { return {p.u[k], p.v[k], p.w[k]}; }
@@ -55,19 +47,33 @@ Correction correctionOf(Vector3 n, float depth, Vector3 relative, float share, f
 
 }  // namespace
 
-void SelfCollision::prepare(std::size_t n, int parts, const Obstacles& obstacles, float spacing) {
+void SelfCollision::prepare(std::size_t n, int columns, int parts, const Obstacles& obstacles,
+                            float spacing) {
     thickness_ = obstacles.thickness;
     friction_ = obstacles.friction;
     const double t = thickness_;
     const double s = spacing;
-    thicknessSquared_ = t * t;
-    nearSquared_ = t * t / (s * s);
+    // Grid neighbours: (di^2 + dj^2) s^2 <= t^2, so di^2 + dj^2 <= t^2 / s^2, or its floor, di and
+    // dj being whole; beyond the largest distance a grid holds, every pair is one.
+    const double near = std::floor(t * t / (s * s));
+    nearest_ = near < 1e18 ? static_cast<std::int64_t>(near) : std::int64_t{1} << 60;
     hash_.prepare(n, t * cellOverThickness);
     if (parts_.size() != static_cast<std::size_t>(parts))
         parts_ = std::vector<Pass>(static_cast<std::size_t>(parts));
-    if (touched_.size() == n) return;
-    for (std::vector<float>* f : {&dx_, &dy_, &dz_, &du_, &dv_, &dw_}) *f = std::vector<float>(n);
-    touched_ = std::vector<std::uint8_t>(n);
+    if (touched_.size() != n) {
+        for (std::vector<float>* f : {&dx_, &dy_, &dz_, &du_, &dv_, &dw_}) *f = std::vector<float>(n);
+        touched_ = std::vector<std::uint8_t>(n);
+        columns_ = 0;
+    }
+    if (columns_ != columns) {
+        columns_ = columns;
+        row_ = std::vector<std::int32_t>(n);
+        column_ = std::vector<std::int32_t>(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            row_[k] = static_cast<std::int32_t>(k / static_cast<std::size_t>(columns));
+            column_[k] = static_cast<std::int32_t>(k % static_cast<std::size_t>(columns));
+        }
+    }
 }
 
 void SelfCollision::place(const ParticleArrays& p, std::size_t first, std::size_t last) {
@@ -77,8 +83,8 @@ void SelfCollision::place(const ParticleArrays& p, std::size_t first, std::size_
 void SelfCollision::gather(const ParticleArrays& p, ContactMotion motion, std::size_t first, std::size_t last,
                            int part) {
     Pass found;
-    const auto columns = static_cast<std::size_t>(p.columns);
     const Vector3 up(0.0f, 1.0f, 0.0f);
+    SpatialHash::Search search(thickness_);
     for (std::size_t k = first; k < last; ++k) {
         touched_[k] = 0;
         const float wk = p.inverseMass[k];
@@ -88,27 +94,27 @@ void SelfCollision::gather(const ParticleArrays& p, ContactMotion motion, std::s
         Vector3 position;
         Vector3 change;
         int pairs = 0;
-        hash_.forEachNear(k, [&](std::size_t m, float mx, float my, float mz) {
-            if (m == k) return;
-            const Vector3 d = x - Vector3(mx, my, mz);
-            // |d| squared as length() forms it; a square at least the thickness's (exact in double)
-            // has a root at least the thickness, and NaN is never in contact.
-            const float squared = d.dot(d);
-            if (!(static_cast<double>(squared) < thicknessSquared_)) return;
-            const float distance = std::sqrt(squared);
-            if (!(distance < thickness_)) return;
-            if (gridNeighbours(k, m, columns, nearSquared_)) return;
-            const float wm = p.inverseMass[m];
-            // On one point, the particle of lower index goes down, the other up.
-            const Vector3 n = distance > 0.0f ? d / distance : (k < m ? -up : up);
-            const float depth = thickness_ - distance;
-            const Correction c =
-                correctionOf(n, depth, u - motionOf(p, m), wk / (wk + wm), friction_, motion);
-            position += c.position;
-            change += c.motion;
-            ++pairs;
-            found.largestOverlap = std::max(found.largestOverlap, depth);
-        });
+        hash_.forEachWithin(
+            k, x.x, x.y, x.z, search, [&](std::size_t m, float dx, float dy, float dz, float squared) {
+                // |d| as length() forms it, from the square the hash has formed the same way.
+                const Vector3 d(dx, dy, dz);
+                const float distance = std::sqrt(squared);
+                if (!(distance < thickness_)) return;
+                // Neighbours in the grid are the springs' to hold.
+                const std::int64_t di = row_[k] - row_[m];
+                const std::int64_t dj = column_[k] - column_[m];
+                if (di * di + dj * dj <= nearest_) return;
+                const float wm = p.inverseMass[m];
+                // On one point, the particle of lower index goes down, the other up.
+                const Vector3 n = distance > 0.0f ? d / distance : (k < m ? -up : up);
+                const float depth = thickness_ - distance;
+                const Correction c =
+                    correctionOf(n, depth, u - motionOf(p, m), wk / (wk + wm), friction_, motion);
+                position += c.position;
+                change += c.motion;
+                ++pairs;
+                found.largestOverlap = std::max(found.largestOverlap, depth);
+            });
         if (pairs == 0) continue;
         found.pairs += static_cast<std::size_t>(pairs);
         touched_[k] = 1;

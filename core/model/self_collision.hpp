@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -50,8 +51,9 @@ enum class ContactMotion { velocity, moved };
 //
 // Pairs are found through a spatial hash (model/spatial_hash.hpp) of cells a little wider than the
 // thickness, and resolved by Jacobi passes: every free particle sums the corrections of its pairs,
-// in the order the hash visits them, over the number of its pairs (so that a particle between two
-// others is not pushed twice as far as it should), and then all particles move at once. Each
+// in the order the hash visits them, over the number of its pairs (so that a particle lying on two
+// others is not pushed twice as far as it should, nor loses its approach twice), and then all
+// particles move at once. Each
 // particle writes only itself, so the particles can be shared among threads in any way, to the
 // same floats. A pass can leave overlaps where it pushed a particle into a third; passes follow
 // until the largest overlap a pass found was at most `tolerance` times the thickness, or no pair
@@ -78,9 +80,9 @@ public:
         return obstacles.selfCollision && obstacles.thickness > 0.0f;
     }
 
-    // Sizes everything for n particles shared among `parts` parts; allocates only when either
-    // changed.
-    void prepare(std::size_t n, int parts, const Obstacles& obstacles, float spacing);
+    // Sizes everything for n particles in rows of `columns`, shared among `parts` parts;
+    // allocates only when any of them changed.
+    void prepare(std::size_t n, int columns, int parts, const Obstacles& obstacles, float spacing);
 
     // The stages of one pass, each over the particles [first, last) of one part: placing the
     // particles in the hash (then sort, on one thread), gathering each particle's correction, and
@@ -102,8 +104,9 @@ private:
     SpatialHash hash_;
     float thickness_ = 0.0f;
     float friction_ = 0.0f;
-    double thicknessSquared_ = 0.0;
-    double nearSquared_ = 0.0;  // (thickness / spacing)^2: grid neighbours lie within it
+    std::int64_t nearest_ = 0;  // grid neighbours: di^2 + dj^2 at most this
+    int columns_ = 0;
+    std::vector<std::int32_t> row_, column_;          // every particle's place in the grid
     std::vector<float> dx_, dy_, dz_, du_, dv_, dw_;  // a pass's correction of every particle
     std::vector<std::uint8_t> touched_;               // 1 where it has one
     std::vector<Pass> parts_;
@@ -122,7 +125,7 @@ void resolveSelfCollision(SelfCollision& s, const ParticleArrays& p, const Obsta
                           ContactMotion motion, int parts, Run&& run) {
     if (!SelfCollision::wanted(obstacles)) return;
     const std::size_t n = p.size();
-    s.prepare(n, parts, obstacles, p.spacing);
+    s.prepare(n, p.columns, parts, obstacles, p.spacing);
     const auto shares = [&](auto&& stage) {
         run(parts,
             [&](int part) { stage(shareStart(n, part, parts), shareStart(n, part + 1, parts), part); });

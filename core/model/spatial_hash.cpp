@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace clothsim {
 
@@ -11,6 +12,14 @@ bool SpatialHash::cellOf(float coordinate, double side, std::int32_t& cell) {
     if (!(at >= -farthestCell && at <= farthestCell)) return false;
     cell = static_cast<std::int32_t>(at);
     return true;
+}
+
+float SpatialHash::squareBound(float reach) {
+    const double square = static_cast<double>(reach) * static_cast<double>(reach);
+    if (!(square <= std::numeric_limits<float>::max())) return std::numeric_limits<float>::infinity();
+    const auto bound = static_cast<float>(square);
+    return static_cast<double>(bound) < square ? std::nextafter(bound, std::numeric_limits<float>::infinity())
+                                               : bound;
 }
 
 void SpatialHash::prepare(std::size_t n, double side) {

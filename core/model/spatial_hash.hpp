@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,13 +12,13 @@ namespace clothsim {
 // Heidelberger, Mueller, Pomeranets and Gross 2003, "Optimized spatial hashing for collision
 // detection of deformable objects"). A cell's three whole-number coordinates hash to one of a
 // table's buckets, at least two per point; a counting sort lists the points bucket by bucket in
-// one flat array, each bucket in increasing order of the points' numbers. The hash is linear,
-// x + y P + z Q modulo the table's size (a power of two), so that the three cells of a row along x
-// fall in three buckets side by side, whose points lie side by side in the array: a search reads
-// nine runs of it instead of looking up 27 buckets. Two cells may share a bucket: every entry keeps
-// its cell, and a search takes only the entries of the cells it asks for. No allocation once the
-// table has been sized for as many points. Each entry keeps its point's position too, so that a
-// search reads the points near another from the array alone, side by side.
+// one flat array, each bucket in increasing order of the points' numbers, each entry with its
+// point's cell and position. The hash is x plus a hash of y and z, modulo the table's size (a
+// power of two), so that the three cells of a row along x fall in three buckets side by side,
+// whose entries lie side by side in the array: a search reads nine runs of it instead of looking
+// up 27 buckets, and finds the positions there. Two cells may share a bucket: a search takes only
+// the entries of the cells it asks for. No allocation once the table has been sized for as many
+// points.
 //
 // A coordinate goes to cell floor(x / side), in double so that even a coordinate 2^30 cells from
 // the origin lands in the right cell. A point with a coordinate farther than that, infinite or NaN
@@ -44,40 +45,83 @@ public:
     // as place's).
     void sort(const float* x, const float* y, const float* z);
 
-    // visit(k, x, y, z) for every point k in the cells around point i's (its own and the 26 that
-    // share a face, an edge or a corner with it), i itself included, each once, with the position
-    // it was placed at, in an order fixed by where the points are: row by row along x (z, then y,
-    // from -1 to 1), each row's entries in the order of the array. Nothing for a point in no cell.
+    // What a run of searches within one reach keeps from one to the next: where the nine rows
+    // around the last cell's y and z start, which the next point mostly shares when the points
+    // come along a row of the cloth.
+    class Search {
+    public:
+        explicit Search(float reach) : within_(squareBound(reach)) {}
+
+    private:
+        friend class SpatialHash;
+        float within_;  // squared distances below this are within reach
+        bool known_ = false;
+        std::int32_t y_ = 0;
+        std::int32_t z_ = 0;
+        std::array<std::uint32_t, 9> rows_{};
+    };
+
+    // visit(k, dx, dy, dz, squared) for every point k other than i nearer than the search's reach
+    // (at most the cells' side) to (x, y, z), the position point i was placed at: (dx, dy, dz) is
+    // that position less k's and squared = dx dx + dy dy + dz dz in float, below the reach squared
+    // (in double). Such a point lies in i's cell or one of the 26 that share a face, an edge or a
+    // corner with it; each is visited once, in an order fixed by where the points are: row by row
+    // along x (z, then y, from -1 to 1), each row's entries in the order of the array. Nothing for
+    // a point in no cell.
     template <typename Visit>
-    void forEachNear(std::size_t i, Visit&& visit) const {
+    void forEachWithin(std::size_t i, float x, float y, float z, Search& search, Visit&& visit) const {
         if (placed_[i] == 0) return;
         const Cell c = cells_[i];
-        // The row's cells x - 1, x, x + 1 are in buckets b, b + 1 and b + 2, around the end of the
-        // table if b + 2 passes it; the rows' first buckets differ by the multipliers of y and z.
-        const std::uint32_t corner = bucketOf({c.x - 1, c.y - 1, c.z - 1});
+        const auto point = static_cast<std::uint32_t>(i);
+        const auto buckets = static_cast<std::uint32_t>(start_.size() - 1);
+        if (!search.known_ || search.y_ != c.y || search.z_ != c.z) {
+            std::size_t r = 0;
+            for (std::int32_t dz = -1; dz <= 1; ++dz) {
+                for (std::int32_t dy = -1; dy <= 1; ++dy) search.rows_[r++] = rowStart(c.y + dy, c.z + dz);
+            }
+            search.known_ = true;
+            search.y_ = c.y;
+            search.z_ = c.z;
+        }
+        const float within = search.within_;
+        std::size_t r = 0;
         for (std::int32_t dz = -1; dz <= 1; ++dz) {
             for (std::int32_t dy = -1; dy <= 1; ++dy) {
-                const std::int32_t y = c.y + dy;
-                const std::int32_t z = c.z + dz;
-                const std::uint32_t b = (corner + static_cast<std::uint32_t>(dy + 1) * yFactor +
-                                         static_cast<std::uint32_t>(dz + 1) * zFactor) &
-                                        mask_;
-                const bool wraps = b + 2 > mask_;
-                const std::uint32_t ends[2] = {start_[wraps ? mask_ + 1 : b + 3], start_[(b + 3) & mask_]};
+                // The row's cells x - 1, x, x + 1 are in buckets b, b + 1 and b + 2, around the end
+                // of the table if b + 2 passes it.
+                const std::uint32_t b = (search.rows_[r++] + static_cast<std::uint32_t>(c.x - 1)) & mask_;
+                const bool wraps = b + 3 > buckets;
                 std::uint32_t e = start_[b];
-                for (int run = 0; run < (wraps ? 2 : 1); ++run) {
-                    if (run == 1) e = 0;
-                    for (; e < ends[run]; ++e) {
-                        const Entry& entry = entries_[e];
-                        if (entry.cell.y == y && entry.cell.z == z && entry.cell.x >= c.x - 1 &&
-                            entry.cell.x <= c.x + 1) {
-                            visit(static_cast<std::size_t>(entry.point), entry.x, entry.y, entry.z);
+                std::uint32_t end = start_[wraps ? buckets : b + 3];
+                std::uint32_t wrappedEnd = wraps ? start_[b + 3 - buckets] : 0;
+                for (;;) {
+                    for (; e < end; ++e) {
+                        const Entry& q = entries_[e];
+                        const float ex = x - q.x;
+                        const float ey = y - q.y;
+                        const float ez = z - q.z;
+                        const float squared = ex * ex + ey * ey + ez * ez;
+                        // NaN is never near. A point near enough may still be listed here under
+                        // another cell whose row shares these buckets: it is taken in its own row.
+                        if (!(squared < within)) continue;
+                        if (q.cell.y != c.y + dy || q.cell.z != c.z + dz || q.cell.x < c.x - 1 ||
+                            q.cell.x > c.x + 1 || q.point == point) {
+                            continue;
                         }
+                        visit(static_cast<std::size_t>(q.point), ex, ey, ez, squared);
                     }
+                    if (wrappedEnd == 0) break;
+                    e = 0;
+                    end = wrappedEnd;
+                    wrappedEnd = 0;
                 }
             }
         }
     }
+
+    // The least float at least reach squared (in double): a float square is below reach squared
+    // exactly when it is below this.
+    static float squareBound(float reach);
 
     // The cell of a coordinate, or false for one out of reach (see above).
     static bool cellOf(float coordinate, double side, std::int32_t& cell);
@@ -92,13 +136,22 @@ private:
         float z;
     };
 
-    // Large odd multipliers: the rows of a cloth lying in any plane spread over the whole table.
-    static constexpr std::uint32_t yFactor = 2654435761U;
-    static constexpr std::uint32_t zFactor = 73856093U;
+    // A row along x starts at a bucket drawn from its y and z, mixed so that every bit of both moves
+    // every bit of the start (Wellons's "lowbias32" integer hash): rows of a lattice, whose
+    // coordinates step evenly, land all over the table, not on each other, as they did under a
+    // linear hash of y and z. Its cells follow side by side.
+    static std::uint32_t rowStart(std::int32_t y, std::int32_t z) {
+        std::uint32_t h =
+            static_cast<std::uint32_t>(y) * 0x9E3779B1U ^ static_cast<std::uint32_t>(z) * 0x85EBCA77U;
+        h ^= h >> 16;
+        h *= 0x7FEB352DU;
+        h ^= h >> 15;
+        h *= 0x846CA68BU;
+        h ^= h >> 16;
+        return h;
+    }
     std::uint32_t bucketOf(Cell c) const {
-        return (static_cast<std::uint32_t>(c.x) + static_cast<std::uint32_t>(c.y) * yFactor +
-                static_cast<std::uint32_t>(c.z) * zFactor) &
-               mask_;
+        return (rowStart(c.y, c.z) + static_cast<std::uint32_t>(c.x)) & mask_;
     }
 
     double side_ = 1.0;
