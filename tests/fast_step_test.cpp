@@ -248,14 +248,13 @@ TEST(FastPathOnScenes, MatchesTheReferenceThroughSettingsBetweenSteps) {
 }
 
 // Every scene and method without contact and with the obstacles. Self-collision too on the cloth
-// held by a corner, which the move keys crumple and blow up, and on the flag, held along its pole,
-// by the three ways contact is taken: after a step with velocities, after Verlet's (whose history
-// it breaks) and in XPBD's sweeps. (Implicit Euler takes it as symplectic Euler does, and the
-// random cloths below have it with every method.)
+// held by a corner, which the move keys crumple and blow up, after the steps that carry
+// velocities and in XPBD's sweeps, and on the flag, held along its pole, after Verlet's (whose
+// history it breaks) and in XPBD's sweeps. (Implicit Euler takes it as symplectic Euler does, and
+// the random cloths below have it with every method.)
 bool selfCollisionCase(const Scene& scene, Method method) {
-    if (scene.name == "falling_cloth") return method != Method::implicitEuler;
-    return scene.name == "flag" &&
-           (method == Method::symplecticEuler || method == Method::verlet || method == Method::xpbd);
+    if (scene.name == "falling_cloth") return method != Method::implicitEuler && method != Method::verlet;
+    return scene.name == "flag" && (method == Method::verlet || method == Method::xpbd);
 }
 
 std::vector<SceneCase> sceneCases() {

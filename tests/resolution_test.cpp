@@ -266,6 +266,8 @@ TEST(StartOver, KeepsTheSettingsInEffect) {
     const Parameter& massFactor = *findParameter("massFactor");
     setParameter(state, "resolution", "41");
     EXPECT_EQ(state.cloth().rows, 41);
+    // Self-collision's grid neighbours go by the new grid's spacing.
+    EXPECT_EQ(state.cloth().spacing, atResolution(*state.scene, 41).parameters.setup.spacing);
     EXPECT_EQ(valueOf(state, resolution), 41.0);
     EXPECT_EQ(sceneValueOf(state, resolution), 11.0);
     for (size_t k = 0; k < parameters().size(); ++k) {
