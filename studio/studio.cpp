@@ -318,7 +318,7 @@ void Studio::reanalyse(StabilityStart start) {
 }
 
 const StabilityPlanes& Studio::planes() const {
-    const bool contact = state_.read([](const auto& cloth) { return cloth.obstacles.any(); });
+    const bool contact = state_.read([](const auto& cloth) { return cloth.obstacles.anyContact(); });
     if (!planesCurrent_ || planes_.step != planeStep(state_.stepping) ||
         planes_.method != state_.stepping.method || planes_.contact != contact) {
         planes_ = stabilityPlanes(state_, stability_, stabilityWorkspace_.spectrum());
@@ -440,7 +440,7 @@ std::vector<std::string> statusLines(const Studio& studio) {
 
 std::vector<StabilityLine> stabilityLines(const Studio& studio) {
     const auto contact = [](const SceneState& state) {
-        return state.read([](const auto& cloth) { return cloth.obstacles.any(); });
+        return state.read([](const auto& cloth) { return cloth.obstacles.anyContact(); });
     };
     std::vector<StabilityLine> lines =
         stabilityLines(studio.stability(), studio.state().stepping, contact(studio.state()));

@@ -92,6 +92,15 @@ TEST_P(NoAllocationWithMethod, InAnyKey) {
             applyKey(state, key);
             EXPECT_EQ(allocationCount(), beforeKey) << "key " << key << " allocated with contact";
         }
+        // Self-collision sizes its memory at its first step, and allocates nothing after it.
+        setParameter(state, "selfCollision", "1");
+        setParameter(state, "thickness", std::to_string(0.8f * state.cloth().spacing));
+        applyKey(state, 's');
+        for (const unsigned char key : std::string("shs")) {
+            const std::size_t beforeKey = allocationCount();
+            applyKey(state, key);
+            EXPECT_EQ(allocationCount(), beforeKey) << "key " << key << " allocated with self-collision";
+        }
     }
 }
 

@@ -240,6 +240,10 @@ const std::string obstacles =
     "[ground=1][groundHeight=-5.05][sphereRadius=1][sphereX=0.5][sphereY=-6.02][friction=0.2]";
 const std::string everyMethod = "[method=verlet]5s[method=rk4]3s[method=implicit-euler]3s[method=xpbd]5s";
 const std::string xpbdOnAFineGrid = "[resolution=300][method=xpbd]" + obstacles + "5s2h[xpbdIterations=3]5s";
+// And the cloth against itself, its thickness near the spacing (0.1 m) so that its flaps meet.
+const std::string selfCollision = obstacles + "[thickness=0.08][selfCollision=1]";
+const std::string xpbdFolding =
+    "[resolution=150][method=xpbd]" + selfCollision + "[thickness=0.04]10s2h[xpbdIterations=3]5s";
 
 // The scene NAME with each of its obstacles' values set as its record has them, then `rest`.
 std::vector<std::string> ownObstacles(const char* name, std::vector<std::string> rest) {
@@ -291,6 +295,13 @@ INSTANTIATE_TEST_SUITE_P(
         SameRun{"ContactOnOneThreadOrTwo",
                 {"tablecloth_air_hires", "--threads", "1", "--keys", xpbdOnAFineGrid},
                 {"tablecloth_air_hires", "--threads", "2", "--keys", xpbdOnAFineGrid}},
+        // Self-collision too, on every method, by the reference or on threads.
+        SameRun{"SelfCollisionByReferenceOrFastPath",
+                {"tablecloth_air_hires", "--reference", "--keys", selfCollision + "20s2h" + everyMethod},
+                {"tablecloth_air_hires", "--threads", "2", "--keys", selfCollision + "20s2h" + everyMethod}},
+        SameRun{"SelfCollisionOnOneThreadOrTwo",
+                {"tablecloth_air_hires", "--threads", "1", "--keys", xpbdFolding},
+                {"tablecloth_air_hires", "--threads", "2", "--keys", xpbdFolding}},
         SameRun{"OwnValuesBySet",
                 {"tablecloth_air_hires", "--set", "keyStep=0.016", "--set", "massFactor=0.35714287", "--keys",
                  "10s2h3u5s"},
@@ -413,11 +424,11 @@ TEST(Clothsim, StabilityDescribesTheStateAfterTheScript) {
     EXPECT_EQ(fields(rows.back())[3], "inf");
 }
 
-// With the ground or the sphere on, the lines of the cloth as it is, then a note that contact is
-// not in them; turned off again, no note.
+// With the ground, the sphere or self-collision on, the lines of the cloth as it is, then a note
+// that contact is not in them; turned off again, no note.
 TEST(Clothsim, StabilityNotesThatContactIsLeftOut) {
     const Outcome free = clothsim({"tablecloth", "--keys", "30s", "--stability", "-"});
-    for (const char* obstacle : {"ground=1", "sphereRadius=2"}) {
+    for (const char* obstacle : {"ground=1", "sphereRadius=2", "selfCollision=1"}) {
         const Outcome touching =
             clothsim({"tablecloth", "--set", obstacle, "--keys", "30s", "--stability", "-"});
         ASSERT_EQ(touching.status, 0) << touching.err;
@@ -673,7 +684,7 @@ INSTANTIATE_TEST_SUITE_P(
             "substeps, method, xpbdIterations, "
             "axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, massFactor, dragCoefficient, "
             "windStrength, gravity, ground, groundHeight, sphereRadius, sphereX, sphereY, sphereZ, friction, "
-            "thickness"},
+            "thickness, selfCollision"},
         BadCall{"SetWithoutEquals",
                 {"flag", "--set", "keyStep"},
                 2,

@@ -100,12 +100,15 @@ void runFast(SceneState& state, const Way& way) {
     state.fastWorkspace().particlesPerThread = 1;
 }
 
+// What the cloth meets: nothing, the ground and a sphere, or those and itself.
+enum class Contact { none, obstacles, selfToo };
+
 struct SceneCase {
     const char* name;
     const char* scene;
     Method method;
     int substeps;
-    bool contact;
+    Contact contact;
 };
 
 // The ground and a sphere in the cloth's way: the ground 0.6 m below the start pose, a sphere of
@@ -121,6 +124,14 @@ void putObstacles(SceneState& state) {
     };
     for (const auto& [name, value] : settings) setParameter(state, name, std::to_string(value));
     setParameter(state, "ground", "1");
+}
+
+// And the cloth against itself, with a thickness of 0.8 times the spacing: folds and the flaps
+// over the sphere bring many particles that close.
+void putSelfCollision(SceneState& state) {
+    putObstacles(state);
+    setParameter(state, "thickness", std::to_string(0.8f * state.cloth().spacing));
+    setParameter(state, "selfCollision", "1");
 }
 
 // XPBD's sweeps in the tests of both ways: more than one, so that the classes meet each other's
@@ -145,7 +156,8 @@ TEST_P(FastPathOnScenes, MatchesTheReferenceBitForBitAfterEveryKey) {
             s->stepping.method = c.method;
             s->stepping.substeps = c.substeps;
             s->stepping.xpbdIterations = sweeps;
-            if (c.contact) putObstacles(*s);
+            if (c.contact == Contact::obstacles) putObstacles(*s);
+            if (c.contact == Contact::selfToo) putSelfCollision(*s);
         }
         unsigned seed = 1;
         for (std::size_t n = 0; n < everyKey.size(); ++n) {
@@ -204,8 +216,12 @@ TEST(FastPathOnScenes, MatchesTheReferenceThroughSettingsBetweenSteps) {
         {"ss", ""},
         {"thickness", "0.2"},
         {"ss", ""},
+        {"selfCollision", "1"},
+        {"ss", ""},
         {"ground", "0"},
         {"sphereRadius", "0"},
+        {"ss", ""},
+        {"method", "xpbd"},
         {"ss", ""},
     };
     for (const char* name : {"tablecloth_air_hires", "flag_hires"}) {
@@ -233,17 +249,28 @@ TEST(FastPathOnScenes, MatchesTheReferenceThroughSettingsBetweenSteps) {
     }
 }
 
-// The lab's own scenes bring their obstacles with them, and run once, on those, with their own
-// method: their springs, stiff for their masses, take implicit Euler's solves to hundreds of
-// iterations, and the programs' scenes already take every method through contact.
+// Every scene and method without contact and with the obstacles. Self-collision too on the cloth
+// held by a corner, which the move keys crumple and blow up, after the steps that carry
+// velocities and in XPBD's sweeps, and on the flag, held along its pole, after Verlet's (whose
+// history it breaks) and in XPBD's sweeps. (Implicit Euler takes it as symplectic Euler does, and
+// the random cloths below have it with every method.) The lab's own scenes bring their obstacles
+// with them, and run once, on those, with their own method: their springs, stiff for their
+// masses, take implicit Euler's solves to hundreds of iterations, and the programs' scenes already
+// take every method through contact.
+bool selfCollisionCase(const Scene& scene, Method method) {
+    if (scene.name == "falling_cloth") return method != Method::implicitEuler && method != Method::verlet;
+    return scene.name == "flag" && (method == Method::verlet || method == Method::xpbd);
+}
+
 std::vector<SceneCase> sceneCases() {
     std::vector<SceneCase> cases;
-    for (const bool contact : {false, true}) {
+    for (const Contact contact : {Contact::none, Contact::obstacles, Contact::selfToo}) {
         for (const Scene& scene : allScenes()) {
             const bool lab = scene.kind == Scene::Kind::lab;
-            if (lab && contact) continue;
+            if (lab && contact != Contact::none) continue;
             for (const MethodName& m : methodNames) {
                 if (lab && m.method != Method::symplecticEuler) continue;
+                if (contact == Contact::selfToo && !selfCollisionCase(scene, m.method)) continue;
                 cases.push_back({scene.name.data(), scene.name.data(), m.method,
                                  m.method == Method::rk4 ? 1 : 2, contact});
             }
@@ -254,7 +281,8 @@ std::vector<SceneCase> sceneCases() {
 
 std::string sceneCaseName(const ::testing::TestParamInfo<SceneCase>& info) {
     std::string name = std::string(info.param.scene) + "_" + std::string(nameOf(info.param.method));
-    if (info.param.contact) name += "_contact";
+    if (info.param.contact == Contact::obstacles) name += "_contact";
+    if (info.param.contact == Contact::selfToo) name += "_self";
     for (char& ch : name) {
         if (ch == '-') ch = '_';
     }
@@ -302,8 +330,10 @@ struct RandomCloth {
     }
 
     // With contact: the ground through the start pose, so that about half the particles start
-    // inside it, and a sphere whose centre is one particle's very position (no normal there).
-    Cloth make(bool contact = false) const {
+    // inside it, and a sphere whose centre is one particle's very position (no normal there). With
+    // self-collision too, a thickness of half the spacing: the stirred particles overlap, and
+    // the two on one point have no line between them.
+    Cloth make(Contact contact = Contact::none) const {
         std::srand(seed);
         Cloth cloth = test::makeGrid(rows, columns, parameters);
         cloth.forces = forces;
@@ -317,7 +347,7 @@ struct RandomCloth {
         }
         // Two particles on one point: a spring of no length, which gives no force.
         if (rows > 1) cloth.particles[1][0].position = cloth.particles[0][0].position;
-        if (contact) {
+        if (contact != Contact::none) {
             const Particle& middle =
                 cloth.particles[static_cast<std::size_t>(rows / 2)][static_cast<std::size_t>(columns / 2)];
             cloth.obstacles = {true,
@@ -327,11 +357,15 @@ struct RandomCloth {
                                static_cast<float>(seed % 4) * 0.3f,
                                0.02f};
         }
+        if (contact == Contact::selfToo) {
+            cloth.obstacles.selfCollision = true;
+            cloth.obstacles.thickness = 0.5f * parameters.setup.spacing;
+        }
         return cloth;
     }
 };
 
-class FastPathOnRandomCloths : public ::testing::TestWithParam<std::tuple<Method, bool>> {};
+class FastPathOnRandomCloths : public ::testing::TestWithParam<std::tuple<Method, Contact>> {};
 
 TEST_P(FastPathOnRandomCloths, MatchesTheReferenceBitForBit) {
     const auto [method, contact] = GetParam();
@@ -361,16 +395,19 @@ TEST_P(FastPathOnRandomCloths, MatchesTheReferenceBitForBit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMethod, FastPathOnRandomCloths,
-                         ::testing::Combine(::testing::Values(Method::symplecticEuler, Method::explicitEuler,
-                                                              Method::verlet, Method::rk4,
-                                                              Method::implicitEuler, Method::xpbd),
-                                            ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<Method, bool>>& info) {
-                             std::string name(nameOf(std::get<0>(info.param)));
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return std::get<1>(info.param) ? name + "_contact" : name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryMethod, FastPathOnRandomCloths,
+    ::testing::Combine(::testing::Values(Method::symplecticEuler, Method::explicitEuler, Method::verlet,
+                                         Method::rk4, Method::implicitEuler, Method::xpbd),
+                       ::testing::Values(Contact::none, Contact::obstacles, Contact::selfToo)),
+    [](const ::testing::TestParamInfo<std::tuple<Method, Contact>>& info) {
+        std::string name(nameOf(std::get<0>(info.param)));
+        std::replace(name.begin(), name.end(), '-', '_');
+        const Contact contact = std::get<1>(info.param);
+        return contact == Contact::obstacles ? name + "_contact"
+               : contact == Contact::selfToo ? name + "_self"
+                                             : name;
+    });
 
 }  // namespace
 }  // namespace clothsim

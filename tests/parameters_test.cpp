@@ -204,7 +204,8 @@ TEST(ParameterValues, PutTheObstaclesInTheCloth) {
                                                           {"sphereY", "-1000"},
                                                           {"sphereZ", "1000"},
                                                           {"friction", "0.8"},
-                                                          {"thickness", "0"}}) {
+                                                          {"thickness", "0"},
+                                                          {"selfCollision", "1"}}) {
         setParameter(state, name, value);
     }
     const Obstacles& o = state.cloth().obstacles;
@@ -214,12 +215,18 @@ TEST(ParameterValues, PutTheObstaclesInTheCloth) {
     EXPECT_VEC_EQ(o.sphereCentre, Vector3(4.0f, -1000.0f, 1000.0f));
     EXPECT_EQ(o.friction, 0.8f);
     EXPECT_EQ(o.thickness, 0.0f);
+    EXPECT_TRUE(o.selfCollision);
     EXPECT_TRUE(o.any());
     setParameter(state, "ground", "0");
     setParameter(state, "sphereRadius", "0");
     EXPECT_FALSE(state.cloth().obstacles.any());
+    // Self-collision alone is contact too, though no obstacle is in the way.
+    EXPECT_TRUE(state.cloth().obstacles.anyContact());
+    setParameter(state, "selfCollision", "0");
+    EXPECT_FALSE(state.cloth().obstacles.anyContact());
     EXPECT_EQ(sceneValueOf(state, parameter("groundHeight")), 0.0);
     EXPECT_EQ(sceneValueOf(state, parameter("ground")), 0.0);
+    EXPECT_EQ(sceneValueOf(state, parameter("selfCollision")), 0.0);
 }
 
 class GroundOn : public ::testing::TestWithParam<std::string> {};
@@ -436,7 +443,7 @@ const std::string unknownName =
     "unknown parameter; the parameters are resolution, keyStep, moveStep, substeps, method, xpbdIterations, "
     "axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, massFactor, dragCoefficient, "
     "windStrength, gravity, ground, groundHeight, sphereRadius, sphereX, sphereY, sphereZ, friction, "
-    "thickness";
+    "thickness, selfCollision";
 const std::string resolutionRange = "resolution takes a whole number from 2 to 1000";
 const std::string keyStepRange = "keyStep takes a number from 1e-06 to 1 s";
 const std::string substepsRange = "substeps takes a whole number from 1 to 1000";

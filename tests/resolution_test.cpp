@@ -256,7 +256,8 @@ TEST(StartOver, KeepsTheSettingsInEffect) {
     for (const char* setting :
          {"keyStep=0.005", "substeps=3", "method=rk4", "axisStiffness=30", "diagonalDamping=0.5",
           "dragCoefficient=0.02", "windStrength=7", "gravity=1.62", "ground=1", "groundHeight=-3",
-          "sphereRadius=2", "sphereX=4", "sphereY=-1", "sphereZ=6", "friction=0.9", "thickness=0.1"}) {
+          "sphereRadius=2", "sphereX=4", "sphereY=-1", "sphereZ=6", "friction=0.9", "thickness=0.1",
+          "selfCollision=1"}) {
         const std::string text(setting);
         const size_t equals = text.find('=');
         setParameter(state, text.substr(0, equals), text.substr(equals + 1));
@@ -268,6 +269,8 @@ TEST(StartOver, KeepsTheSettingsInEffect) {
     const Parameter& massFactor = *findParameter("massFactor");
     setParameter(state, "resolution", "41");
     EXPECT_EQ(state.cloth().rows, 41);
+    // Self-collision's grid neighbours go by the new grid's spacing.
+    EXPECT_EQ(state.cloth().spacing, atResolution(*state.scene, 41).parameters.setup.spacing);
     EXPECT_EQ(valueOf(state, resolution), 41.0);
     EXPECT_EQ(sceneValueOf(state, resolution), 11.0);
     for (size_t k = 0; k < parameters().size(); ++k) {

@@ -666,7 +666,7 @@ INSTANTIATE_TEST_SUITE_P(
             "step=0.1: unknown parameter; the parameters are resolution, keyStep, moveStep, substeps, "
             "method, xpbdIterations, axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, "
             "massFactor, dragCoefficient, windStrength, gravity, ground, groundHeight, sphereRadius, "
-            "sphereX, sphereY, sphereZ, friction, thickness"},
+            "sphereX, sphereY, sphereZ, friction, thickness, selfCollision"},
         RefusedSetting{"OutOfRange", "keyStep", "3", "keyStep=3: keyStep takes a number from 1e-06 to 1 s"},
         RefusedSetting{"NotInTheScene", "windStrength", "2",
                        "windStrength=2: tablecloth has no windStrength (only flag, flag_hires have)"},

@@ -158,8 +158,9 @@ std::vector<CommandOption> makeOptions() {
              "the cloth after SCRIPT linearised, one CSV line per method: "
              "method,omega_max,damping_max,critical_step,key_ratio,move_ratio,estimate (rad/s, 1/s, s; a "
              "ratio is the step taken over the critical step; inf: no limit, 0: no stable step; estimate: "
-             "yes where the limit comes from part of the cloth's motions). While the ground or the sphere "
-             "is on, a last line starting with # says that contact is not in the linearisation",
+             "yes where the limit comes from part of the cloth's motions). While the ground, the sphere or "
+             "selfCollision is on, a last line starting with # says that contact is not in the "
+             "linearisation",
          .output = &Options::stabilityPath,
          .take = takeOutput},
         {.name = "--modes",

@@ -161,7 +161,8 @@ void run(const Options& options) {
         workspace.pool = &pool;  // the same figures on any number of threads
         const Stability analysis = analyseStability(scene.cloth(), workspace);
         if (stability) {
-            writeStabilityCsv(stability->stream(), analysis, scene.stepping, scene.cloth().obstacles.any());
+            writeStabilityCsv(stability->stream(), analysis, scene.stepping,
+                              scene.cloth().obstacles.anyContact());
         }
         if (modes) writeModesCsv(modes->stream(), workspace.spectrum(), scene.stepping);
         if (planes) writePlanes(planes->stream(), scene, analysis, workspace.spectrum());

@@ -14,6 +14,7 @@ void FastCloth::load(const Cloth& cloth) {
     forces = cloth.forces;
     springs = cloth.springConstants;
     obstacles = cloth.obstacles;
+    spacing = cloth.spacing;
     random = cloth.random;
     const std::size_t n = size();
     if (resized) {

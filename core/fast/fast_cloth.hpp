@@ -46,6 +46,7 @@ struct FastCloth {
     Forces forces;
     SpringConstants springs;
     Obstacles obstacles;
+    float spacing = 0.0f;           // the cloth's, for self-collision's grid neighbours
     GlibcRandom* random = nullptr;  // the cloth's, for the wind
     std::vector<float> mass;
     std::vector<std::int32_t> pinned;  // 1 for a pinned particle, else 0

@@ -228,7 +228,9 @@ constexpr std::array<int, springClasses.size()> classLags() {
 // has left it. Every particle is then worked on while it is in the cache, instead of once for
 // every class of every sweep. Contact, when there is any, takes a sweep's row once the last class
 // has left it, a period after the first reached it, at the same time as the next slot's first
-// class but before it.
+// class but before it. A pass may take only some of the slots, [first, end): self-collision, which
+// may join any particle to any other, follows a sweep only once the whole sweep is done, so with it
+// every slot is a pass of its own.
 struct XpbdPipeline {
     static constexpr std::array<int, springClasses.size()> lags = classLags();
     static constexpr int period = lags.back() + 1;
@@ -236,16 +238,18 @@ struct XpbdPipeline {
     int sweeps;
     bool measure;
     bool contact;
+    int first = 0;  // the slots of this pass
+    int end = slots();
 
     int slots() const { return measure ? sweeps + 2 : sweeps; }
     // The slots that measure: before the last sweep, and after it.
     bool measures(int slot) const { return measure && (slot == sweeps - 1 || slot == sweeps + 1); }
     int delay(int slot, std::size_t k) const {
-        return (k == contactOperation ? period : lags[k]) + period * slot;
+        return (k == contactOperation ? period : lags[k]) + period * (slot - first);
     }
     int longest() const {
-        const int last = delay(slots() - 1, lags.size() - 1);
-        return contact ? std::max(last, delay(slots() - 1, contactOperation)) : last;
+        const int last = delay(end - 1, lags.size() - 1);
+        return contact ? std::max(last, delay(end - 1, contactOperation)) : last;
     }
 };
 
@@ -263,7 +267,7 @@ void runPipeline(FastCloth& cloth, FastWorkspace& w, const XpbdPipeline& pipelin
     FastXpbd& x = w.xpbd;
     const auto t = static_cast<std::size_t>(thread);
     for (int time = from; time < to; ++time) {
-        for (int slot = 0; slot < pipeline.slots(); ++slot) {
+        for (int slot = pipeline.first; slot < pipeline.end; ++slot) {
             for (std::size_t k = 0; k < springClasses.size(); ++k) {
                 const SpringClass c = springClasses[k];
                 const ClassConstants& q = constants[k];
@@ -296,11 +300,8 @@ void runPipeline(FastCloth& cloth, FastWorkspace& w, const XpbdPipeline& pipelin
 // operations left, near the bands' edges, follow on one thread, in the pipeline's order. A band
 // leaves up to longest() rows at each edge to that thread, so it asks for as many times the
 // particles of a force pass.
-void xpbdSweeps(FastCloth& cloth, FastWorkspace& w, const XpbdPipeline& pipeline, float h) {
-    std::array<ClassConstants, springClasses.size()> constants{};
-    for (std::size_t k = 0; k < springClasses.size(); ++k)
-        constants[k] = constantsOf(cloth, springClasses[k], h);
-    for (auto& largest : w.xpbd.largest) largest = {0.0f, 0.0f};
+void runPass(FastCloth& cloth, FastWorkspace& w, const XpbdPipeline& pipeline,
+             const std::array<ClassConstants, springClasses.size()>& constants) {
     const int bands = w.threadsFor(cloth, pipeline.longest());
     const auto inside = [&](int band, int slot, std::size_t k, int r) {
         const Band b = bandOf(cloth.rows, band, bands);
@@ -323,6 +324,49 @@ void xpbdSweeps(FastCloth& cloth, FastWorkspace& w, const XpbdPipeline& pipeline
             while (bandOf(cloth.rows, band, bands).last <= r) ++band;
             return !inside(band, slot, k, r);
         });
+    }
+}
+
+// Self-collision of the fast cloth, as resolveSelfCollision takes it on the reference's copy: the
+// particles shared among the threads of a force pass.
+void selfCollide(FastCloth& cloth, FastWorkspace& w, Field3& motion, ContactMotion kind) {
+    const ParticleArrays arrays{cloth.position.x.data(),
+                                cloth.position.y.data(),
+                                cloth.position.z.data(),
+                                motion.x.data(),
+                                motion.y.data(),
+                                motion.z.data(),
+                                cloth.inverseMass.data(),
+                                cloth.rows,
+                                cloth.columns,
+                                cloth.spacing};
+    resolveSelfCollision(w.selfCollision, arrays, cloth.obstacles, kind, w.threadsFor(cloth),
+                         [&](int parts, const auto& work) {
+                             if (parts == 1) {
+                                 work(0);
+                             } else {
+                                 w.pool->run(parts, work);
+                             }
+                         });
+}
+
+// XPBD's sweeps: the whole pipeline in one pass, or with self-collision a pass for each slot, and
+// after each sweep the cloth against itself.
+void xpbdSweeps(FastCloth& cloth, FastWorkspace& w, const XpbdPipeline& pipeline, float h) {
+    std::array<ClassConstants, springClasses.size()> constants{};
+    for (std::size_t k = 0; k < springClasses.size(); ++k)
+        constants[k] = constantsOf(cloth, springClasses[k], h);
+    for (auto& largest : w.xpbd.largest) largest = {0.0f, 0.0f};
+    if (!SelfCollision::wanted(cloth.obstacles)) {
+        runPass(cloth, w, pipeline, constants);
+    } else {
+        for (int slot = 0; slot < pipeline.slots(); ++slot) {
+            XpbdPipeline one = pipeline;
+            one.first = slot;
+            one.end = slot + 1;
+            runPass(cloth, w, one, constants);
+            if (!pipeline.measures(slot)) selfCollide(cloth, w, w.xpbd.moved, ContactMotion::moved);
+        }
     }
     FastXpbd& x = w.xpbd;
     x.residualBefore = x.residual = 0.0f;
@@ -489,8 +533,10 @@ void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWo
             }
         }
         // As advance: contact after every sub-step but XPBD's, which has it inside its sweeps.
-        if (method != Method::xpbd && cloth.obstacles.any())
-            eachRow(cloth, w, [&](int r) { contactRow(cloth, r); });
+        if (method != Method::xpbd) {
+            if (cloth.obstacles.any()) eachRow(cloth, w, [&](int r) { contactRow(cloth, r); });
+            selfCollide(cloth, w, cloth.velocity, ContactMotion::velocity);
+        }
     }
 }
 

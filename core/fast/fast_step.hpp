@@ -7,6 +7,7 @@
 #include "fast/fast_kernels.hpp"
 #include "methods/integrators.hpp"
 #include "methods/method.hpp"
+#include "model/self_collision.hpp"
 #include "model/worker_pool.hpp"
 
 namespace clothsim {
@@ -24,7 +25,8 @@ struct FastWorkspace {
     FastRk4Stages rk4;
     FastImplicit implicit;
     FastXpbd xpbd;
-    StepReport report;  // of the last key step
+    SelfCollision selfCollision;  // sized at its first use
+    StepReport report;            // of the last key step
 
     // Sizes everything for the cloth; allocates (and forgets Verlet's history) only when the
     // cloth's size changed.

@@ -185,7 +185,7 @@ void implicitEulerStep(Cloth& cloth, float h, ImplicitSystem& system) {
     });
 }
 
-void xpbdStep(Cloth& cloth, float h, int iterations, XpbdConstraints& c, bool measure) {
+void xpbdStep(Cloth& cloth, float h, int iterations, XpbdConstraints& c, bool measure, SelfCollision& self) {
     // 1. The prediction: symplectic Euler under gravity, wind and drag, from x_n. The change of
     // position x - x_n is kept as a sum of its own, as Verlet keeps its displacement: in single
     // precision it rounds far less than a difference of two positions.
@@ -224,22 +224,27 @@ void xpbdStep(Cloth& cloth, float h, int iterations, XpbdConstraints& c, bool me
         });
         // Contact, inside each sweep after the springs, so that the springs and the contacts
         // settle together and the velocity below takes the contacts' corrections in: a push-out
-        // stops the motion into the surface without turning it into a bounce.
+        // stops the motion into the surface without turning it into a bounce. The obstacles
+        // first, then the cloth against itself.
         if (cloth.obstacles.any()) {
             forEachFreeParticle(cloth, [&](Particle& p, std::size_t k) {
                 resolveContactMoved(cloth.obstacles, p.position, c.moved[k]);
             });
         }
+        resolveSelfCollisionMoved(cloth, c.moved, self);
     }
     if (measure) c.residual = largestResidual(cloth, c, h);
     // 4. The velocity that carried the particle from x_n to where the constraints left it.
     forEachFreeParticle(cloth, [&](Particle& p, std::size_t k) { p.velocity = c.moved[k] / h; });
 }
 
-void resolveContacts(Cloth& cloth) {
-    if (!cloth.obstacles.any()) return;
-    forEachFreeParticle(
-        cloth, [&](Particle& p, std::size_t) { resolveContact(cloth.obstacles, p.position, p.velocity); });
+void resolveContacts(Cloth& cloth, SelfCollision& selfCollision) {
+    if (cloth.obstacles.any()) {
+        forEachFreeParticle(cloth, [&](Particle& p, std::size_t) {
+            resolveContact(cloth.obstacles, p.position, p.velocity);
+        });
+    }
+    resolveSelfCollision(cloth, selfCollision);
 }
 
 void advance(Cloth& cloth, float dt, Method method, int substeps, Workspace& workspace, int xpbdIterations) {
@@ -267,7 +272,7 @@ void advance(Cloth& cloth, float dt, Method method, int substeps, Workspace& wor
             case Method::xpbd: {
                 const bool last = i == n - 1;
                 workspace.report.sweeps = std::max(xpbdIterations, 1);
-                xpbdStep(cloth, h, workspace.report.sweeps, workspace.xpbd, last);
+                xpbdStep(cloth, h, workspace.report.sweeps, workspace.xpbd, last, workspace.selfCollision);
                 if (last) {
                     workspace.report.constraintResidual = workspace.xpbd.residual;
                     workspace.report.residualBefore = workspace.xpbd.residualBefore;
@@ -278,7 +283,7 @@ void advance(Cloth& cloth, float dt, Method method, int substeps, Workspace& wor
         // Contact after the sub-step (XPBD's was inside its sweeps). A particle that contact moved
         // no longer stands where Verlet's last step left it, so its history is rebuilt from its
         // new position and velocity at the next step: the push-out is no kick.
-        if (method != Method::xpbd) resolveContacts(cloth);
+        if (method != Method::xpbd) resolveContacts(cloth, workspace.selfCollision);
     }
 }
 

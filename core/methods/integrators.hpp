@@ -8,6 +8,7 @@
 #include "methods/implicit.hpp"
 #include "methods/method.hpp"
 #include "model/cloth.hpp"
+#include "model/self_collision.hpp"
 
 namespace clothsim {
 
@@ -122,7 +123,8 @@ struct Workspace {
     Rk4Stages rk4;
     ImplicitSystem implicit;
     XpbdConstraints xpbd;
-    StepReport report;  // of the last key step
+    SelfCollision selfCollision;  // sized at its first use
+    StepReport report;            // of the last key step
 
     Workspace() = default;
     explicit Workspace(const Cloth& cloth) { prepare(cloth); }
@@ -169,7 +171,8 @@ void implicitEulerStep(Cloth& cloth, float h, ImplicitSystem& system);
 //      w = w_a + w_b the ends' inverse masses (0 for a pinned end). Both sides times k h^2, so that
 //      nothing divides by k: dlambda = -(k h^2 C + lambda + c h D) / ((k h^2 + c h) w + 1). A spring
 //      of no length has no direction: it gives no correction, as it gives no force elsewhere;
-//      after the springs of each sweep, contact with the cloth's obstacles (resolveContactMoved);
+//      after the springs of each sweep, contact with the cloth's obstacles (resolveContactMoved),
+//      then of the cloth with itself (resolveSelfCollisionMoved, in `selfCollision`);
 //   4. v = (x - x_n)/h, with x - x_n summed as its own from the prediction and the corrections.
 // On one linear constraint, C + a~ lambda + gamma D = 0 is implicit Euler's equation
 // M (x - x~) = h^2 (-k C - c dC/dt) grad C^T (x~ the prediction, lambda = -h^2 (k C + c dC/dt)),
@@ -178,15 +181,17 @@ void implicitEulerStep(Cloth& cloth, float h, ImplicitSystem& system);
 // spring's residual is the left side of its equation, C + a~ lambda + gamma D, in metres (C alone
 // is the strain); with `measure`, two more passes find the largest residual before and after the
 // last sweep (XpbdConstraints).
-void xpbdStep(Cloth& cloth, float h, int iterations, XpbdConstraints& constraints, bool measure);
+void xpbdStep(Cloth& cloth, float h, int iterations, XpbdConstraints& constraints, bool measure,
+              SelfCollision& selfCollision);
 
-// Contact of every free particle with the cloth's obstacles (model/contact.hpp), as the
-// force-based methods take it after each sub-step; nothing while they are off.
-void resolveContacts(Cloth& cloth);
+// Contact of every free particle with the cloth's obstacles (model/contact.hpp), then of the cloth
+// with itself (model/self_collision.hpp), as the force-based methods take it after each sub-step;
+// nothing while they are off.
+void resolveContacts(Cloth& cloth, SelfCollision& selfCollision);
 
 // One key step of dt seconds: the step's random wind drawn once, then `substeps` equal steps of
 // dt / substeps with the method (XPBD with `xpbdIterations` sweeps each, measured in the last),
-// each followed by contact with the obstacles (XPBD's inside its sweeps).
+// each followed by contact with the obstacles and self-collision (XPBD's inside its sweeps).
 // With symplectic Euler and one sub-step it is Cloth::step(dt).
 void advance(Cloth& cloth, float dt, Method method, int substeps, Workspace& workspace,
              int xpbdIterations = 1);

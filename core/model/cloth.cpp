@@ -137,6 +137,7 @@ Cloth::Cloth(Cloth&& other) noexcept
       windForces(std::move(other.windForces)),
       springConstants(std::exchange(other.springConstants, SpringConstants{})),
       massFactor(std::exchange(other.massFactor, 0.0f)),
+      spacing(std::exchange(other.spacing, 0.0f)),
       obstacles(std::exchange(other.obstacles, Obstacles{})),
       random(std::exchange(other.random, nullptr)) {
     other.particles.clear();
@@ -160,6 +161,7 @@ Cloth& Cloth::operator=(Cloth&& other) noexcept {
         windForces.swap(moved.windForces);
         springConstants = moved.springConstants;
         massFactor = moved.massFactor;
+        spacing = moved.spacing;
         obstacles = moved.obstacles;
         random = moved.random;
     }
@@ -168,6 +170,7 @@ Cloth& Cloth::operator=(Cloth&& other) noexcept {
 
 void Cloth::initParticles(const ParticleSetup& setup) {
     setMassFactor(setup.massFactor);
+    spacing = setup.spacing;
     const Turn turn = turnOf(setup.tilt);
     const double middle = static_cast<double>(setup.spacing) * (rows - 1) / 2.0;  // of z, between the rows
     for (int i = 0; i < rows; ++i) {

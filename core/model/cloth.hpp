@@ -145,6 +145,7 @@ public:
     std::vector<Vector3> windForces;  // per particle, row by row: wind * factor, drawn by drawWind
     SpringConstants springConstants;  // of every spring, as last set
     float massFactor = 0.0f;          // of every mass, as last set
+    float spacing = 0.0f;             // between grid neighbours in the start pose (m), as last set up
     Obstacles obstacles;              // the ground and the sphere, resolved after every sub-step
     // Where the set-up's and the wind's random numbers come from: null, the process's sequence, as
     // the programs draw them; else a generator of the cloth's own, which outlives it.

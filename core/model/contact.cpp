@@ -40,14 +40,6 @@ bool touchesSphere(const Obstacles& o, Vector3 x, Touch& touch) {
     return true;
 }
 
-// The sliding part of u (its part across the normal n), and what is left of it after friction
-// takes `lost` from its length: nothing once lost reaches the length.
-Vector3 slidingPart(Vector3 u, Vector3 n) { return u - n * u.dot(n); }
-Vector3 afterFriction(Vector3 sliding, float lost) {
-    const float speed = sliding.length();
-    return lost < speed ? sliding * (1.0f - lost / speed) : Vector3();
-}
-
 void respond(const Obstacles& o, const Touch& touch, Vector3& position, Vector3& velocity) {
     position = touch.target;
     const float normal = velocity.dot(touch.normal);

@@ -5,7 +5,8 @@
 namespace clothsim {
 
 // What the cloth can lie on: a ground plane y = groundHeight and a sphere, both fixed, both off
-// unless the lab turns them on. A particle keeps `thickness` metres from either surface.
+// unless the lab turns them on. A particle keeps `thickness` metres from either surface, and with
+// selfCollision from the cloth's other particles too (model/self_collision.hpp).
 struct Obstacles {
     bool ground = false;
     float groundHeight = 0.0f;  // m
@@ -13,9 +14,21 @@ struct Obstacles {
     Vector3 sphereCentre;       // m
     float friction = 0.0f;      // Coulomb's mu: sliding loses at most mu times the normal change
     float thickness = 0.0f;     // m, the least distance from a surface
+    bool selfCollision = false;
 
+    // Whether the ground or the sphere is in the cloth's way.
     bool any() const { return ground || sphereRadius > 0.0f; }
+    // Whether any contact is on: an obstacle, or the cloth against itself.
+    bool anyContact() const { return any() || selfCollision; }
 };
+
+// The sliding part of u (its part across the unit normal n), and what is left of a sliding
+// motion after friction takes `lost` from its length: nothing once lost reaches the length.
+inline Vector3 slidingPart(Vector3 u, Vector3 n) { return u - n * u.dot(n); }
+inline Vector3 afterFriction(Vector3 sliding, float lost) {
+    const float speed = sliding.length();
+    return lost < speed ? sliding * (1.0f - lost / speed) : Vector3();
+}
 
 // Contact after a step of a method that carries velocities, for one free particle: where it is
 // closer than `thickness` to the ground and then to the sphere, it is moved out along the

@@ -160,16 +160,23 @@ constexpr std::array rows{
                       false},
         .get = centreValue<&Vector3::z>,
         .set = setCentre<&Vector3::z>},
-    Row{.parameter =
-            {"friction", "",
-             "Coulomb's mu of the ground and the sphere: sliding loses at most mu x the normal change", 0.0,
-             2.0, false, false, false, false},
+    Row{.parameter = {"friction", "",
+                      "Coulomb's mu of every contact: sliding loses at most mu x the normal change", 0.0, 2.0,
+                      false, false, false, false},
         .get = obstacleValue<&Obstacles::friction>,
         .set = setObstacle<&Obstacles::friction>},
-    Row{.parameter = {"thickness", "m", "how close a particle may come to the ground or the sphere", 0.0,
-                      10.0, true, false, false, false},
+    Row{.parameter = {"thickness", "m",
+                      "how close a particle may come to the ground, the sphere or (selfCollision) another "
+                      "particle",
+                      0.0, 10.0, true, false, false, false},
         .get = obstacleValue<&Obstacles::thickness>,
         .set = setObstacle<&Obstacles::thickness>},
+    Row{.parameter = {"selfCollision", "",
+                      "1: particles that are not grid neighbours keep thickness apart; 0: the cloth passes "
+                      "through itself",
+                      0.0, 1.0, false, true, false, false},
+        .get = [](const Values& v) -> double { return v.obstacles.selfCollision ? 1.0 : 0.0; },
+        .set = [](SceneState& s, double x) { s.editCloth().obstacles.selfCollision = x != 0.0; }},
 };
 
 // The table as the front ends read it: the rows' parameters.

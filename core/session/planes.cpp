@@ -13,7 +13,7 @@ StabilityPlanes stabilityPlanes(const SceneState& state, const Stability& analys
     StabilityPlanes planes;
     planes.step = planeStep(state.stepping);
     planes.method = state.stepping.method;
-    planes.contact = state.read([](const auto& cloth) { return cloth.obstacles.any(); });
+    planes.contact = state.read([](const auto& cloth) { return cloth.obstacles.anyContact(); });
     const bool exactEigenvalues =
         !isEstimate(analysis, Method::explicitEuler) && !isEstimate(analysis, Method::rk4);
     const bool exactPairs =

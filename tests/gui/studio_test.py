@@ -525,13 +525,14 @@ CASE_ARGS = {"command_line": ("flag", "--set", "keyStep=0.02", "--keys", "30s2h"
 # the order of clothsim's table: resolution, keyStep, moveStep, substeps, method, xpbdIterations,
 # axisStiffness, axisDamping, diagonalStiffness, diagonalDamping, massFactor, dragCoefficient,
 # windStrength (the flags' alone), gravity, then the obstacles: ground, groundHeight, sphereRadius,
-# sphereX, sphereY, sphereZ, friction, thickness. Each row is found by its controls' ground (FIELD): a numeric row has two of them side by
+# sphereX, sphereY, sphereZ, friction, thickness, selfCollision. Each row is found by its controls' ground (FIELD): a numeric row has two of them side by
 # side (the slider, then the text field), the method's row one (its list); the button back to the
-# scene's value is the last thing in the row before the panel's right edge.
+# scene's value is the last thing in the row before the panel's right edge. In the window of
+# 900 x 700 the lab runs past the bottom edge after friction: the tablecloth's 22 rows show 20.
 
 RESOLUTION, KEY_STEP, METHOD, AXIS_DAMPING = 0, 1, 4, 7
 GRAVITY, GROUND_ROW, SPHERE_RADIUS = 12, 13, 15  # in the tablecloth's lab, which has no windStrength
-TABLECLOTH_ROWS = 20
+TABLECLOTH_ROWS = 20  # the rows in the window
 METHODS = ["symplectic-euler", "explicit-euler", "verlet", "rk4", "implicit-euler", "xpbd"]
 
 

@@ -1,0 +1,205 @@
+#include "model/self_collision.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "model/cloth.hpp"
+
+namespace clothsim {
+
+namespace {
+
+Vector3 positionOf(const ParticleArrays& p, std::size_t k) { return {p.x[k], p.y[k], p.z[k]}; }
+Vector3 motionOf(const ParticleArrays& p, std::size_t k) { return {p.u[k], p.v[k], p.w[k]}; }
+
+// One pair's correction of its first particle a, against b: of its position, and of its velocity
+// or its change of position.
+struct Correction {
+    Vector3 position;
+    Vector3 motion;
+};
+
+// The pair's normal n points from b to a, so that a moves along +n and b along -n; the shares of a
+// and of b together make the whole correction.
+Correction correctionOf(Vector3 n, float depth, Vector3 relative, float share, float friction,
+                        ContactMotion motion) {
+    const float along = relative.dot(n);
+    if (motion == ContactMotion::velocity) {
+        // The relative velocity into the pair loses its normal part, the sliding part at most mu
+        // times that normal change, as resolveContact does it against the ground.
+        Vector3 change;
+        if (along < 0.0f) {
+            const Vector3 sliding = slidingPart(relative, n);
+            change = n * -along - (sliding - afterFriction(sliding, friction * -along));
+        }
+        return {n * (depth * share), change * share};
+    }
+    // The change of position along n rises by the push-out, but not above 0 (or above where it was,
+    // if the pair was parting already), as resolveContactMoved does it; friction takes at most mu
+    // times that normal change from the sliding part, from the position with it.
+    const float kept = std::min(along + depth, std::max(along, 0.0f));
+    const float change = kept - along;
+    const Vector3 sliding = slidingPart(relative + n * change, n);
+    const Vector3 lost = sliding - afterFriction(sliding, friction * change);
+    return {(n * depth - lost) * share, (n * change - lost) * share};
+}
+
+}  // namespace
+
+void SelfCollision::prepare(std::size_t n, int columns, int parts, const Obstacles& obstacles,
+                            float spacing) {
+    thickness_ = obstacles.thickness;
+    friction_ = obstacles.friction;
+    const double t = thickness_;
+    const double s = spacing;
+    // Grid neighbours: (di^2 + dj^2) s^2 <= t^2, so di^2 + dj^2 <= t^2 / s^2, or its floor, di and
+    // dj being whole; beyond the largest distance a grid holds, every pair is one.
+    const double near = std::floor(t * t / (s * s));
+    nearest_ = near < 1e18 ? static_cast<std::int64_t>(near) : std::int64_t{1} << 60;
+    hash_.prepare(n, t * cellOverThickness);
+    if (parts_.size() != static_cast<std::size_t>(parts))
+        parts_ = std::vector<Pass>(static_cast<std::size_t>(parts));
+    if (touched_.size() != n) {
+        for (std::vector<float>* f : {&dx_, &dy_, &dz_, &du_, &dv_, &dw_}) *f = std::vector<float>(n);
+        touched_ = std::vector<std::uint8_t>(n);
+        columns_ = 0;
+    }
+    if (columns_ != columns) {
+        columns_ = columns;
+        row_ = std::vector<std::int32_t>(n);
+        column_ = std::vector<std::int32_t>(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            row_[k] = static_cast<std::int32_t>(k / static_cast<std::size_t>(columns));
+            column_[k] = static_cast<std::int32_t>(k % static_cast<std::size_t>(columns));
+        }
+    }
+}
+
+void SelfCollision::place(const ParticleArrays& p, std::size_t first, std::size_t last) {
+    hash_.place(first, last, p.x, p.y, p.z);
+}
+
+void SelfCollision::gather(const ParticleArrays& p, ContactMotion motion, std::size_t first, std::size_t last,
+                           int part) {
+    Pass found;
+    const Vector3 up(0.0f, 1.0f, 0.0f);
+    SpatialHash::Search search(thickness_);
+    for (std::size_t k = first; k < last; ++k) {
+        touched_[k] = 0;
+        const float wk = p.inverseMass[k];
+        if (wk == 0.0f) continue;  // a pinned particle is never moved
+        const Vector3 x = positionOf(p, k);
+        const Vector3 u = motionOf(p, k);
+        Vector3 position;
+        Vector3 change;
+        int pairs = 0;
+        hash_.forEachWithin(
+            k, x.x, x.y, x.z, search, [&](std::size_t m, float dx, float dy, float dz, float squared) {
+                // |d| as length() forms it, from the square the hash has formed the same way.
+                const Vector3 d(dx, dy, dz);
+                const float distance = std::sqrt(squared);
+                if (!(distance < thickness_)) return;
+                // Neighbours in the grid are the springs' to hold.
+                const std::int64_t di = row_[k] - row_[m];
+                const std::int64_t dj = column_[k] - column_[m];
+                if (di * di + dj * dj <= nearest_) return;
+                const float wm = p.inverseMass[m];
+                // On one point, the particle of lower index goes down, the other up.
+                const Vector3 n = distance > 0.0f ? d / distance : (k < m ? -up : up);
+                const float depth = thickness_ - distance;
+                const Correction c =
+                    correctionOf(n, depth, u - motionOf(p, m), wk / (wk + wm), friction_, motion);
+                position += c.position;
+                change += c.motion;
+                ++pairs;
+                found.largestOverlap = std::max(found.largestOverlap, depth);
+            });
+        if (pairs == 0) continue;
+        found.pairs += static_cast<std::size_t>(pairs);
+        touched_[k] = 1;
+        const auto count = static_cast<float>(pairs);
+        const Vector3 dx = position / count;
+        const Vector3 du = change / count;
+        dx_[k] = dx.x;
+        dy_[k] = dx.y;
+        dz_[k] = dx.z;
+        du_[k] = du.x;
+        dv_[k] = du.y;
+        dw_[k] = du.z;
+    }
+    parts_[static_cast<std::size_t>(part)] = found;
+}
+
+void SelfCollision::apply(const ParticleArrays& p, std::size_t first, std::size_t last) const {
+    for (std::size_t k = first; k < last; ++k) {
+        if (touched_[k] == 0) continue;
+        p.x[k] += dx_[k];
+        p.y[k] += dy_[k];
+        p.z[k] += dz_[k];
+        p.u[k] += du_[k];
+        p.v[k] += dv_[k];
+        p.w[k] += dw_[k];
+    }
+}
+
+SelfCollision::Pass SelfCollision::found() const {
+    Pass all;
+    for (const Pass& part : parts_) {
+        all.pairs += part.pairs;
+        all.largestOverlap = std::max(all.largestOverlap, part.largestOverlap);
+    }
+    return all;
+}
+
+namespace {
+
+// The cloth's particles into the copy's arrays, with their velocities or `moved`; resolved; and
+// written back.
+void resolveOnCopy(Cloth& cloth, std::span<Vector3> moved, SelfCollision& s) {
+    if (!SelfCollision::wanted(cloth.obstacles)) return;
+    SelfCollision::Copy& c = s.copy;
+    const std::size_t n = static_cast<std::size_t>(cloth.rows) * static_cast<std::size_t>(cloth.columns);
+    if (c.x.size() != n) {
+        for (std::vector<float>* f : {&c.x, &c.y, &c.z, &c.u, &c.v, &c.w, &c.inverseMass}) {
+            *f = std::vector<float>(n);
+        }
+    }
+    const bool xpbd = !moved.empty();
+    std::size_t k = 0;
+    for (const auto& row : cloth.particles) {
+        for (const Particle& p : row) {
+            c.x[k] = p.position.x;
+            c.y[k] = p.position.y;
+            c.z[k] = p.position.z;
+            const Vector3 u = xpbd ? moved[k] : p.velocity;
+            c.u[k] = u.x;
+            c.v[k] = u.y;
+            c.w[k] = u.z;
+            c.inverseMass[k] = p.pinned ? 0.0f : p.inverseMass;
+            ++k;
+        }
+    }
+    const ParticleArrays arrays{c.x.data(), c.y.data(),           c.z.data(), c.u.data(),    c.v.data(),
+                                c.w.data(), c.inverseMass.data(), cloth.rows, cloth.columns, cloth.spacing};
+    resolveSelfCollision(s, arrays, cloth.obstacles, xpbd ? ContactMotion::moved : ContactMotion::velocity, 1,
+                         [](int, auto&& work) { work(0); });
+    k = 0;
+    for (auto& row : cloth.particles) {
+        for (Particle& p : row) {
+            p.position = Vector3(c.x[k], c.y[k], c.z[k]);
+            (xpbd ? moved[k] : p.velocity) = Vector3(c.u[k], c.v[k], c.w[k]);
+            ++k;
+        }
+    }
+}
+
+}  // namespace
+
+void resolveSelfCollision(Cloth& cloth, SelfCollision& s) { resolveOnCopy(cloth, {}, s); }
+
+void resolveSelfCollisionMoved(Cloth& cloth, std::span<Vector3> moved, SelfCollision& s) {
+    resolveOnCopy(cloth, moved, s);
+}
+
+}  // namespace clothsim

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "model/contact.hpp"
+#include "model/spatial_hash.hpp"
+#include "model/vector3.hpp"
+
+namespace clothsim {
+
+class Cloth;
+
+// The cloth's particles as arrays in grid order (particle (i, j) at i * columns + j): their
+// positions, what contact changes besides (the velocity, or XPBD's change of position in the step)
+// and their inverse masses, 0 for a pinned particle. The reference copies its particles into such
+// arrays; the fast path's are its own.
+struct ParticleArrays {
+    float* x = nullptr;
+    float* y = nullptr;
+    float* z = nullptr;
+    float* u = nullptr;  // the velocity's x, or the change of position's
+    float* v = nullptr;
+    float* w = nullptr;
+    const float* inverseMass = nullptr;
+    int rows = 0;
+    int columns = 0;
+    float spacing = 0.0f;  // of the grid in the start pose (m)
+
+    std::size_t size() const { return static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns); }
+};
+
+// What the arrays u, v, w hold: the velocity (a method that carries velocities), or the change of
+// position in the step, x - x_n (XPBD, whose velocity will be that change over h).
+enum class ContactMotion { velocity, moved };
+
+// Self-collision: the cloth's particles keep `thickness` from each other, as from the ground.
+//
+// Two particles closer than the thickness that are not neighbours in the grid (their rest distance,
+// spacing times the distance of their grid indices, is more than the thickness: neighbours that
+// close are held by the springs, and stand closer at rest) are pushed apart along the line between
+// them to the thickness, each by its share of the inverse masses, w_a / (w_a + w_b): a pinned
+// particle never moves, and two pinned ones stay as they are. Their relative velocity along that
+// line loses its approaching part, and friction takes at most mu times that normal change from
+// their relative sliding velocity, shared the same way, as the ground's contact does it
+// (model/contact.hpp). XPBD's change of position takes only as much of the push-out as stops the
+// approach, as resolveContactMoved has it: a push-out is no bounce. Two particles on one point have
+// no line between them: the one of lower index goes down (-y), the other up.
+//
+// Pairs are found through a spatial hash (model/spatial_hash.hpp) of cells a little wider than the
+// thickness, and resolved by Jacobi passes: every free particle sums the corrections of its pairs,
+// in the order the hash visits them, over the number of its pairs (so that a particle lying on two
+// others is not pushed twice as far as it should, nor loses its approach twice), and then all
+// particles move at once. Each
+// particle writes only itself, so the particles can be shared among threads in any way, to the
+// same floats. A pass can leave overlaps where it pushed a particle into a third; passes follow
+// until the largest overlap a pass found was at most `tolerance` times the thickness, or no pair
+// was found, or after `mostPasses` passes.
+//
+// A pass costs in proportion to the particles, times how many stand within a cell's reach of each
+// one: on a flat cloth, about (thickness / spacing)^2 of its grid neighbours.
+class SelfCollision {
+public:
+    static constexpr int mostPasses = 32;
+    static constexpr float tolerance = 1e-3f;
+    // A cell's side over the thickness: a little wider, so that rounding never puts two particles
+    // closer than the thickness two cells apart.
+    static constexpr double cellOverThickness = 1.0 + 1.0 / 1024.0;
+
+    // What one Jacobi pass found, over the particles of one part or of all.
+    struct Pass {
+        std::size_t pairs = 0;        // each pair counted once for each free particle in it
+        float largestOverlap = 0.0f;  // m: the thickness less the distance, at most
+    };
+
+    // Whether these obstacles ask for it: self-collision on, with a thickness above 0.
+    static bool wanted(const Obstacles& obstacles) {
+        return obstacles.selfCollision && obstacles.thickness > 0.0f;
+    }
+
+    // Sizes everything for n particles in rows of `columns`, shared among `parts` parts;
+    // allocates only when any of them changed.
+    void prepare(std::size_t n, int columns, int parts, const Obstacles& obstacles, float spacing);
+
+    // The stages of one pass, each over the particles [first, last) of one part: placing the
+    // particles in the hash (then sort, on one thread), gathering each particle's correction, and
+    // applying them.
+    void place(const ParticleArrays& p, std::size_t first, std::size_t last);
+    void sort(const ParticleArrays& p) { hash_.sort(p.x, p.y, p.z); }
+    void gather(const ParticleArrays& p, ContactMotion motion, std::size_t first, std::size_t last, int part);
+    void apply(const ParticleArrays& p, std::size_t first, std::size_t last) const;
+    // The parts' findings of the last gather, together.
+    Pass found() const;
+
+    // The reference's copy of its particles, in arrays.
+    struct Copy {
+        std::vector<float> x, y, z, u, v, w, inverseMass;
+    };
+    Copy copy;
+
+private:
+    SpatialHash hash_;
+    float thickness_ = 0.0f;
+    float friction_ = 0.0f;
+    std::int64_t nearest_ = 0;  // grid neighbours: di^2 + dj^2 at most this
+    int columns_ = 0;
+    std::vector<std::int32_t> row_, column_;          // every particle's place in the grid
+    std::vector<float> dx_, dy_, dz_, du_, dv_, dw_;  // a pass's correction of every particle
+    std::vector<std::uint8_t> touched_;               // 1 where it has one
+    std::vector<Pass> parts_;
+};
+
+// The particles [first, last) of `parts` equal shares of n: part `part`'s.
+constexpr std::size_t shareStart(std::size_t n, int part, int parts) {
+    return n * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
+}
+
+// Self-collision of the particles in the arrays, after the ground's and the sphere's contact;
+// nothing unless the obstacles ask for it. run(parts, work) calls work(0) ... work(parts - 1), on as
+// many threads as it likes: the floats are the same.
+template <typename Run>
+void resolveSelfCollision(SelfCollision& s, const ParticleArrays& p, const Obstacles& obstacles,
+                          ContactMotion motion, int parts, Run&& run) {
+    if (!SelfCollision::wanted(obstacles)) return;
+    const std::size_t n = p.size();
+    s.prepare(n, p.columns, parts, obstacles, p.spacing);
+    const auto shares = [&](auto&& stage) {
+        run(parts,
+            [&](int part) { stage(shareStart(n, part, parts), shareStart(n, part + 1, parts), part); });
+    };
+    for (int pass = 0; pass < SelfCollision::mostPasses; ++pass) {
+        shares([&](std::size_t first, std::size_t last, int) { s.place(p, first, last); });
+        s.sort(p);
+        shares(
+            [&](std::size_t first, std::size_t last, int part) { s.gather(p, motion, first, last, part); });
+        const SelfCollision::Pass found = s.found();
+        if (found.pairs == 0) return;
+        shares([&](std::size_t first, std::size_t last, int) { s.apply(p, first, last); });
+        if (found.largestOverlap <= SelfCollision::tolerance * obstacles.thickness) return;
+    }
+}
+
+// The reference's: the cloth's free particles and their velocities, after a step of a method that
+// carries velocities; or, with `moved` (per particle in grid order), XPBD's change of position.
+void resolveSelfCollision(Cloth& cloth, SelfCollision& s);
+void resolveSelfCollisionMoved(Cloth& cloth, std::span<Vector3> moved, SelfCollision& s);
+
+}  // namespace clothsim
