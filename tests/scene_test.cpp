@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/stats.hpp"
+#include "cloth_crossings.hpp"
 #include "core_test_helpers.hpp"
 #include "model/random.hpp"
 #include "picture/camera.hpp"
@@ -391,6 +392,25 @@ TEST(GroundFold, LandsFoldedAndLiesOnTheGround) {
         }
     }
     EXPECT_LT(farthest - nearest, 0.8f * static_cast<float>(scene.depth));
+}
+
+// Folding over itself at its own settings, the cloth never passes through itself: after every
+// press no edge of its grid crosses one of its triangles, and no two particles outside each other's
+// first ring of the grid are nearer than the thickness, by more than a hundredth of it.
+TEST(GroundFold, NeverPassesThroughItself) {
+    const Scene& scene = *findScene("ground_fold");
+    restartRandomSequence();
+    SceneState state(scene);
+    const float thickness = scene.parameters.obstacles.thickness;
+    const test::ClothMeshIndices mesh = test::clothMeshIndices(scene.rows, scene.columns);
+    for (int n = 1; n <= 125; ++n) {
+        applyKey(state, 's');
+        const Cloth& cloth = state.cloth();
+        const std::vector<test::Point> points = test::clothPoints(cloth);
+        ASSERT_EQ(test::countCrossings(points, mesh, 2.0 * thickness), 0) << "press " << n;
+        const double nearest = test::nearestApart(points, cloth.columns, 2.0 * thickness);
+        ASSERT_GE(nearest, thickness * (1.0 - 1e-2)) << "press " << n;
+    }
 }
 
 }  // namespace

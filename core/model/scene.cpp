@@ -90,8 +90,9 @@ constexpr Obstacles labObstacles(float sphereRadius, Vector3 sphereCentre) {
 // How the lab scenes step: symplectic Euler in sub-steps short enough for their springs. The
 // cloth's fastest motion at rest, 1670 rad/s, holds it to steps of 1.1 ms; the sub-steps are 0.8 ms.
 constexpr std::array<SceneSetting, 2> drapeSettings{{{"method", "symplectic-euler"}, {"substeps", "20"}}};
-// Where the cloth folds it passes through itself: the lab has no collision of the cloth with itself.
-constexpr std::array<SceneSetting, 2> foldSettings{{{"method", "symplectic-euler"}, {"substeps", "20"}}};
+// Where the cloth folds it lies on itself: its particles keep the thickness from each other.
+constexpr std::array<SceneSetting, 3> foldSettings{
+    {{"method", "symplectic-euler"}, {"substeps", "20"}, {"selfCollision", "1"}}};
 
 constexpr Scene lab(std::string_view name, std::string_view title, float height, float tilt,
                     const Obstacles& obstacles, Vector3 eye, std::span<const SceneSetting> settings) {
