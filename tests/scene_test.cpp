@@ -371,9 +371,10 @@ TEST(SphereDrape, ComesToRestOnTheSphere) {
 }
 
 // Landed on its lowest row, the cloth folds: the rows above push the landed ones back under
-// them, so that it lies on less than four fifths of its length. After 2 s it lies still on the
-// ground: its centre of mass within three thicknesses of it, and its kinetic energy below a
-// thousandth of the potential energy it lost.
+// them, so that it lies on less of its length than it has, and a part of it lies on the rest, a
+// thickness up (more than a twentieth of its particles). After 2 s it lies still on the ground:
+// its centre of mass within three thicknesses of it, and its kinetic energy below a thousandth of
+// the potential energy it lost.
 TEST(GroundFold, LandsFoldedAndLiesOnTheGround) {
     const Scene& scene = *findScene("ground_fold");
     const double start = measure(scene.makeCloth()).gravity;
@@ -385,13 +386,16 @@ TEST(GroundFold, LandsFoldedAndLiesOnTheGround) {
     EXPECT_LT(end.kinetic, 1e-3 * (start - end.gravity));
     float nearest = INFINITY;
     float farthest = -INFINITY;
+    int onTop = 0;
     for (const auto& row : cloth.particles) {
         for (const Particle& p : row) {
             nearest = std::min(nearest, p.position.z);
             farthest = std::max(farthest, p.position.z);
+            onTop += p.position.y > o.groundHeight + 1.5f * o.thickness ? 1 : 0;
         }
     }
-    EXPECT_LT(farthest - nearest, 0.8f * static_cast<float>(scene.depth));
+    EXPECT_LT(farthest - nearest, 0.95f * static_cast<float>(scene.depth));
+    EXPECT_GT(onTop, scene.rows * scene.columns / 20);
 }
 
 // Folding over itself at its own settings, the cloth never passes through itself: after every

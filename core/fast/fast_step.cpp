@@ -365,7 +365,10 @@ void xpbdSweeps(FastCloth& cloth, FastWorkspace& w, const XpbdPipeline& pipeline
             one.first = slot;
             one.end = slot + 1;
             runPass(cloth, w, one, constants);
-            if (!pipeline.measures(slot)) selfCollide(cloth, w, w.xpbd.moved, ContactMotion::moved);
+            if (pipeline.measures(slot)) continue;
+            selfCollide(cloth, w, w.xpbd.moved, ContactMotion::moved);
+            // As xpbdStep: the obstacles again after the cloth against itself.
+            if (cloth.obstacles.any()) eachRow(cloth, w, [&](int r) { contactMovedRow(cloth, w.xpbd, r); });
         }
     }
     FastXpbd& x = w.xpbd;
@@ -534,8 +537,14 @@ void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWo
         }
         // As advance: contact after every sub-step but XPBD's, which has it inside its sweeps.
         if (method != Method::xpbd) {
-            if (cloth.obstacles.any()) eachRow(cloth, w, [&](int r) { contactRow(cloth, r); });
-            selfCollide(cloth, w, cloth.velocity, ContactMotion::velocity);
+            const auto obstacles = [&] {
+                if (cloth.obstacles.any()) eachRow(cloth, w, [&](int r) { contactRow(cloth, r); });
+            };
+            obstacles();
+            if (SelfCollision::wanted(cloth.obstacles)) {
+                selfCollide(cloth, w, cloth.velocity, ContactMotion::velocity);
+                obstacles();
+            }
         }
     }
 }

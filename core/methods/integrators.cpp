@@ -226,12 +226,17 @@ void xpbdStep(Cloth& cloth, float h, int iterations, XpbdConstraints& c, bool me
         // settle together and the velocity below takes the contacts' corrections in: a push-out
         // stops the motion into the surface without turning it into a bounce. The obstacles
         // first, then the cloth against itself.
-        if (cloth.obstacles.any()) {
+        const auto obstacles = [&] {
+            if (!cloth.obstacles.any()) return;
             forEachFreeParticle(cloth, [&](Particle& p, std::size_t k) {
                 resolveContactMoved(cloth.obstacles, p.position, c.moved[k]);
             });
+        };
+        obstacles();
+        if (SelfCollision::wanted(cloth.obstacles)) {
+            resolveSelfCollisionMoved(cloth, c.moved, self);
+            obstacles();  // as in resolveContacts: the rigid obstacles have the last word
         }
-        resolveSelfCollisionMoved(cloth, c.moved, self);
     }
     if (measure) c.residual = largestResidual(cloth, c, h);
     // 4. The velocity that carried the particle from x_n to where the constraints left it.
@@ -239,12 +244,20 @@ void xpbdStep(Cloth& cloth, float h, int iterations, XpbdConstraints& c, bool me
 }
 
 void resolveContacts(Cloth& cloth, SelfCollision& selfCollision) {
-    if (cloth.obstacles.any()) {
+    const auto obstacles = [&] {
+        if (!cloth.obstacles.any()) return;
         forEachFreeParticle(cloth, [&](Particle& p, std::size_t) {
             resolveContact(cloth.obstacles, p.position, p.velocity);
         });
+    };
+    obstacles();
+    if (SelfCollision::wanted(cloth.obstacles)) {
+        resolveSelfCollision(cloth, selfCollision);
+        // Two particles pushed apart can push one of them into the ground or the sphere: the
+        // obstacles, rigid, have the last word, and what overlap between the layers that leaves is
+        // the next sub-step's.
+        obstacles();
     }
-    resolveSelfCollision(cloth, selfCollision);
 }
 
 void advance(Cloth& cloth, float dt, Method method, int substeps, Workspace& workspace, int xpbdIterations) {

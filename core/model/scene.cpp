@@ -83,8 +83,8 @@ constexpr SpringConstants labSprings{100.0f, 0.01f, 100.0f, 0.01f};
 constexpr ParticleSetup labCloth(float tilt) {
     return {0.05f, 0.00025f, nothingPinned, WindRule::constant, tilt};
 }
-constexpr Obstacles labObstacles(float sphereRadius, Vector3 sphereCentre) {
-    return {true, 0.0f, sphereRadius, sphereCentre, 0.8f, 0.01f};
+constexpr Obstacles labObstacles(float sphereRadius, Vector3 sphereCentre, float thickness) {
+    return {true, 0.0f, sphereRadius, sphereCentre, 0.8f, thickness};
 }
 
 // How the lab scenes step: symplectic Euler in sub-steps short enough for their springs. The
@@ -128,13 +128,14 @@ constexpr std::array<Scene, 9> scenes{
     large("flag_hires", "Fahne    **hohe Auflösung**", pole, {ExtraForce::Kind::windFixed, 4.0f}),
     // Released flat a quarter of a metre above a ball of 0.5 m radius that stands on the ground,
     // its middle over the ball's top.
-    lab("sphere_drape", "Tuch über einer Kugel", 1.25f, 0.0f, labObstacles(0.5f, Vector3(1.0f, 0.5f, 1.0f)),
+    lab("sphere_drape", "Tuch über einer Kugel", 1.25f, 0.0f, labObstacles(0.5f, Vector3(1.0f, 0.5f, 1.0f), 0.01f),
         Vector3(-0.6f, 3.1f, -0.6f), drapeSettings),
     // Released at a slant of 60 degrees, its lowest row 0.78 m above the ground: it lands edge
     // first, the rows above push the landed ones back, and its lower part folds under the rest. (From
     // a slant much below 60 degrees the rows turn down about the landed ones instead and the cloth
-    // lies flat: its springs resist compression as much as stretching.)
-    lab("ground_fold", "schräg fallendes Tuch", 1.65f, 60.0f, labObstacles(0.0f, Vector3()),
+    // lies flat: its springs resist compression as much as stretching.) Its particles keep 4.5 cm,
+    // near the spacing, from each other, so that no edge slips between two of them.
+    lab("ground_fold", "schräg fallendes Tuch", 1.65f, 60.0f, labObstacles(0.0f, Vector3(), 0.045f),
         Vector3(-1.0f, 3.8f, -1.0f), foldSettings),
 };
 

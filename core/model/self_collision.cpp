@@ -45,10 +45,19 @@ Correction correctionOf(Vector3 n, float depth, Vector3 relative, float share, f
     return {(n * depth - lost) * share, (n * change - lost) * share};
 }
 
+// Whether a particle at x lies on the ground or the sphere: at the thickness from it or closer,
+// with a thousandth of the thickness to spare for the rounding of a particle put back there.
+bool lies(const Obstacles& o, const Vector3& x) {
+    const float reach = o.thickness * (1.0f + 1e-3f);
+    if (o.ground && x.y <= o.groundHeight + reach) return true;
+    return o.sphereRadius > 0.0f && (x - o.sphereCentre).length() <= o.sphereRadius + reach;
+}
+
 }  // namespace
 
 void SelfCollision::prepare(std::size_t n, int columns, int parts, const Obstacles& obstacles,
                             float spacing) {
+    obstacles_ = obstacles;
     thickness_ = obstacles.thickness;
     friction_ = obstacles.friction;
     const double t = thickness_;
@@ -91,6 +100,7 @@ void SelfCollision::gather(const ParticleArrays& p, ContactMotion motion, std::s
         if (wk == 0.0f) continue;  // a pinned particle is never moved
         const Vector3 x = positionOf(p, k);
         const Vector3 u = motionOf(p, k);
+        const bool held = lies(obstacles_, x);
         Vector3 position;
         Vector3 change;
         int pairs = 0;
@@ -104,7 +114,10 @@ void SelfCollision::gather(const ParticleArrays& p, ContactMotion motion, std::s
                 const std::int64_t di = row_[k] - row_[m];
                 const std::int64_t dj = column_[k] - column_[m];
                 if (di * di + dj * dj <= nearest_) return;
-                const float wm = p.inverseMass[m];
+                // A particle on a surface is held there against one that is not.
+                const bool partnerHeld = lies(obstacles_, positionOf(p, m));
+                if (held && !partnerHeld) return;
+                const float wm = partnerHeld && !held ? 0.0f : p.inverseMass[m];
                 // On one point, the particle of lower index goes down, the other up.
                 const Vector3 n = distance > 0.0f ? d / distance : (k < m ? -up : up);
                 const float depth = thickness_ - distance;

@@ -42,7 +42,10 @@ enum class ContactMotion { velocity, moved };
 // spacing times the distance of their grid indices, is more than the thickness: neighbours that
 // close are held by the springs, and stand closer at rest) are pushed apart along the line between
 // them to the thickness, each by its share of the inverse masses, w_a / (w_a + w_b): a pinned
-// particle never moves, and two pinned ones stay as they are. Their relative velocity along that
+// particle never moves, and two pinned ones stay as they are. A particle that lies on the ground
+// or the sphere (at the thickness from it, or closer) counts as pinned against one that does not:
+// the surface holds it, and the other particle takes the whole correction, so that a layer lying
+// on another is not pushed into the ground. Their relative velocity along that
 // line loses its approaching part, and friction takes at most mu times that normal change from
 // their relative sliding velocity, shared the same way, as the ground's contact does it
 // (model/contact.hpp). XPBD's change of position takes only as much of the push-out as stops the
@@ -102,6 +105,7 @@ public:
 
 private:
     SpatialHash hash_;
+    Obstacles obstacles_;
     float thickness_ = 0.0f;
     float friction_ = 0.0f;
     std::int64_t nearest_ = 0;  // grid neighbours: di^2 + dj^2 at most this
