@@ -10,7 +10,6 @@
 #include "core_test_helpers.hpp"
 #include "model/scene.hpp"
 #include "model/self_collision.hpp"
-#include "model/self_collision.hpp"
 #include "session/keys.hpp"
 #include "session/parameters.hpp"
 #include "studio/energy_history.hpp"

@@ -128,8 +128,8 @@ constexpr std::array<Scene, 9> scenes{
     large("flag_hires", "Fahne    **hohe Auflösung**", pole, {ExtraForce::Kind::windFixed, 4.0f}),
     // Released flat a quarter of a metre above a ball of 0.5 m radius that stands on the ground,
     // its middle over the ball's top.
-    lab("sphere_drape", "Tuch über einer Kugel", 1.25f, 0.0f, labObstacles(0.5f, Vector3(1.0f, 0.5f, 1.0f), 0.01f),
-        Vector3(-0.6f, 3.1f, -0.6f), drapeSettings),
+    lab("sphere_drape", "Tuch über einer Kugel", 1.25f, 0.0f,
+        labObstacles(0.5f, Vector3(1.0f, 0.5f, 1.0f), 0.01f), Vector3(-0.6f, 3.1f, -0.6f), drapeSettings),
     // Released at a slant of 60 degrees, its lowest row 0.78 m above the ground: it lands edge
     // first, the rows above push the landed ones back, and its lower part folds under the rest. (From
     // a slant much below 60 degrees the rows turn down about the landed ones instead and the cloth
