@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (options.action != clothsim::Options::Action::run) return 0;
         check(options.scene != nullptr);
-        check(options.statePath || options.statsPath || options.stabilityPath || options.pngPath ||
-              options.framesDir);
+        check(options.statePath || options.statsPath || options.stabilityPath || options.modesPath ||
+              options.planePath || options.pngPath || options.framesDir);
         check(clothsim::pressCount(options.script) <= clothsim::maxPresses);
         for (const clothsim::ScriptItem& item : options.script) {
             if (const auto* run = std::get_if<clothsim::KeyRun>(&item)) {
