@@ -85,7 +85,8 @@ PlanesLayout layOutPlanes(double width, double height, const PlaneMargins& margi
     return {{margins.left, margins.top, side}, {half + margins.left, margins.top, side}};
 }
 
-PlanePicture planePicture(const StabilityPlane& plane, const PlaneFrame& frame, int labelEvery) {
+PlanePicture planePicture(const StabilityPlane& plane, const PlaneFrame& frame, int labelEvery,
+                          const StabilityPlane* second) {
     PlanePicture p;
     p.frame = frame;
     p.title = std::string(nameOf(plane.method)) + (plane.exact ? "" : " (estimate)");
@@ -111,10 +112,13 @@ PlanePicture planePicture(const StabilityPlane& plane, const PlaneFrame& frame, 
     }
     std::stable_partition(p.regions.begin(), p.regions.end(),
                           [](const PlanePicture::Region& r) { return r.inUse; });
-    for (const StabilityPlane::Point& point : plane.points)
-        p.points.push_back({frame.x(point.x), frame.y(point.y), point.stable});
-    std::stable_partition(p.points.begin(), p.points.end(),
-                          [](const StabilityPlane::Point& q) { return q.stable; });
+    const auto place = [&frame](const StabilityPlane& from, std::vector<StabilityPlane::Point>& to) {
+        for (const StabilityPlane::Point& point : from.points)
+            to.push_back({frame.x(point.x), frame.y(point.y), point.stable});
+        std::stable_partition(to.begin(), to.end(), [](const StabilityPlane::Point& q) { return q.stable; });
+    };
+    place(plane, p.points);
+    if (second != nullptr) place(*second, p.secondPoints);
     return p;
 }
 

@@ -7,13 +7,15 @@
 
 #include "analysis/stability_plane.hpp"
 #include "picture/cells.hpp"
+#include "picture/palette.hpp"
 #include "session/planes.hpp"
 
 namespace clothsim {
 
 // The colours of the planes of stability, the same in every front end: the region of the method
 // in use filled, the other methods' regions outlined, the points a step keeps stable and those it
-// leaves growing (the warning colour of the stability lines), the decades' grid lines.
+// leaves growing (the warning colour of the stability lines), the decades' grid lines; a second
+// cloth's points as rings in its own colour, or in the warning colour where its step lets them grow.
 struct PlanePalette {
     CellColour ground{0.05f, 0.05f, 0.07f};
     CellColour grid{0.19f, 0.19f, 0.27f};
@@ -22,6 +24,7 @@ struct PlanePalette {
     CellColour stable{0.95f, 0.95f, 0.95f};
     CellColour growing{1.0f, 0.4f, 0.4f};
     CellColour text{0.75f, 0.75f, 0.8f};
+    CellColour second = secondClothColour;
 };
 inline constexpr PlanePalette planePalette{};
 
@@ -82,11 +85,14 @@ struct PlanePicture {
     std::vector<PlaneTick> yTicks;
     std::vector<Region> regions;                // the one in use first
     std::vector<StabilityPlane::Point> points;  // the stable ones first, so that none hides a growing one
+    std::vector<StabilityPlane::Point> secondPoints;  // a second cloth's, in the same order
 };
 
 // `plane` in `frame`, with a grid line at every decade and a label at those whose power of ten is a
-// multiple of `labelEvery`.
-PlanePicture planePicture(const StabilityPlane& plane, const PlaneFrame& frame, int labelEvery = 1);
+// multiple of `labelEvery`; with the points of `second`, the same plane of a second cloth judged by
+// its own method and step, while there is one.
+PlanePicture planePicture(const StabilityPlane& plane, const PlaneFrame& frame, int labelEvery = 1,
+                          const StabilityPlane* second = nullptr);
 
 // The two planes side by side as an SVG picture: the plane of h lambda, then that of (h omega,
 // h gamma), each with its decades, its regions, its points and its labels; over them, while contact

@@ -313,18 +313,35 @@ void Studio::reanalyse(StabilityStart start) {
     if (second_) {
         secondStabilityWorkspace_.iterations = iterations;
         secondStability_ = secondStabilityWorkspace_.analyse(second_->cloth(), start);
+        secondPlanes_.reset();
     }
     stepsSinceAnalysis_ = 0;
 }
 
+namespace {
+
+// Whether planes made for `state` no longer fit its step, sub-steps, method or contact.
+bool outOfDate(const StabilityPlanes& planes, const SceneState& state) {
+    const bool contact = state.read([](const auto& cloth) { return cloth.obstacles.anyContact(); });
+    return planes.step != planeStep(state.stepping) || planes.method != state.stepping.method ||
+           planes.contact != contact;
+}
+
+}  // namespace
+
 const StabilityPlanes& Studio::planes() const {
-    const bool contact = state_.read([](const auto& cloth) { return cloth.obstacles.anyContact(); });
-    if (!planesCurrent_ || planes_.step != planeStep(state_.stepping) ||
-        planes_.method != state_.stepping.method || planes_.contact != contact) {
+    if (!planesCurrent_ || outOfDate(planes_, state_)) {
         planes_ = stabilityPlanes(state_, stability_, stabilityWorkspace_.spectrum());
         planesCurrent_ = true;
     }
     return planes_;
+}
+
+const StabilityPlanes* Studio::secondPlanes() const {
+    if (!second_ || !secondStability_) return nullptr;
+    if (!secondPlanes_ || outOfDate(*secondPlanes_, *second_))
+        secondPlanes_ = stabilityPlanes(*second_, *secondStability_, secondStabilityWorkspace_.spectrum());
+    return &*secondPlanes_;
 }
 
 void Studio::release() { held_.reset(); }

@@ -125,6 +125,8 @@ public:
     const std::vector<Setting>& secondSettings() const { return secondSettings_; }
     const ClothStats& secondStats() const { return secondStats_; }
     const std::optional<Stability>& secondStability() const { return secondStability_; }
+    // The planes of that analysis as planes() has the first's; null while it has none.
+    const StabilityPlanes* secondPlanes() const;
     const EnergyHistory& secondEnergyHistory() const { return secondEnergy_; }
     double secondTime() const { return secondTime_; }  // the second cloth's simulated seconds
 
@@ -226,6 +228,7 @@ private:
     EnergyHistory secondEnergy_;
     StabilityWorkspace secondStabilityWorkspace_;
     std::optional<Stability> secondStability_;
+    mutable std::optional<StabilityPlanes> secondPlanes_;  // of secondStability_, when made
     double secondTime_ = 0.0;
 };
 

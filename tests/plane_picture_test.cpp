@@ -112,5 +112,27 @@ TEST(PlanePicture, MapsThePlotsCoordinatesToPixels) {
     EXPECT_NEAR(p.yTicks[4].at, 20.0 + 85.0 - 75.0, 1e-9);
 }
 
+// A second cloth's points go by the same frame, judged by its own method and step, the growing
+// ones last; the first's points and regions stay as they are without it.
+TEST(PlanePicture, PlacesASecondClothsPointsByTheSameFrame) {
+    const std::vector<std::complex<double>> lambdas{{-10.0, 0.0}, {-100000.0, 0.0}, {-0.1, 100.0}};
+    const StabilityPlane first = eigenvaluePlane(lambdas, 0.01, Method::rk4, true);
+    const StabilityPlane second = eigenvaluePlane(lambdas, 0.1, Method::implicitEuler, true);
+    const PlaneFrame frame{10.0, 20.0, 85.0};
+    const PlanePicture alone = planePicture(first, frame);
+    const PlanePicture both = planePicture(first, frame, 1, &second);
+    EXPECT_TRUE(alone.secondPoints.empty());
+    ASSERT_EQ(both.points.size(), alone.points.size());
+    for (std::size_t k = 0; k < alone.points.size(); ++k) EXPECT_EQ(both.points[k].x, alone.points[k].x);
+
+    ASSERT_EQ(both.secondPoints.size(), 3U);
+    // Implicit Euler at 0.1 s keeps every motion from growing: all three stable, in order.
+    EXPECT_NEAR(both.secondPoints[0].x, 10.0 + 35.0, 1e-9);         // 10^0
+    EXPECT_NEAR(both.secondPoints[1].x, 10.0 + 75.0, 1e-9);         // 10^4
+    EXPECT_NEAR(both.secondPoints[2].y, 20.0 + 85.0 - 45.0, 1e-9);  // 10^1
+    for (const StabilityPlane::Point& point : both.secondPoints) EXPECT_TRUE(point.stable);
+    EXPECT_FALSE(both.points.back().stable);  // rk4 at 0.01 s lets -1000 grow
+}
+
 }  // namespace
 }  // namespace clothsim

@@ -897,6 +897,57 @@ TEST(StudioCompareSettings, GiveTheSecondClothItsNumbers) {
     EXPECT_EQ(studio.script(), "[compare=1][compare.resolution=21][compare.keyStep=0.02]");
 }
 
+// The planes show the second cloth's motions beside the first's, each judged by its own method
+// and step: the same cloth at twice the step puts every point log10(2) further along the ray
+// through the origin (those below the axes' range stay at its end), the pairs past the limit
+// growing under symplectic Euler.
+TEST(StudioCompareSettings, PutTheSecondClothOnThePlanes) {
+    Studio studio(*findScene("tablecloth"));
+    EXPECT_EQ(studio.secondPlanes(), nullptr);
+    ASSERT_TRUE(studio.set("compare", "1"));
+    const StabilityPlanes& first = studio.planes();
+    ASSERT_NE(studio.secondPlanes(), nullptr);
+    const auto expectScaled = [](const StabilityPlane& from, const StabilityPlane& to, double shift) {
+        ASSERT_EQ(to.points.size(), from.points.size());
+        ASSERT_FALSE(from.points.empty());
+        for (std::size_t k = 0; k < from.points.size(); ++k) {
+            for (const auto& [a, b] :
+                 {std::pair{from.points[k].x, to.points[k].x}, {from.points[k].y, to.points[k].y}}) {
+                if (a == StabilityPlane::floor) {
+                    EXPECT_EQ(b, StabilityPlane::floor) << k;
+                } else if (a == StabilityPlane::low) {  // at most 10^low, drawn at its end
+                    EXPECT_GE(b, StabilityPlane::low) << k;
+                    EXPECT_LE(b, StabilityPlane::low + shift + 1e-9) << k;
+                } else {
+                    EXPECT_NEAR(b, std::min(a + shift, StabilityPlane::high), 1e-9) << k;
+                }
+            }
+        }
+    };
+    expectScaled(first.eigenvalues, studio.secondPlanes()->eigenvalues, 0.0);
+    expectScaled(first.pairs, studio.secondPlanes()->pairs, 0.0);
+
+    ASSERT_TRUE(studio.set("compare.keyStep", "0.02"));
+    const StabilityPlanes* second = studio.secondPlanes();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->step, 2.0 * studio.planes().step);
+    expectScaled(studio.planes().eigenvalues, second->eigenvalues, std::log10(2.0));
+    expectScaled(studio.planes().pairs, second->pairs, std::log10(2.0));
+    const auto growing = [](const StabilityPlane& plane) {
+        return std::count_if(plane.points.begin(), plane.points.end(),
+                             [](const StabilityPlane::Point& p) { return !p.stable; });
+    };
+    EXPECT_EQ(growing(studio.planes().pairs), 0);
+    EXPECT_GT(growing(second->pairs), 0);
+
+    ASSERT_TRUE(studio.set("compare.method", "rk4"));
+    ASSERT_NE(studio.secondPlanes(), nullptr);
+    EXPECT_EQ(studio.secondPlanes()->eigenvalues.method, Method::rk4);
+    EXPECT_EQ(studio.planes().eigenvalues.method, Method::explicitEuler);
+    ASSERT_TRUE(studio.set("compare", "0"));
+    EXPECT_EQ(studio.secondPlanes(), nullptr);
+}
+
 // A recording made while comparing holds the comparison's settings, which clothsim checks and
 // leaves out: it replays the first cloth to the state saved with the recording, byte for byte.
 TEST(StudioRecording, OfAComparisonReplaysTheFirstClothInClothsim) {

@@ -153,9 +153,12 @@ bool WebSession::planesShown() const { return studio_.planesShown(); }
 
 WebSession::PlanesView WebSession::planes(double width, double height) const {
     const StabilityPlanes& planes = studio_.planes();
+    const StabilityPlanes* second = studio_.secondPlanes();
     const PlanesLayout layout = layOutPlanes(width, height, pagePlaneMargins);
-    return {planePicture(planes.eigenvalues, layout.eigenvalues, pagePlaneLabels),
-            planePicture(planes.pairs, layout.pairs, pagePlaneLabels),
+    return {planePicture(planes.eigenvalues, layout.eigenvalues, pagePlaneLabels,
+                         second != nullptr ? &second->eigenvalues : nullptr),
+            planePicture(planes.pairs, layout.pairs, pagePlaneLabels,
+                         second != nullptr ? &second->pairs : nullptr),
             planes.contact ? std::string(contactLeftOut) : ""};
 }
 
@@ -334,8 +337,21 @@ val planeColours() {
     palette.set("otherRegion", colourText(planePalette.otherRegion));
     palette.set("stable", colourText(planePalette.stable));
     palette.set("growing", colourText(planePalette.growing));
+    palette.set("second", colourText(planePalette.second));
     palette.set("text", colourText(planePalette.text));
     return palette;
+}
+
+val pointsOf(const std::vector<StabilityPlane::Point>& laidOut) {
+    val points = val::array();
+    for (const StabilityPlane::Point& point : laidOut) {
+        val entry = val::object();
+        entry.set("x", point.x);
+        entry.set("y", point.y);
+        entry.set("stable", point.stable);
+        points.call<void>("push", entry);
+    }
+    return points;
 }
 
 val ticksOf(const std::vector<PlaneTick>& ticks) {
@@ -387,15 +403,8 @@ val planeOf(const PlanePicture& p) {
         regions.call<void>("push", entry);
     }
     plane.set("regions", regions);
-    val points = val::array();
-    for (const StabilityPlane::Point& point : p.points) {
-        val entry = val::object();
-        entry.set("x", point.x);
-        entry.set("y", point.y);
-        entry.set("stable", point.stable);
-        points.call<void>("push", entry);
-    }
-    plane.set("points", points);
+    plane.set("points", pointsOf(p.points));
+    plane.set("secondPoints", pointsOf(p.secondPoints));
     return plane;
 }
 

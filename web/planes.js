@@ -1,7 +1,8 @@
 // The planes of stability, as the session makes them and lays them out for this canvas
 // (picture/plane_picture.hpp): every position, text and colour is the session's, in the canvas's
 // pixels; the page only draws them, the points of the motions a step lets grow in the warning
-// colour, and under them the session's note while contact is on.
+// colour, a second cloth's as rings in its colour, and under them the session's note while contact
+// is on.
 import { element } from './dom.js';
 
 // The font the session leaves room for around each plot.
@@ -9,6 +10,7 @@ const font = '11px monospace';
 const gap = 3;  // pixels between a label and what it names
 const line = 13;  // pixels from one line of labels to the next
 const pointRadius = 2.5;
+const ringWidth = 1.5;  // of a second cloth's points
 
 export class Planes {
   constructor(clothsim) {
@@ -33,7 +35,9 @@ export class Planes {
     this.note.textContent = note;
   }
 
-  plane(context, { frame, titleLeft, title, xLabel, yLabel, columns, rows, xTicks, yTicks, regions, points }) {
+  plane(context, {
+    frame, titleLeft, title, xLabel, yLabel, columns, rows, xTicks, yTicks, regions, points, secondPoints,
+  }) {
     const { palette } = this;
     const { left, top, side } = frame;
     context.fillStyle = palette.ground;
@@ -67,6 +71,14 @@ export class Planes {
       context.beginPath();
       context.arc(x, y, pointRadius, 0, 2 * Math.PI);
       context.fill();
+    }
+    // A second cloth's points as rings, so that the first's show through them.
+    context.lineWidth = ringWidth;
+    for (const { x, y, stable } of secondPoints) {
+      context.strokeStyle = stable ? palette.second : palette.growing;
+      context.beginPath();
+      context.arc(x, y, pointRadius + 1, 0, 2 * Math.PI);
+      context.stroke();
     }
     context.restore();
 

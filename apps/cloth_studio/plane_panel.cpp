@@ -15,7 +15,8 @@ namespace {
 constexpr float plotSide = 140.0f;
 constexpr float labelGap = 3.0f;  // between a label and what it names
 constexpr float pointRadius = 2.5f;
-constexpr int labelEvery = 2;  // decades: a label at every other one
+constexpr float ringWidth = 1.5f;  // of a second cloth's points
+constexpr int labelEvery = 2;      // decades: a label at every other one
 
 ImU32 colour(CellColour c) { return ImGui::ColorConvertFloat4ToU32(imColour(c)); }
 
@@ -102,6 +103,10 @@ void drawPlane(ImDrawList& draw, const PlanePicture& p) {
         draw.AddCircleFilled(ImVec2(static_cast<float>(point.x), static_cast<float>(point.y)), pointRadius,
                              colour(point.stable ? planePalette.stable : planePalette.growing));
     }
+    for (const StabilityPlane::Point& point : p.secondPoints) {
+        draw.AddCircle(ImVec2(static_cast<float>(point.x), static_cast<float>(point.y)), pointRadius + 1.0f,
+                       colour(point.stable ? planePalette.second : planePalette.growing), 0, ringWidth);
+    }
     // The y axis's name in the plot's top-left corner, where no motion of a cloth goes.
     const std::string yLabel(p.yLabel);
     draw.AddText(ImVec2(left + labelGap, top + labelGap), text, yLabel.c_str());
@@ -133,6 +138,7 @@ float PlanePanel::height() {
 float PlanePanel::draw(Gui& gui, const Studio& studio, ImVec2 topRight) {
     gui.beginPanel("planes", topRight, ImVec2(1.0f, 0.0f), width(), Gui::Layer::beside, height());
     const StabilityPlanes& planes = studio.planes();
+    const StabilityPlanes* second = studio.secondPlanes();
     const ImVec2 corner = ImGui::GetCursorScreenPos();
     const float plotsWidth = 2.0f * halfWidth();
     ImGui::Dummy(ImVec2(plotsWidth, plotsHeight()));
@@ -145,8 +151,10 @@ float PlanePanel::draw(Gui& gui, const Studio& studio, ImVec2 topRight) {
     // Fills exactly in their colours, without a blended edge.
     const ImDrawListFlags flags = draw.Flags;
     draw.Flags &= ~ImDrawListFlags_AntiAliasedFill;
-    drawPlane(draw, planePicture(planes.eigenvalues, layout.eigenvalues, labelEvery));
-    drawPlane(draw, planePicture(planes.pairs, layout.pairs, labelEvery));
+    drawPlane(draw, planePicture(planes.eigenvalues, layout.eigenvalues, labelEvery,
+                                 second != nullptr ? &second->eigenvalues : nullptr));
+    drawPlane(draw, planePicture(planes.pairs, layout.pairs, labelEvery,
+                                 second != nullptr ? &second->pairs : nullptr));
     draw.Flags = flags;
     if (planes.contact) {
         const std::string note(contactLeftOut);

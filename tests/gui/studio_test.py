@@ -462,8 +462,8 @@ def box_of(points):
 
 def case_compare(studio, clothsim):
     """Started as `cloth_studio tablecloth --keys COMPARE`, a second cloth with another method and
-    step: its lines show in their colour over the cloth, and the graph has the second cloth's curve
-    beside the first's. The switch in the lab's second tab takes the second cloth away: its lines
+    step: its lines show in their colour over the cloth, the graph has the second cloth's curve
+    beside the first's and the planes its motions beside the first's. The switch in the lab's second tab takes the second cloth away: its lines
     and curve go, and the first cloth, left as it was, lies under most of where the lines lay (seen
     with the panels hidden, so that the view is the same). The recording holds the comparison, and
     clothsim replays it to the first cloth's state."""
@@ -473,6 +473,15 @@ def case_compare(studio, clothsim):
     print(f"in the graph {second} pixels of the second cloth's curve, of the first's {first}")
     if second < 20 or sum(first.values()) < 40:
         raise Failure("the graph does not show both cloths' curves")
+    planes = studio.after(lambda: studio.keys("P"), "after P showed the planes of both cloths")
+    box = planes_in(planes, graph)
+    if box is None:
+        raise Failure("P did not show the planes while comparing")
+    rings = count(planes, SECOND, box=box)
+    print(f"{rings} pixels of the second cloth's motions on the planes")
+    if rings < 20:
+        raise Failure("the planes do not show the second cloth's motions")
+    studio.after(lambda: studio.keys("P"), "after P hid the planes")
     whole = studio.after(lambda: studio.keys("p"), "after p hid the panels")
     lines = matches(whole, SECOND, tolerance=0)
     print(f"{len(lines)} pixels of the second cloth's lines")

@@ -37,8 +37,9 @@
 //   node page_test.js lesson_answer            an answer reveals the right one and every why; "l" and
 //                                              the Lessons button hide and show the panel; the list
 //   node page_test.js compare                  ?keys=[compare=1]...: the second cloth's lines over the
-//                                              first and its curve, its tab and switch; the state the
-//                                              first cloth's, as clothsim's
+//                                              first, its curve and its motions on the planes, its tab
+//                                              and switch; the state the first cloth's, as
+//                                              clothsim's
 //
 // Environment: CLOTHSIM (the program), CLOTHSIM_TEXTS (session_texts), CLOTHSIM_WEB_DIR (the page),
 // NODE_PATH (web/node_modules).
@@ -1094,16 +1095,17 @@ const cases = {
     console.log(`${lines} pixels of the second cloth's lines`);
     check(lines > 300, 'the second cloth\'s lines are missing');
 
-    // Pixels near the second cloth's colour in the graph (its line is smoothed into the ground).
-    const curvePixels = () => page.evaluate(([red, green, blue]) => {
-      const graph = document.getElementById('energy');
-      const rgba = graph.getContext('2d').getImageData(0, 0, graph.width, graph.height).data;
+    // Pixels near the second cloth's colour in a canvas (its lines are smoothed into the ground).
+    const pixelsNear = (id) => page.evaluate(({ canvas, colour: [red, green, blue] }) => {
+      const plot = document.getElementById(canvas);
+      const rgba = plot.getContext('2d').getImageData(0, 0, plot.width, plot.height).data;
       let near = 0;
       for (let k = 0; k < rgba.length; k += 4) {
         if (Math.abs(rgba[k] - red) + Math.abs(rgba[k + 1] - green) + Math.abs(rgba[k + 2] - blue) < 120) ++near;
       }
       return near;
-    }, texts.second.colour);
+    }, { canvas: id, colour: texts.second.colour });
+    const curvePixels = () => pixelsNear('energy');
     await page.evaluate(() => window.clothsim.keys('30s'));
     await session.nextFrame();
     const curve = await curvePixels();
@@ -1114,6 +1116,12 @@ const cases = {
     const stability = await page.$$eval('#stability div', (shown) => shown.map((line) => line.textContent));
     check(stability.some((line) => line.startsWith('second cloth: rk4 is stable')),
           `no stability line of the second cloth: ${stability.join(' / ')}`);
+    await session.type('P');
+    await session.nextFrame();
+    const rings = await pixelsNear('planes-canvas');
+    console.log(`${rings} pixels of the second cloth's motions on the planes`);
+    check(rings >= 20, 'the planes do not show the second cloth\'s motions');
+    await session.type('P');
 
     await page.click('#lab-tab-second');
     check(await page.isVisible('#compare') && await page.isChecked('#compare'), 'the switch is not on in the second tab');
