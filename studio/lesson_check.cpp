@@ -233,8 +233,8 @@ std::string lookName(const LessonLook& look) {
     switch (look.target) {
         case LessonLook::Target::cloth: return "the cloth";
         case LessonLook::Target::graph: return "the energy graph";
-        // The planes can be hidden ("P"): the stability lines, always on show, stand for them.
-        case LessonLook::Target::plane:
+        // Hidden ("P"), the planes have the stability lines, always on show, framed in their stead.
+        case LessonLook::Target::plane: return "the planes of stability (P shows them)";
         case LessonLook::Target::stability: return "the stability lines";
         case LessonLook::Target::lab: return "the lab's row " + look.parameter;
     }

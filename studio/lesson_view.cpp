@@ -6,9 +6,9 @@ std::string_view lookTargetName(LessonLook::Target target) {
     switch (target) {
         case LessonLook::Target::cloth: return "cloth";
         case LessonLook::Target::graph: return "graph";
-        // The planes can be hidden ("P"): the stability lines, always on show, stand for them, as
-        // lookName says.
-        case LessonLook::Target::plane:
+        // The front ends frame the planes while they are shown and the stability lines, always on
+        // show, while they are hidden ("P"), as lookName says.
+        case LessonLook::Target::plane: return "plane";
         case LessonLook::Target::stability: return "stability";
         case LessonLook::Target::lab: return "lab";
     }

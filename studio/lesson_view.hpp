@@ -53,8 +53,9 @@ struct LessonView {
     std::string doIt;    // the caption of the button that does the action; empty with no action
     std::string fault;   // why the action could not be done; empty when it could
     std::string look;    // "Look: the energy graph"; empty for a step that points at nothing
-    // What the step points at, for the front end to highlight: "cloth", "graph", "stability" (the
-    // stability lines, which stand for the plane too) or "lab" and the parameter of its row.
+    // What the step points at, for the front end to highlight: "cloth", "graph", "plane" (the
+    // planes while they are shown, else the stability lines, which stand for them), "stability"
+    // or "lab" and the parameter of its row.
     std::string lookTarget;
     std::string lookParameter;
     std::string question;  // "Question: ..."; empty for a step that asks nothing

@@ -94,8 +94,8 @@ TEST(LessonView, ShowsAStepAndRevealsTheRightAnswerOnceOneIsChosen) {
     EXPECT_EQ(view.answers[1].why, "a force on every particle");
 }
 
-// A step that does nothing and asks nothing shows neither; the plane is pointed at through the
-// stability lines; the last step leads on nowhere; a fault stays until the learner moves.
+// A step that does nothing and asks nothing shows neither; the plane is pointed at as itself, with
+// the key that shows it; the last step leads on nowhere; a fault stays until the learner moves.
 TEST(LessonView, LeavesOutWhatAStepLacksAndShowsAFault) {
     // The first step's action opens no scene, and tablecloth has no wind.
     std::string text = windy;
@@ -112,8 +112,8 @@ TEST(LessonView, LeavesOutWhatAStepLacksAndShowsAFault) {
     EXPECT_EQ(view.fault, "");
     EXPECT_EQ(view.action, "");
     EXPECT_EQ(view.doIt, "");
-    EXPECT_EQ(view.look, "Look: the stability lines");
-    EXPECT_EQ(view.lookTarget, "stability");
+    EXPECT_EQ(view.look, "Look: the planes of stability (P shows them)");
+    EXPECT_EQ(view.lookTarget, "plane");
     EXPECT_EQ(view.lookParameter, "");
     EXPECT_EQ(view.question, "");
     EXPECT_TRUE(view.answers.empty());
@@ -130,7 +130,7 @@ TEST(LessonView, LeavesOutWhatAStepLacksAndShowsAFault) {
 TEST(LessonView, NamesEveryTargetAsThePageFindsIt) {
     EXPECT_EQ(lookTargetName(LessonLook::Target::cloth), "cloth");
     EXPECT_EQ(lookTargetName(LessonLook::Target::graph), "graph");
-    EXPECT_EQ(lookTargetName(LessonLook::Target::plane), "stability");
+    EXPECT_EQ(lookTargetName(LessonLook::Target::plane), "plane");
     EXPECT_EQ(lookTargetName(LessonLook::Target::stability), "stability");
     EXPECT_EQ(lookTargetName(LessonLook::Target::lab), "lab");
 }

@@ -134,6 +134,7 @@ export class Lessons {
       const target = {
         cloth: () => element('canvas'),
         graph: () => element('energy'),
+        plane: () => element(this.session.planesShown() ? 'planes' : 'stability'),
         stability: () => element('stability'),
         lab: () => document.querySelector(`#lab-rows .lab-row[data-parameter="${CSS.escape(view.lookParameter)}"]`),
       }[view.lookTarget];

@@ -105,6 +105,7 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
         gui, studio.energyHistory(), studio.second() != nullptr ? &studio.secondEnergyHistory() : nullptr,
         ImVec2(right, Gui::margin));
     float labTop = graphBottom + Gui::margin;
+    const float planesTop = labTop;
     if (studio.planesShown()) labTop = PlanePanel::draw(gui, studio, ImVec2(right, labTop)) + Gui::margin;
     laidOut.changed = panels.lab.draw(gui, studio, ImVec2(right, labTop));
 
@@ -175,6 +176,12 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
                        ImVec2(right + half, graphBottom + half));
             break;
         case LessonLook::Target::plane:
+            if (studio.planesShown()) {
+                Gui::frame(ImVec2(right - PlanePanel::width() - half, planesTop - half),
+                           ImVec2(right + half, labTop - half));
+                break;
+            }
+            [[fallthrough]];  // the stability lines stand for the hidden planes
         case LessonLook::Target::stability:
             Gui::frame(ImVec2(statusLeft + half, stabilityTop - half),
                        ImVec2(statusRight - half, stabilityBottom + half));

@@ -912,16 +912,17 @@ const cases = {
   // ?lesson=NAME&step=N opens that step, counted from 1, in the lessons' panel beside the picture,
   // with the scene the address names on show and nothing done; Back and Next walk the steps (Next
   // leads nowhere from the last, Back nowhere from the first), and what each step points at glows,
-  // and nothing else: the lab's row of its parameter, the picture, the stability lines, the graph.
+  // and nothing else: the lab's row of its parameter, the picture, the stability lines, the graph,
+  // the planes (the stability lines while the planes are hidden).
   async lesson_link(session) {
     const page = session.page;
     const titles = stepTitles('corner-move');
     check(titles.length === 9, `corner-move has ${titles.length} steps; this test walks 9`);
     await session.open('index.html?size=320x240&lesson=corner-move&step=9#flag');
-    const at = async (step, glowing) => {
+    const at = async (step, glowing, steps = titles) => {
       const panel = await session.lessons();
       check(panel.shown, `at step ${step} the lessons' panel is hidden`);
-      const place = `step ${step} of ${titles.length}: ${titles[step - 1]}`;
+      const place = `step ${step} of ${steps.length}: ${steps[step - 1]}`;
       check(panel.place === place, `the panel shows "${panel.place}", not "${place}"`);
       check(JSON.stringify(panel.glowing) === JSON.stringify(glowing),
             `at step ${step} ${JSON.stringify(panel.glowing)} glow, not ${JSON.stringify(glowing)}`);
@@ -958,6 +959,17 @@ const cases = {
     await move('#lesson-next');
     await at(2, ['canvas']);
     check(await session.script() === '', `walking the steps pressed "${await session.script()}"`);
+
+    // A step that points at the planes has the stability lines glow while the planes are hidden,
+    // and the planes once "P" shows them.
+    const finer = stepTitles('finer-cloth');
+    const planeStep = finer.indexOf('On the plane') + 1;
+    check(planeStep > 0, 'finer-cloth has no step "On the plane"');
+    await session.open(`index.html?size=320x240&lesson=finer-cloth&step=${planeStep}#tablecloth`);
+    await at(planeStep, ['stability'], finer);
+    await session.type('P');
+    await session.nextFrame();
+    await at(planeStep, ['planes'], finer);
   },
 
   // "Do it" does the step's action through the session: a scene opened afresh, settings and keys,
