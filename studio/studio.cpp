@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 #include "io/csv.hpp"
@@ -150,6 +151,11 @@ bool Studio::set(std::string_view name, std::string_view value) {
     secondSettings_.clear();
     secondEnergy_ = EnergyHistory();
     secondStability_.reset();
+    {
+        // A pending analysis leaves the second cloth's snapshot untaken.
+        const std::lock_guard lock(*analysisLock_);
+        analysingSecond_ = false;
+    }
     appendSetting(recorded_, Setting{std::string(compareName), "0"});
     return true;
 }
@@ -269,8 +275,9 @@ bool Studio::press(unsigned char key) {
         };
         // The analysis costs what the springs of both cloths cost.
         const int springs = springsOf(state_) + (second_ ? springsOf(*second_) : 0);
-        if (++stepsSinceAnalysis_ >= stabilityRefreshStepsFor(springs) || !playing_)
-            reanalyse(StabilityStart::warm);
+        // Play lets a pending analysis in the background end before it starts the next one.
+        const bool due = ++stepsSinceAnalysis_ >= stabilityRefreshStepsFor(springs) || !playing_;
+        if (due && !(background_ && playing_ && analysisPending_)) reanalyse(StabilityStart::warm);
     }
     return true;
 }
@@ -307,15 +314,62 @@ void Studio::reanalyse(StabilityStart start) {
     }
     const int iterations =
         start == StabilityStart::cold ? StabilityWorkspace::defaultIterations : warmStabilityIterations;
+    stepsSinceAnalysis_ = 0;
     stabilityWorkspace_.iterations = iterations;
-    stability_ = stabilityWorkspace_.analyse(state_.cloth(), start);
+    secondStabilityWorkspace_.iterations = iterations;
+    if (!background_) {
+        stabilityWorkspace_.analyse(state_.cloth(), start);
+        if (second_) secondStabilityWorkspace_.analyse(second_->cloth(), start);
+        showAnalysis(second_.has_value());
+        return;
+    }
+    const std::lock_guard lock(*analysisLock_);
+    stabilityWorkspace_.prepare(state_.cloth(), start);
+    analysingSecond_ = second_.has_value();
+    if (second_) secondStabilityWorkspace_.prepare(second_->cloth(), start);
+    analysisPending_ = true;
+}
+
+void Studio::showAnalysis(bool withSecond) {
+    stability_ = stabilityWorkspace_.result();
+    spectrum_ = stabilityWorkspace_.spectrum();
     planesCurrent_ = false;
-    if (second_) {
-        secondStabilityWorkspace_.iterations = iterations;
-        secondStability_ = secondStabilityWorkspace_.analyse(second_->cloth(), start);
+    if (withSecond && second_) {
+        secondStability_ = secondStabilityWorkspace_.result();
+        secondSpectrum_ = secondStabilityWorkspace_.spectrum();
         secondPlanes_.reset();
     }
-    stepsSinceAnalysis_ = 0;
+}
+
+void Studio::analyseInBackground(bool background) {
+    if (background == background_) return;
+    // One pending now is finished here, where the analyses run from now on.
+    while (!advanceAnalysis(stabilityWorkspace_.plannedSteps() + secondStabilityWorkspace_.plannedSteps())) {
+    }
+    collectAnalysis();
+    background_ = background;
+    // The steps' threads belong to the owning thread: an analysis beside it takes none of them.
+    stabilityWorkspace_.pool = background ? nullptr : pool_.get();
+    secondStabilityWorkspace_.pool = stabilityWorkspace_.pool;
+}
+
+bool Studio::advanceAnalysis(int steps) {
+    const std::lock_guard lock(*analysisLock_);
+    if (!stabilityWorkspace_.done()) {
+        stabilityWorkspace_.advance(steps);
+    } else if (analysingSecond_ && !secondStabilityWorkspace_.done()) {
+        secondStabilityWorkspace_.advance(steps);
+    }
+    return stabilityWorkspace_.done() && (!analysingSecond_ || secondStabilityWorkspace_.done());
+}
+
+bool Studio::collectAnalysis() {
+    if (!analysisPending_) return false;
+    const std::lock_guard lock(*analysisLock_);
+    if (!stabilityWorkspace_.done() || (analysingSecond_ && !secondStabilityWorkspace_.done())) return false;
+    analysisPending_ = false;
+    showAnalysis(analysingSecond_);
+    return true;
 }
 
 namespace {
@@ -331,7 +385,7 @@ bool outOfDate(const StabilityPlanes& planes, const SceneState& state) {
 
 const StabilityPlanes& Studio::planes() const {
     if (!planesCurrent_ || outOfDate(planes_, state_)) {
-        planes_ = stabilityPlanes(state_, stability_, stabilityWorkspace_.spectrum());
+        planes_ = stabilityPlanes(state_, stability_, spectrum_);
         planesCurrent_ = true;
     }
     return planes_;
@@ -340,7 +394,7 @@ const StabilityPlanes& Studio::planes() const {
 const StabilityPlanes* Studio::secondPlanes() const {
     if (!second_ || !secondStability_) return nullptr;
     if (!secondPlanes_ || outOfDate(*secondPlanes_, *second_))
-        secondPlanes_ = stabilityPlanes(*second_, *secondStability_, secondStabilityWorkspace_.spectrum());
+        secondPlanes_ = stabilityPlanes(*second_, *secondStability_, secondSpectrum_);
     return &*secondPlanes_;
 }
 
@@ -461,6 +515,7 @@ std::vector<StabilityLine> stabilityLines(const Studio& studio) {
     };
     std::vector<StabilityLine> lines =
         stabilityLines(studio.stability(), studio.state().stepping, contact(studio.state()));
+    if (studio.analysisPending()) lines.front().text += std::string(analysisPendingMark);
     const SceneState* second = studio.second();
     if (second == nullptr) return lines;
     if (!studio.secondStability()) {

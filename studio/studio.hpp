@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,23 @@ public:
     // have: from the fixed start vector if a scene started since, else warm-started.
     void deferAnalysis(bool deferred);
 
+    // Where the stability analyses run. Inline, as the session starts: each is done before the
+    // call that asked for it returns. In the background: that call only takes the analysis's
+    // snapshot of each cloth (O(springs)); the analysis is then pending, and takes its steps in
+    // advanceAnalysis, on one thread and never on the steps' threads, until collectAnalysis shows
+    // it. Meanwhile stability(), the planes and the stability lines are the last analysis's, marked
+    // as pending. The figures are those an inline analysis of the same snapshot gives, to the last
+    // bit. While an analysis of play is pending, play starts no other; a key, a setting or a new
+    // scene starts over from a new snapshot.
+    void analyseInBackground(bool background);
+    bool analysisPending() const { return analysisPending_; }
+    // Up to `steps` steps of the pending analysis (steps of StabilityWorkspace::advance), on any
+    // one thread while the owning thread goes on; true when none is left to take.
+    bool advanceAnalysis(int steps);
+    // On the owning thread: shows the pending analysis once its steps are all taken; true when it
+    // did, and a redraw is due.
+    bool collectAnalysis();
+
     // The hand: holds a particle (pinned ones too) still where the cursor puts it, in every step,
     // until it lets go; the cloth then goes on from rest.
     void grab(GridIndex particle);
@@ -182,6 +200,9 @@ private:
     // The cloth measured again after something other than a step changed it.
     void remeasure();
     void reanalyse(StabilityStart start);
+    // The workspaces' last analyses on show, the second's too when it analysed the second cloth;
+    // the planes made again from them.
+    void showAnalysis(bool withSecond);
     // A key of the programs: applied, counted, recorded and watched.
     bool press(unsigned char key);
     void placeHand(Vector3 at);
@@ -195,8 +216,15 @@ private:
     EnergyHistory energy_;
     StabilityWorkspace stabilityWorkspace_;
     Stability stability_;
+    StabilitySpectrum spectrum_;  // of stability_
+    // Between the owning thread's snapshots and collection and advanceAnalysis's steps; apart, so
+    // that the session can move.
+    std::unique_ptr<std::mutex> analysisLock_ = std::make_unique<std::mutex>();
     mutable StabilityPlanes planes_;
     mutable bool planesCurrent_ = false;  // planes_ are those of stability_
+    bool background_ = false;
+    bool analysisPending_ = false;  // snapshots taken, the analysis not yet on show
+    bool analysingSecond_ = false;  // the pending analysis has the second cloth's snapshot
     int stepsSinceAnalysis_ = 0;
     bool analysisDeferred_ = false;
     std::optional<StabilityStart> pendingAnalysis_;  // asked for while deferred
@@ -228,6 +256,7 @@ private:
     EnergyHistory secondEnergy_;
     StabilityWorkspace secondStabilityWorkspace_;
     std::optional<Stability> secondStability_;
+    StabilitySpectrum secondSpectrum_;                     // of secondStability_
     mutable std::optional<StabilityPlanes> secondPlanes_;  // of secondStability_, when made
     double secondTime_ = 0.0;
 };
@@ -243,7 +272,9 @@ std::vector<std::string> statusLines(const Studio& studio);
 // The stability lines of the first cloth (stabilityLines, with the contact note while it has
 // obstacles on), then while the session compares the second's under them: its method's limit,
 // after "second cloth: ", and its steps as multiples of it (and the note on contact), indented; or
-// that it is not analysed yet.
+// that it is not analysed yet. While an analysis in the background is pending, the first line ends
+// with analysisPendingMark: the lines are still the last analysis's.
 std::vector<StabilityLine> stabilityLines(const Studio& studio);
+inline constexpr std::string_view analysisPendingMark = "  (analysing)";
 
 }  // namespace clothsim

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core_test_helpers.hpp"
@@ -705,6 +706,102 @@ TEST(StudioRecording, ReportsAFolderItCannotWriteAndLeavesNothing) {
     EXPECT_EQ(studio.notice()[0], "cannot save: cannot write '" + dir / "missing/tablecloth-001.keys" +
                                       "': No such file or directory");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
+// -- the analysis in the background ---------------------------------------------------------------
+
+// The same figures to the last bit, every limit and estimate mark.
+void expectSameStability(const Stability& got, const Stability& want) {
+    EXPECT_EQ(got.omegaMax, want.omegaMax);
+    EXPECT_EQ(got.lowestEigenvalue, want.lowestEigenvalue);
+    EXPECT_EQ(got.dampingMax, want.dampingMax);
+    EXPECT_EQ(got.criticalStep, want.criticalStep);
+    EXPECT_EQ(got.estimate, want.estimate);
+    EXPECT_EQ(got.iterations, want.iterations);
+}
+
+// The pending analysis's steps taken on a thread of their own, as the studio's window has them,
+// then shown.
+void analyseOnAnotherThread(Studio& studio) {
+    std::thread worker([&studio] {
+        while (!studio.advanceAnalysis(1)) {
+        }
+    });
+    worker.join();
+    EXPECT_TRUE(studio.collectAnalysis());
+}
+
+// In the background a key or a setting only takes the snapshot: the figures on show stay the last
+// analysis's, the first stability line marked, until the steps are taken on another thread and
+// collected; then they are those of the same session analysed inline, to the last bit, the second
+// cloth's and the planes too, warm-started after a press and cold after a reset. The steps' threads
+// are the window's; the analysis takes none of them.
+TEST(StudioBackgroundAnalysis, ShowsWhatAnInlineAnalysisGivesOnceItsStepsAreTaken) {
+    // A scene without wind: the two sessions' cloths draw from one C library generator.
+    Studio inline_(*findScene("tablecloth"), ".", 2);
+    Studio background(*findScene("tablecloth"), ".", 2);
+    background.analyseInBackground(true);
+    EXPECT_FALSE(background.analysisPending());
+    const auto check = [&](const std::string& what) {
+        SCOPED_TRACE(what);
+        expectSameStability(background.stability(), inline_.stability());
+        ASSERT_EQ(background.secondStability().has_value(), inline_.secondStability().has_value());
+        if (inline_.secondStability())
+            expectSameStability(*background.secondStability(), *inline_.secondStability());
+        EXPECT_EQ(background.planes().pairs.points.size(), inline_.planes().pairs.points.size());
+        for (std::size_t k = 0; k < inline_.planes().eigenvalues.points.size(); ++k)
+            EXPECT_EQ(background.planes().eigenvalues.points[k].x, inline_.planes().eigenvalues.points[k].x);
+        const std::vector<StabilityLine> lines = stabilityLines(background);
+        EXPECT_FALSE(lines.front().text.ends_with(analysisPendingMark)) << lines.front().text;
+    };
+    for (const std::string& keys : {std::string("s"), std::string("h"), std::string("r")}) {
+        const Stability before = background.stability();
+        type(inline_, keys);
+        type(background, keys);
+        ASSERT_TRUE(background.analysisPending()) << keys;
+        expectSameStability(background.stability(), before);
+        EXPECT_TRUE(stabilityLines(background).front().text.ends_with(analysisPendingMark));
+        EXPECT_FALSE(background.collectAnalysis());
+        analyseOnAnotherThread(background);
+        EXPECT_FALSE(background.analysisPending());
+        EXPECT_FALSE(background.collectAnalysis());
+        check("after " + keys);
+    }
+    for (const auto& [name, value] : {std::pair{"compare", "1"}, {"compare.keyStep", "0.02"}}) {
+        for (Studio* studio : {&inline_, &background}) ASSERT_TRUE(studio->set(name, value));
+        analyseOnAnotherThread(background);
+        check(std::string("comparing, after ") + name);
+    }
+    type(inline_, "s");
+    type(background, "s");
+    analyseOnAnotherThread(background);
+    check("comparing after a press");
+}
+
+// Play starts no analysis while one is pending: after many frames of play the figures that come
+// are those of the snapshot taken when the scene started. A press while paused takes a new one.
+TEST(StudioBackgroundAnalysis, LetsAPendingAnalysisOfPlayEndBeforeTheNext) {
+    Studio background(*findScene("tablecloth"));
+    background.analyseInBackground(true);
+    const Stability start = background.stability();
+    background.key('r');
+    background.setPlaying(true);
+    for (int frame = 0; frame < 3 * Studio::stabilityRefreshSteps; ++frame) background.frame();
+    background.setPlaying(false);
+    analyseOnAnotherThread(background);
+    expectSameStability(background.stability(), start);
+
+    Studio inline_(*findScene("tablecloth"));
+    inline_.setPlaying(true);
+    for (int frame = 0; frame < 3 * Studio::stabilityRefreshSteps; ++frame) inline_.frame();
+    inline_.setPlaying(false);
+    type(inline_, "s");
+    type(background, "s");
+    ASSERT_TRUE(background.analysisPending());
+    analyseOnAnotherThread(background);
+    // The same cloth; its warm start is another analysis's than the inline session's.
+    EXPECT_NE(background.stability().omegaMax, start.omegaMax);
+    EXPECT_NEAR(background.stability().omegaMax, inline_.stability().omegaMax, 1e-3 * start.omegaMax);
 }
 
 // -- the comparison: a second cloth beside the first ---------------------------------------------
