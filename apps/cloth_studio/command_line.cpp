@@ -23,8 +23,8 @@ constexpr std::array options{
         true},
     StudioOption{"--keys", "SCRIPT", "presses a clothsim script once the window is open, as if typed"},
     StudioOption{"--frame-times", "FILE",
-                 "one line per frame drawn: the seconds since the frame before, and the steps it took "
-                 "(seconds,steps)"},
+                 "one line per frame drawn: the seconds since the frame before, the steps it took and "
+                 "whether a stability analysis was under way, 1 or 0 (seconds,steps,analysing)"},
     StudioOption{"--help", "", "shows this help"},
 };
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis_thread.hpp"
 #include "command_line.hpp"
 #include "gui.hpp"
 #include "io/output_file.hpp"
@@ -35,6 +36,7 @@ constexpr int windowHeight = 700;
 constexpr int windowX = 50;
 constexpr int windowY = 50;
 constexpr double replaySliceSeconds = 0.03;
+constexpr unsigned analysisPollMilliseconds = 15;  // how often the window looks for a finished analysis
 
 // Seconds of the steady clock, as the session's pace of play counts them.
 double now() {
@@ -44,6 +46,8 @@ double now() {
 // Everything the GLUT callbacks share; one per process, like the window.
 struct App {
     std::optional<Studio> studio;
+    std::optional<AnalysisThread> analysis;  // of the studio's stability
+    bool analysisPolling = false;
     std::optional<Gui> gui;
     std::optional<Panels> panels;  // once the window and ImGui are there
     int width = windowWidth;
@@ -65,6 +69,7 @@ std::string studioTitle(const Scene& scene) { return "cloth studio · " + std::s
 void setTitle() { glutSetWindowTitle(windowTitle(studioTitle(*app.studio->state().scene)).c_str()); }
 
 void startTimerIfPlaying();
+void watchAnalysis();
 
 // The panels are laid out first, so that the cloth is drawn into the part of the window they leave
 // free, with the proportions of that part; then the panels are drawn beside it.
@@ -92,11 +97,13 @@ void display() {
     const double shown = now();
     studio.shown(shown);
     if (app.frameTimes) {
-        std::fprintf(app.frameTimes->stream(), "%.6f,%lld\n", shown - app.lastFrame,
-                     static_cast<long long>(studio.steps() - app.stepsShown));
+        std::fprintf(app.frameTimes->stream(), "%.6f,%lld,%d\n", shown - app.lastFrame,
+                     static_cast<long long>(studio.steps() - app.stepsShown),
+                     studio.analysisPending() ? 1 : 0);
     }
     app.lastFrame = shown;
     app.stepsShown = studio.steps();
+    watchAnalysis();
     // The lab or a lesson's action changed the session while the panels above them were laid out:
     // the next frame shows it (a lesson's action may have opened a scene, or started the play).
     if (changed) {
@@ -110,6 +117,24 @@ void display() {
 // Gui::inputUnseen).
 void catchUp() {
     if (app.gui->inputUnseen()) display();
+}
+
+void pollAnalysis(int /*unused*/) {
+    app.analysisPolling = false;
+    if (app.studio->collectAnalysis()) {
+        glutPostRedisplay();
+    } else if (app.studio->analysisPending()) {
+        glutTimerFunc(analysisPollMilliseconds, pollAnalysis, 0);
+        app.analysisPolling = true;
+    }
+}
+
+// Whatever the frame just shown asked of the analysis is done on its thread; the window looks now
+// and then whether it is finished, and shows it.
+void watchAnalysis() {
+    if (!app.studio->analysisPending()) return;
+    app.analysis->wake();
+    if (!app.analysisPolling) pollAnalysis(0);
 }
 
 void reshape(int width, int height) {
@@ -238,7 +263,7 @@ int runStudio(int argc, char** argv) {
     try {
         if (options.frameTimesPath) {
             app.frameTimes.emplace(*options.frameTimesPath);
-            std::fputs("seconds,steps\n", app.frameTimes->stream());
+            std::fputs("seconds,steps,analysing\n", app.frameTimes->stream());
         }
     } catch (const WriteError& e) {
         std::fprintf(stderr, "cloth_studio: %s\n", e.what());
@@ -246,6 +271,8 @@ int runStudio(int argc, char** argv) {
     }
     const Scene& scene = *options.start.scene;
     app.studio.emplace(scene, ".", static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
+    app.studio->analyseInBackground(true);
+    app.analysis.emplace(*app.studio);
     for (const Setting& setting : options.start.settings) app.studio->set(setting.name, setting.value);
     if (!options.start.script.empty()) app.replay.emplace(*app.studio, std::move(options.start.script));
 
@@ -269,6 +296,7 @@ int runStudio(int argc, char** argv) {
     glutMotionFunc(motion);
     if (app.replay) glutTimerFunc(0, replaySlice, 0);
     glutMainLoop();
+    app.analysis.reset();
     app.panels.reset();
     app.gui.reset();
     app.replay.reset();

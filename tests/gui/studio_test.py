@@ -432,7 +432,9 @@ def case_recording(studio, clothsim):
 def case_command_line(studio, clothsim):
     """Started as `cloth_studio flag --set keyStep=0.02 --keys 30s2h --frame-times FILE`: the
     setting and the script are pressed as if typed, so the recording is theirs and clothsim
-    replays it to the same state; on Escape FILE holds a line per frame with the steps it took."""
+    replays it to the same state; on Escape FILE holds a line per frame with the steps it took and
+    whether an analysis was under way: the one at the script's end, on its own thread while frames
+    were drawn, then shown."""
     studio.expect_title("flag")
     studio.holds_still("after the script was pressed")
     script, state = studio.save("flag-001")
@@ -444,15 +446,18 @@ def case_command_line(studio, clothsim):
     poll(lambda: studio.x.program.poll() is not None, "Escape to end the program")
     with open(os.path.join(studio.folder, "times.csv")) as times:
         lines = times.read().splitlines()
-    if lines[0] != "seconds,steps" or len(lines) < 3:
+    if lines[0] != "seconds,steps,analysing" or len(lines) < 3:
         raise Failure(f"the frame times begin {lines[:3]}")
     frames = [line.split(",") for line in lines[1:]]
-    if any(float(seconds) < 0.0 for seconds, _ in frames):
+    if any(float(seconds) < 0.0 for seconds, _, _ in frames):
         raise Failure("a frame took less than no time")
-    steps = sum(int(taken) for _, taken in frames)
+    steps = sum(int(taken) for _, taken, _ in frames)
     if steps != 32:
         raise Failure(f"the frames took {steps} steps in all, not the script's 32")
-    print(f"{len(frames)} frames, {steps} steps")
+    analysing = [int(flag) for _, _, flag in frames]
+    if 1 not in analysing or analysing[-1] != 0:
+        raise Failure(f"no frame while the analysis ran, or none after it was shown: {analysing}")
+    print(f"{len(frames)} frames, {steps} steps, {sum(analysing)} while an analysis ran")
 
 
 def box_of(points):
