@@ -83,6 +83,10 @@ std::string WebSession::set(const std::string& name, const std::string& value) {
 }
 
 bool WebSession::frame(double now) { return studio_.frame(now); }
+void WebSession::analyseInBackground(bool background) { studio_.analyseInBackground(background); }
+bool WebSession::advanceAnalysis(int steps) { return studio_.advanceAnalysis(steps); }
+bool WebSession::collectAnalysis() { return studio_.collectAnalysis(); }
+bool WebSession::analysing() const { return studio_.analysisPending(); }
 void WebSession::shown(double now) { studio_.shown(now); }
 bool WebSession::playing() const { return studio_.playing(); }
 bool WebSession::helpShown() const { return studio_.helpShown(); }
@@ -585,6 +589,10 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
         .function("key", &WebSession::key)
         .function("set", &WebSession::set)
         .function("frame", &WebSession::frame)
+        .function("analyseInBackground", &WebSession::analyseInBackground)
+        .function("advanceAnalysis", &WebSession::advanceAnalysis)
+        .function("collectAnalysis", &WebSession::collectAnalysis)
+        .function("analysing", &WebSession::analysing)
         .function("shown", &WebSession::shown)
         .function("playing", &WebSession::playing)
         .function("helpShown", &WebSession::helpShown)

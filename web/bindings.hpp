@@ -44,6 +44,12 @@ public:
     // whether it stepped. Then the frame that shows it is on screen.
     bool frame(double now);
     void shown(double now);
+    // The stability analysis in slices between frames (Studio::analyseInBackground): a step of a
+    // pending analysis at a time, then shown once done; whether one is pending.
+    void analyseInBackground(bool background);
+    bool advanceAnalysis(int steps);
+    bool collectAnalysis();
+    bool analysing() const;
 
     bool playing() const;
     bool helpShown() const;

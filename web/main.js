@@ -43,6 +43,8 @@ async function main() {
     return;
   }
   const { module, session } = clothsim;
+  // The stability analyses run in slices between frames (see animate), never in a handler.
+  session.analyseInBackground(true);
 
   let dirty = true;  // the picture is out of date
   const changed = () => { dirty = true; };
@@ -110,6 +112,12 @@ async function main() {
     fitPicture();
     painter.draw(session.picture(canvas.width, canvas.height));
     showScene();
+    drawPanels();
+    dirty = false;
+  }
+
+  // The panels alone, as after an analysis, which leaves the picture as it is.
+  function drawPanels() {
     panels.update();
     if (panelsShown) {
       lab.update();
@@ -119,24 +127,35 @@ async function main() {
     // After the lab's rows, one of which may glow.
     lessons.update();
     if (panelsShown) links.update(lessons.view);
-    dirty = false;
   }
 
   // A frame: first what changed goes to the graphics card, once the card is done with the picture
   // before (a large picture takes it several frames, see gl.js), and the card draws while the page
   // works on; then the work of this frame, done in slices between frames: a script being pressed
-  // (presses.js) in what time the frame gives it (the stability analysis is to join it here), else
-  // play. Play's step waits until the step before it is on screen (the session's pace).
+  // (presses.js) in what time the frame gives it, else play; then steps of a pending stability
+  // analysis in what time is left of the slice, shown once it is done. Play's step waits until the
+  // step before it is on screen (the session's pace).
   function animate(now) {
     if (dirty && !painter.drawing) draw();
     drawOn();
+    const deadline = performance.now() + sliceMilliseconds;
     if (presses.running) {
-      presses.work(performance.now() + sliceMilliseconds);
+      presses.work(deadline);
     } else if (session.frame(now / 1000)) {
       dirty = true;
     }
+    analyse(deadline);
     showBusy();
     requestAnimationFrame(animate);
+  }
+
+  // At least one step of the analysis a frame, so that it ends however slow the frames are.
+  function analyse(deadline) {
+    if (!session.analysing()) return;
+    while (!session.advanceAnalysis(1) && performance.now() < deadline) {
+      // another step while the slice lasts
+    }
+    if (session.collectAnalysis()) drawPanels();
   }
 
   // Whether the picture on show is behind the session: something changed since, or the card is
@@ -211,6 +230,9 @@ async function main() {
     },
     state: () => session.stateCsv(),
     script: () => session.script(),
+    // Whether a stability analysis is under way: the stability lines and the planes are then the
+    // last one's.
+    analysing: () => session.analysing(),
   };
 }
 

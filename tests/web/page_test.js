@@ -215,9 +215,11 @@ class Session {
   state() { return this.page.evaluate(() => window.clothsim.state()); }
   script() { return this.page.evaluate(() => window.clothsim.script()); }
 
-  // Until the page has drawn what the keys so far did: it draws in its next animation frame.
-  nextFrame() {
-    return this.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  // Until the page has drawn what the keys so far did, which it does in its next animation frame,
+  // and shows the stability analysis they asked for, which it takes in slices between frames.
+  async nextFrame() {
+    await this.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    await this.page.waitForFunction(() => !window.clothsim || !window.clothsim.analysing());
   }
 
   // The picture on show once the page has drawn it whole (a large one takes several frames).
