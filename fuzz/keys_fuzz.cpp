@@ -9,7 +9,6 @@
 #include <sanitizer/allocator_interface.h>
 
 #include "model/scene.hpp"
-#include "model/self_collision.hpp"
 #include "session/keys.hpp"
 
 namespace {
@@ -53,8 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t maxKeys = scene.rows > 11 ? 24 : 600;
 
     clothsim::SceneState state(scene);
-    // Self-collision sizes its memory at its first step: a scene that starts with it takes one.
-    if (clothsim::SelfCollision::wanted(state.cloth().obstacles)) clothsim::applyKey(state, 's');
     const clothsim::Cloth& cloth = state.cloth();
     const clothsim::Cloth built = scene.makeCloth();  // the reference for what must not change
     clothsim::Vector3 corner = cloth.particles[0][0].position;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "analysis/mode_stability.hpp"
+#include "analysis/stats.hpp"
 #include "io/printable.hpp"
 #include "session/parameters.hpp"
 #include "studio/replay.hpp"
@@ -46,17 +47,7 @@ double pressAmplification(float step, const Studio& studio) {
 }
 
 // The height of the cloth's centre of mass, sum m y / sum m, and of its lowest particle, in metres.
-double centreHeight(const Studio& studio) {
-    double moments = 0.0;
-    double mass = 0.0;
-    for (const auto& row : studio.state().cloth().particles) {
-        for (const Particle& p : row) {
-            moments += double{p.mass} * p.position.y;
-            mass += p.mass;
-        }
-    }
-    return moments / mass;
-}
+double centreHeight(const Studio& studio) { return centreOfMass(studio.state().cloth()).y; }
 
 double lowestHeight(const Studio& studio) {
     double lowest = std::numeric_limits<double>::infinity();

@@ -9,7 +9,6 @@
 #include "analysis/stability.hpp"
 #include "core_test_helpers.hpp"
 #include "model/scene.hpp"
-#include "model/self_collision.hpp"
 #include "session/keys.hpp"
 #include "session/parameters.hpp"
 #include "studio/energy_history.hpp"
@@ -22,15 +21,8 @@ using test::allocationCount;
 
 class NoAllocation : public ::testing::TestWithParam<std::string> {};
 
-// Self-collision sizes its memory at its first step: a scene that starts with it on takes one
-// before the count.
-void sizeSelfCollision(SceneState& state) {
-    if (SelfCollision::wanted(state.cloth().obstacles)) applyKey(state, 's');
-}
-
 TEST_P(NoAllocation, InTheStepOrAnyKey) {
     SceneState state(*findScene(GetParam()));
-    sizeSelfCollision(state);
     const std::size_t before = allocationCount();
     state.editCloth().step(state.scene->keyStep);
     EXPECT_EQ(allocationCount(), before) << "Cloth::step allocated";
@@ -81,7 +73,6 @@ TEST_P(NoAllocationWithMethod, InAnyKey) {
         }
         state.stepping.method = std::get<1>(GetParam()).method;
         state.stepping.substeps = 2;
-        sizeSelfCollision(state);
         for (const unsigned char key : std::string("shHuUnNs")) {
             const std::size_t beforeKey = allocationCount();
             applyKey(state, key);
@@ -101,7 +92,8 @@ TEST_P(NoAllocationWithMethod, InAnyKey) {
             applyKey(state, key);
             EXPECT_EQ(allocationCount(), beforeKey) << "key " << key << " allocated with contact";
         }
-        // Self-collision sizes its memory at its first step, and allocates nothing after it.
+        // Switched on, self-collision is sized at the next step (a change of settings may allocate),
+        // and allocates nothing after it.
         setParameter(state, "selfCollision", "1");
         setParameter(state, "thickness", std::to_string(0.8f * state.cloth().spacing));
         applyKey(state, 's');

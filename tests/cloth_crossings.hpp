@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <unordered_map>
 #include <vector>
 
@@ -101,52 +102,85 @@ inline int countCrossingsBruteForce(const std::vector<Point>& points, const Clot
     return count;
 }
 
+// A uniform grid of cubic cells `side` metres wide, each holding the indices entered in it. A cell
+// is found by a hash of its three coordinates: two cells that share a hash share a list, which
+// gives a few more candidates, never one less.
+class CellMap {
+public:
+    using Cell = std::array<long long, 3>;
+    // The cells from `first` to `last`, both included, along each axis.
+    struct Range {
+        Cell first;
+        Cell last;
+    };
+
+    explicit CellMap(double side) : side_(side) {}
+
+    Cell cellOf(const Point& p) const { return {along(p.x), along(p.y), along(p.z)}; }
+    // The cells that the box around the corners meets.
+    Range cellsOf(std::initializer_list<Point> corners) const {
+        Point lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+        for (const Point& p : corners) {
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        return {cellOf(lo), cellOf(hi)};
+    }
+    // The cell and the 26 around it.
+    static Range around(const Cell& c) {
+        return {{c[0] - 1, c[1] - 1, c[2] - 1}, {c[0] + 1, c[1] + 1, c[2] + 1}};
+    }
+
+    // Enters `index` in every cell of the range.
+    void enter(const Range& range, int index) {
+        forEachCell(range, [&](long long key) { cells_[key].push_back(index); });
+    }
+    // Calls visit(index) for every index entered in each cell of the range, cell by cell: an index
+    // entered in several of them comes once for each.
+    template <typename Visit>
+    void forEachIn(const Range& range, Visit&& visit) const {
+        forEachCell(range, [&](long long key) {
+            const auto found = cells_.find(key);
+            if (found == cells_.end()) return;
+            for (const int index : found->second) visit(index);
+        });
+    }
+
+private:
+    long long along(double v) const { return static_cast<long long>(std::floor(v / side_)); }
+    template <typename Each>
+    static void forEachCell(const Range& r, Each&& each) {
+        for (long long a = r.first[0]; a <= r.last[0]; ++a)
+            for (long long b = r.first[1]; b <= r.last[1]; ++b)
+                for (long long c = r.first[2]; c <= r.last[2]; ++c)
+                    each((a * 73856093LL) ^ (b * 19349663LL) ^ (c * 83492791LL));
+    }
+
+    double side_;
+    std::unordered_map<long long, std::vector<int>> cells_;
+};
+
 // The same count, in time that grows with the cloth: each triangle is entered in every cell of a
 // uniform grid (cells of `cell` metres) that its bounding box meets, and an edge is tested against
 // the triangles of the cells its own box meets, each once.
 inline int countCrossings(const std::vector<Point>& points, const ClothMeshIndices& mesh, double cell) {
-    const auto key = [](long long x, long long y, long long z) {
-        return (x * 73856093LL) ^ (y * 19349663LL) ^ (z * 83492791LL);
-    };
-    const auto range = [cell](std::initializer_list<Point> corners, int axis) {
-        double lo = 1e300, hi = -1e300;
-        for (const Point& p : corners) {
-            const double v = axis == 0 ? p.x : axis == 1 ? p.y : p.z;
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
-        return std::array<long long, 2>{static_cast<long long>(std::floor(lo / cell)),
-                                        static_cast<long long>(std::floor(hi / cell))};
-    };
-    std::unordered_map<long long, std::vector<int>> cells;
+    CellMap cells(cell);
     for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
         const auto& tri = mesh.triangles[t];
-        const auto corners = {points[tri[0]], points[tri[1]], points[tri[2]]};
-        const auto x = range(corners, 0), y = range(corners, 1), z = range(corners, 2);
-        for (long long a = x[0]; a <= x[1]; ++a)
-            for (long long b = y[0]; b <= y[1]; ++b)
-                for (long long c = z[0]; c <= z[1]; ++c) cells[key(a, b, c)].push_back(static_cast<int>(t));
+        cells.enter(cells.cellsOf({points[tri[0]], points[tri[1]], points[tri[2]]}), static_cast<int>(t));
     }
     std::vector<int> seen(mesh.triangles.size(), -1);
     int count = 0;
     for (std::size_t e = 0; e < mesh.edges.size(); ++e) {
         const auto& edge = mesh.edges[e];
-        const auto corners = {points[edge[0]], points[edge[1]]};
-        const auto x = range(corners, 0), y = range(corners, 1), z = range(corners, 2);
-        for (long long a = x[0]; a <= x[1]; ++a)
-            for (long long b = y[0]; b <= y[1]; ++b)
-                for (long long c = z[0]; c <= z[1]; ++c) {
-                    const auto found = cells.find(key(a, b, c));
-                    if (found == cells.end()) continue;
-                    for (int t : found->second) {
-                        if (seen[t] == static_cast<int>(e)) continue;
-                        seen[t] = static_cast<int>(e);
-                        const auto& tri = mesh.triangles[t];
-                        if (sharesCorner(edge, tri)) continue;
-                        count += segmentCrossesTriangle(points[edge[0]], points[edge[1]], points[tri[0]],
-                                                        points[tri[1]], points[tri[2]]);
-                    }
-                }
+        cells.forEachIn(cells.cellsOf({points[edge[0]], points[edge[1]]}), [&](int t) {
+            if (seen[t] == static_cast<int>(e)) return;
+            seen[t] = static_cast<int>(e);
+            const auto& tri = mesh.triangles[t];
+            if (sharesCorner(edge, tri)) return;
+            count += segmentCrossesTriangle(points[edge[0]], points[edge[1]], points[tri[0]], points[tri[1]],
+                                            points[tri[2]]);
+        });
     }
     return count;
 }
@@ -156,35 +190,20 @@ inline int countCrossings(const std::vector<Point>& points, const ClothMeshIndic
 // such pair is that near. Each point is entered in a cell of `reach` metres and compared with the
 // points of the 27 cells around its own.
 inline double nearestApart(const std::vector<Point>& points, int columns, double reach) {
-    const auto cellOf = [reach](const Point& p) {
-        return std::array<long long, 3>{static_cast<long long>(std::floor(p.x / reach)),
-                                        static_cast<long long>(std::floor(p.y / reach)),
-                                        static_cast<long long>(std::floor(p.z / reach))};
-    };
-    const auto key = [](long long x, long long y, long long z) {
-        return (x * 73856093LL) ^ (y * 19349663LL) ^ (z * 83492791LL);
-    };
-    std::unordered_map<long long, std::vector<int>> cells;
+    CellMap cells(reach);
     for (std::size_t n = 0; n < points.size(); ++n) {
-        const auto c = cellOf(points[n]);
-        cells[key(c[0], c[1], c[2])].push_back(static_cast<int>(n));
+        const CellMap::Cell c = cells.cellOf(points[n]);
+        cells.enter({c, c}, static_cast<int>(n));
     }
     double nearest = reach;
     for (std::size_t n = 0; n < points.size(); ++n) {
-        const auto c = cellOf(points[n]);
-        for (long long a = c[0] - 1; a <= c[0] + 1; ++a)
-            for (long long b = c[1] - 1; b <= c[1] + 1; ++b)
-                for (long long d = c[2] - 1; d <= c[2] + 1; ++d) {
-                    const auto found = cells.find(key(a, b, d));
-                    if (found == cells.end()) continue;
-                    for (int m : found->second) {
-                        const int i = static_cast<int>(n) / columns, j = static_cast<int>(n) % columns;
-                        const int k = m / columns, l = m % columns;
-                        if (std::abs(i - k) <= 1 && std::abs(j - l) <= 1) continue;
-                        const Point e = points[n] - points[static_cast<std::size_t>(m)];
-                        nearest = std::min(nearest, std::sqrt(dot(e, e)));
-                    }
-                }
+        const int i = static_cast<int>(n) / columns, j = static_cast<int>(n) % columns;
+        cells.forEachIn(CellMap::around(cells.cellOf(points[n])), [&](int m) {
+            const int k = m / columns, l = m % columns;
+            if (std::abs(i - k) <= 1 && std::abs(j - l) <= 1) return;
+            const Point e = points[n] - points[static_cast<std::size_t>(m)];
+            nearest = std::min(nearest, std::sqrt(dot(e, e)));
+        });
     }
     return nearest;
 }

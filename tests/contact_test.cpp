@@ -149,18 +149,6 @@ double totalEnergy(const Cloth& cloth) {
     return s.kinetic + s.gravity + s.elastic;
 }
 
-Vector3 centreOfMass(const Cloth& cloth) {
-    Vector3 sum;
-    float mass = 0.0f;
-    for (const auto& row : cloth.particles) {
-        for (const Particle& p : row) {
-            sum += p.position * p.mass;
-            mass += p.mass;
-        }
-    }
-    return sum / mass;
-}
-
 std::string methodName(const ::testing::TestParamInfo<Method>& info) {
     std::string name(nameOf(info.param));
     std::replace(name.begin(), name.end(), '-', '_');
@@ -252,7 +240,7 @@ TEST_P(Friction, HoldsTheClothOnTheSphereOrLetsItSlideOff) {
     cloth.obstacles = {false, 0.0f, radius, centre, c.mu, thickness};
     Workspace workspace(cloth);
     for (int step = 0; step < 1000; ++step) advance(cloth, 0.01f, c.method, 10, workspace, 5);
-    const float height = centreOfMass(cloth).y;
+    const double height = centreOfMass(cloth).y;
     if (c.staysOn) {
         EXPECT_GT(height, centre.y);
     } else {

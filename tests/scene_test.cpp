@@ -314,19 +314,6 @@ TEST(GroundFold, StartsAtASlantAboveTheGround) {
     EXPECT_NEAR(std::atan2(last.y - first.y, last.z - first.z), tilt * std::acos(-1.0) / 180.0, 1e-5);
 }
 
-// The cloth's centre of mass.
-Vector3 centreOfMass(const Cloth& cloth) {
-    Vector3 sum;
-    double mass = 0.0;
-    for (const auto& row : cloth.particles) {
-        for (const Particle& p : row) {
-            sum += p.position * p.mass;
-            mass += p.mass;
-        }
-    }
-    return sum / static_cast<float>(mass);
-}
-
 // `presses` of "s" with the scene's own method and sub-steps, from its start; after every press
 // no particle is nearer the ground or the sphere than the thickness, by more than a thousandth of
 // it, and none has left the finite numbers. Returns the state at the end.

@@ -11,7 +11,6 @@
 
 #include "core_test_helpers.hpp"
 #include "model/scene.hpp"
-#include "model/self_collision.hpp"
 #include "session/keys.hpp"
 #include "support/allocation_counter.hpp"
 
@@ -46,8 +45,6 @@ TEST_P(Soak, ManyRandomPressesAllocateNothing) {
     const std::int64_t presses =
         (state.cloth().rows > 11 ? finePresses : coarsePresses) / state.stepping.substeps;
     Keys keys;
-    // Self-collision sizes its memory at its first step: a scene that starts with it takes one first.
-    if (SelfCollision::wanted(state.cloth().obstacles)) applyKey(state, 's');
     const std::size_t before = test::allocationCount();
     for (std::int64_t n = 0; n < presses; ++n) applyKey(state, keys.next());
     EXPECT_EQ(test::allocationCount(), before);

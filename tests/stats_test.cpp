@@ -59,6 +59,20 @@ TEST(Stats, KineticEnergyIsHalfMassTimesSpeedSquared) {
     EXPECT_NEAR(measure(cloth).kinetic, expected, 1e-12);
 }
 
+// Three times the mass at the origin as at (4, 8, -4): the centre lies a quarter of the way, at
+// (1, 2, -1), not half way as the plain mean of the positions would.
+TEST(Stats, CentreOfMassIsTheMassWeightedMean) {
+    Cloth cloth = springRow(2);
+    at(cloth, 0, 0).mass = 3.0f;
+    at(cloth, 0, 0).position = Vector3(0, 0, 0);
+    at(cloth, 0, 1).mass = 1.0f;
+    at(cloth, 0, 1).position = Vector3(4, 8, -4);
+    const Point3 centre = centreOfMass(cloth);
+    EXPECT_EQ(centre.x, 1.0);
+    EXPECT_EQ(centre.y, 2.0);
+    EXPECT_EQ(centre.z, -1.0);
+}
+
 struct StretchCase {
     std::string_view name;
     std::vector<Vector3> positions;  // of a row of three particles, rest lengths 1

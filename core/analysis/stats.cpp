@@ -17,6 +17,21 @@ static SpringLook springOf(const Cloth& cloth, std::size_t k, int, int, int, int
 
 ClothStats measure(const Cloth& cloth) { return measureGrid(cloth); }
 
+Point3 centreOfMass(const Cloth& cloth) {
+    Point3 moments;
+    double mass = 0.0;
+    for (const auto& row : cloth.particles) {
+        for (const Particle& p : row) {
+            const double m = p.mass;
+            moments.x += m * p.position.x;
+            moments.y += m * p.position.y;
+            moments.z += m * p.position.z;
+            mass += m;
+        }
+    }
+    return {moments.x / mass, moments.y / mass, moments.z / mass};
+}
+
 void measureCellStrains(const Cloth& cloth, std::vector<float>& cells) { measureGridStrains(cloth, cells); }
 
 }  // namespace clothsim

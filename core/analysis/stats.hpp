@@ -17,6 +17,17 @@ struct ClothStats {
 
 ClothStats measure(const Cloth& cloth);
 
+// A point in double precision, as the sums here are taken.
+struct Point3 {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// The cloth's centre of mass, sum m x / sum m, each product and sum in double; NaN for a cloth
+// without mass.
+Point3 centreOfMass(const Cloth& cloth);
+
 // The strain of every grid cell, row by row ((rows - 1) x (columns - 1) values): the largest
 // (L - L0) / L0 among the springs along its four sides and across its two diagonals, negative
 // where all six are compressed, NaN where any of them is NaN. `cells` is resized to fit, so a

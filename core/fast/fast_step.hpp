@@ -25,11 +25,13 @@ struct FastWorkspace {
     FastRk4Stages rk4;
     FastImplicit implicit;
     FastXpbd xpbd;
-    SelfCollision selfCollision;  // sized at its first use
+    SelfCollision selfCollision;  // sized while the cloth asks for it
     StepReport report;            // of the last key step
 
-    // Sizes everything for the cloth; allocates (and forgets Verlet's history) only when the
-    // cloth's size changed.
+    // Sizes everything for the cloth, and self-collision for every thread of the pool when the
+    // cloth's obstacles ask for it; allocates only when the cloth's size or the pool changed, or
+    // when self-collision was switched on since, and forgets Verlet's history only when the size
+    // changed.
     void prepare(const FastCloth& cloth);
     // Threads a step of this cloth runs on: one for a grid too small to gain from more. A pass
     // whose threads leave work near the edges of their bands to one thread asks each thread for

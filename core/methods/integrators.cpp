@@ -102,6 +102,7 @@ void Workspace::prepare(const Cloth& cloth) {
     const std::size_t n = static_cast<std::size_t>(cloth.rows) * static_cast<std::size_t>(cloth.columns);
     implicit.prepare(cloth);
     xpbd.prepare(cloth);
+    prepareSelfCollision(cloth, selfCollision);
     if (verlet.displacement.size() == n) return;
     for (std::vector<Vector3>* v :
          {&verlet.displacement, &verlet.leftPosition, &verlet.leftVelocity, &rk4.startPosition,

@@ -123,13 +123,14 @@ struct Workspace {
     Rk4Stages rk4;
     ImplicitSystem implicit;
     XpbdConstraints xpbd;
-    SelfCollision selfCollision;  // sized at its first use
+    SelfCollision selfCollision;  // sized while the cloth asks for it
     StepReport report;            // of the last key step
 
     Workspace() = default;
     explicit Workspace(const Cloth& cloth) { prepare(cloth); }
-    // Sizes everything for the cloth; allocates (and forgets Verlet's history) only when the
-    // cloth's size changed.
+    // Sizes everything for the cloth, self-collision too when the cloth's obstacles ask for it;
+    // allocates (and forgets Verlet's history) only when the cloth's size changed, or when
+    // self-collision was switched on since.
     void prepare(const Cloth& cloth);
 };
 

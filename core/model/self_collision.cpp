@@ -67,8 +67,9 @@ void SelfCollision::prepare(std::size_t n, int columns, int parts, const Obstacl
     const double near = std::floor(t * t / (s * s));
     nearest_ = near < 1e18 ? static_cast<std::int64_t>(near) : std::int64_t{1} << 60;
     hash_.prepare(n, t * cellOverThickness);
-    if (parts_.size() != static_cast<std::size_t>(parts))
-        parts_ = std::vector<Pass>(static_cast<std::size_t>(parts));
+    // Kept at the most parts it was ever sized for: the fast path prepares for its pool's threads
+    // and resolves on as many as the grid gains from.
+    parts_.resize(static_cast<std::size_t>(parts));
     if (touched_.size() != n) {
         for (std::vector<float>* f : {&dx_, &dy_, &dz_, &du_, &dv_, &dw_}) *f = std::vector<float>(n);
         touched_ = std::vector<std::uint8_t>(n);
@@ -165,19 +166,23 @@ SelfCollision::Pass SelfCollision::found() const {
     return all;
 }
 
+void SelfCollision::Copy::prepare(std::size_t n) {
+    if (x.size() == n) return;
+    for (std::vector<float>* f : {&x, &y, &z, &u, &v, &w, &inverseMass}) *f = std::vector<float>(n);
+}
+
 namespace {
+
+std::size_t particlesOf(const Cloth& cloth) {
+    return static_cast<std::size_t>(cloth.rows) * static_cast<std::size_t>(cloth.columns);
+}
 
 // The cloth's particles into the copy's arrays, with their velocities or `moved`; resolved; and
 // written back.
 void resolveOnCopy(Cloth& cloth, std::span<Vector3> moved, SelfCollision& s) {
     if (!SelfCollision::wanted(cloth.obstacles)) return;
     SelfCollision::Copy& c = s.copy;
-    const std::size_t n = static_cast<std::size_t>(cloth.rows) * static_cast<std::size_t>(cloth.columns);
-    if (c.x.size() != n) {
-        for (std::vector<float>* f : {&c.x, &c.y, &c.z, &c.u, &c.v, &c.w, &c.inverseMass}) {
-            *f = std::vector<float>(n);
-        }
-    }
+    c.prepare(particlesOf(cloth));
     const bool xpbd = !moved.empty();
     std::size_t k = 0;
     for (const auto& row : cloth.particles) {
@@ -208,6 +213,13 @@ void resolveOnCopy(Cloth& cloth, std::span<Vector3> moved, SelfCollision& s) {
 }
 
 }  // namespace
+
+void prepareSelfCollision(const Cloth& cloth, SelfCollision& s) {
+    if (!SelfCollision::wanted(cloth.obstacles)) return;
+    const std::size_t n = particlesOf(cloth);
+    s.copy.prepare(n);
+    s.prepare(n, cloth.columns, 1, cloth.obstacles, cloth.spacing);
+}
 
 void resolveSelfCollision(Cloth& cloth, SelfCollision& s) { resolveOnCopy(cloth, {}, s); }
 

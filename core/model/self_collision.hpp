@@ -84,7 +84,7 @@ public:
     }
 
     // Sizes everything for n particles in rows of `columns`, shared among `parts` parts;
-    // allocates only when any of them changed.
+    // allocates only when n or the columns changed, or when there are more parts than ever before.
     void prepare(std::size_t n, int columns, int parts, const Obstacles& obstacles, float spacing);
 
     // The stages of one pass, each over the particles [first, last) of one part: placing the
@@ -100,6 +100,8 @@ public:
     // The reference's copy of its particles, in arrays.
     struct Copy {
         std::vector<float> x, y, z, u, v, w, inverseMass;
+        // Sizes the arrays for n particles; allocates only when n changed.
+        void prepare(std::size_t n);
     };
     Copy copy;
 
@@ -145,6 +147,11 @@ void resolveSelfCollision(SelfCollision& s, const ParticleArrays& p, const Obsta
         if (found.largestOverlap <= SelfCollision::tolerance * obstacles.thickness) return;
     }
 }
+
+// The reference's sizing for the cloth, with its copy, as its first resolve would size it; nothing
+// unless the cloth's obstacles ask for self-collision. A workspace that calls it for a cloth that
+// starts with self-collision allocates nothing in the steps.
+void prepareSelfCollision(const Cloth& cloth, SelfCollision& s);
 
 // The reference's: the cloth's free particles and their velocities, after a step of a method that
 // carries velocities; or, with `moved` (per particle in grid order), XPBD's change of position.

@@ -15,6 +15,9 @@ SceneState::SceneState(const Scene& s, GlibcRandom* random)
       cloth_(s.makeCloth(random)),
       workspace_(cloth_) {
     applySceneSettings(*this);
+    // A setting can switch on what the workspace sizes besides the grid (self-collision): sized
+    // now, the steps allocate nothing.
+    workspace_.prepare(cloth_);
 }
 
 const Cloth& SceneState::cloth() const {
