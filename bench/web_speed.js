@@ -14,8 +14,9 @@
 // 3. Play in the page at its own picture size: frames per second and the bytes each frame hands
 //    the graphics card, for the 70 x 70 scenes and for 300 x 300 by implicit Euler.
 // 4. The page at 1000 x 1000: how long a key waits before its handler runs (keydown's time stamp to
-//    the handler), during play and while a script is pressed, and how long a setting holds the page
-//    up (the cloth measured and its stability analysed at once; the analysis is to run in slices).
+//    the handler), while the first stability analysis runs in slices between frames, during play
+//    and while a script is pressed, and how long a setting holds the page up (the cloth measured,
+//    the analysis's snapshot taken).
 //
 //   node bench/web_speed.js [STEPS]   (CLOTHSIM, CLOTHSIM_BENCH, CLOTHSIM_WEB_DIR, NODE_PATH as for
 //                                     the tests; STEPS sets how long each part runs, 2000 by default)
@@ -242,6 +243,12 @@ async function main() {
     const settingStart = performance.now();
     await page.evaluate(() => window.clothsim.set('resolution', 1000));
     const built = performance.now() - settingStart;
+    // The new grid's first analysis, cold, runs in slices between frames: keys meanwhile, then the
+    // time until it is shown.
+    const whileAnalysing = await keyWaits(page, keysPressed);
+    const stillAnalysing = await page.evaluate(() => window.clothsim.analysing());
+    await page.waitForFunction(() => !window.clothsim.analysing(), null, { timeout: 600000 });
+    const analysed = performance.now() - settingStart;
     const settingTime = await page.evaluate(() => {
       const start = performance.now();
       window.clothsim.set('keyStep', 0.0002);
@@ -258,8 +265,10 @@ async function main() {
     await page.click('#replay-stop');
     await script;
     console.log(`while a script is pressed: ${spread(pressing)}`);
-    console.log(`a setting (the cloth measured, its stability analysed): ${settingTime.toFixed(0)} ms; ` +
-                `the new resolution with its first analysis: ${built.toFixed(0)} ms`);
+    console.log(`while the first analysis runs: ${spread(whileAnalysing)}` +
+                `${stillAnalysing ? ', and it still ran after them' : ', though it ended before the last'}`);
+    console.log(`a setting (the cloth measured, the analysis's snapshot taken): ${settingTime.toFixed(0)} ms; ` +
+                `the new resolution: ${built.toFixed(0)} ms, its first analysis shown after ${analysed.toFixed(0)} ms`);
   } finally {
     await context.close();
     server.kill();
