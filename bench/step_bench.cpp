@@ -12,6 +12,7 @@
 #include "fast/fast_step.hpp"
 #include "methods/method.hpp"
 #include "model/cloth.hpp"
+#include "model/contact.hpp"
 #include "model/scene.hpp"
 #include "model/worker_pool.hpp"
 #include "session/keys.hpp"
@@ -139,6 +140,37 @@ void xpbdGridStep(benchmark::State& state) {
              {.method = Method::xpbd, .sweeps = static_cast<int>(state.range(1))});
 }
 
+// The same cloth at 1000 x 1000 by symplectic Euler on two threads, with the ground and the sphere
+// (contact/grid/1000/1) and without them (contact/grid/1000/0): what contact adds to a step. The
+// ground lies 0.3 m below the cloth and the sphere, 1 m across the middle, stands 0.1 m through it,
+// so some particles touch it from the first step on and every particle is tested against both.
+void contactGridStep(benchmark::State& state) {
+    static WorkerPool twoThreads(2);
+    const auto n = static_cast<int>(state.range(0));
+    const Scene scene = atResolution(*findScene("tablecloth_air_hires"), n);
+    Cloth cloth = scene.makeCloth();
+    if (state.range(1) != 0) {
+        Obstacles& o = cloth.obstacles;
+        o.ground = true;
+        o.groundHeight = cloth.height - 0.3f;
+        o.sphereRadius = 1.0f;
+        o.sphereCentre = Vector3(3.5f, cloth.height - 0.9f, 3.5f);
+        o.thickness = 0.01f;
+        o.friction = 0.5f;
+    }
+    FastCloth fast;
+    fast.load(cloth);
+    FastWorkspace workspace;
+    workspace.pool = &twoThreads;
+    workspace.prepare(fast);
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is the idiom
+        fastAdvance(fast, 1e-4f, Method::symplecticEuler, 1, workspace);
+        benchmark::DoNotOptimize(fast.position.x.data());
+    }
+    state.SetLabel(std::string(workspace.kernels->name) + ", " + std::to_string(workspace.threadsFor(fast)) +
+                   " thread(s)");
+}
+
 // What the memory gives: every core adds a 64 MB array into another, far beyond any cache; bytes
 // counted as read twice (the target's line is read before it is written) and written once.
 void memoryBandwidth(benchmark::State& state) {
@@ -201,6 +233,10 @@ const bool registered = [] {
         ->UseRealTime();
     benchmark::RegisterBenchmark("xpbd/grid", xpbdGridStep)
         ->ArgsProduct({{70, 1000}, {1, 10}})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("contact/grid", contactGridStep)
+        ->ArgsProduct({{1000}, {0, 1}})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("memory/bandwidth", memoryBandwidth)
