@@ -140,10 +140,11 @@ void xpbdGridStep(benchmark::State& state) {
              {.method = Method::xpbd, .sweeps = static_cast<int>(state.range(1))});
 }
 
-// The same cloth at 1000 x 1000 by symplectic Euler on two threads, with the ground and the sphere
-// (contact/grid/1000/1) and without them (contact/grid/1000/0): what contact adds to a step. The
-// ground lies 0.3 m below the cloth and the sphere, 1 m across the middle, stands 0.1 m through it,
-// so some particles touch it from the first step on and every particle is tested against both.
+// The same cloth at 1000 x 1000 by symplectic Euler on two threads, without the ground and the
+// sphere (contact/grid/1000/0) and with them: what contact adds to a step. The sphere, 1 m across the
+// middle, stands 0.1 m through the cloth, so that about one particle in a hundred touches it from
+// the first step on; the ground lies 0.3 m below the cloth (.../1), or at it, less the thickness,
+// so that every particle lies on it (.../2).
 void contactGridStep(benchmark::State& state) {
     static WorkerPool twoThreads(2);
     const auto n = static_cast<int>(state.range(0));
@@ -152,10 +153,10 @@ void contactGridStep(benchmark::State& state) {
     if (state.range(1) != 0) {
         Obstacles& o = cloth.obstacles;
         o.ground = true;
-        o.groundHeight = cloth.height - 0.3f;
+        o.thickness = 0.01f;
+        o.groundHeight = state.range(1) == 1 ? cloth.height - 0.3f : cloth.height - o.thickness;
         o.sphereRadius = 1.0f;
         o.sphereCentre = Vector3(3.5f, cloth.height - 0.9f, 3.5f);
-        o.thickness = 0.01f;
         o.friction = 0.5f;
     }
     FastCloth fast;
@@ -236,7 +237,7 @@ const bool registered = [] {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("contact/grid", contactGridStep)
-        ->ArgsProduct({{1000}, {0, 1}})
+        ->ArgsProduct({{1000}, {0, 1, 2}})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("memory/bandwidth", memoryBandwidth)

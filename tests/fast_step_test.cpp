@@ -409,9 +409,10 @@ INSTANTIATE_TEST_SUITE_P(
                                              : name;
     });
 
-// One row of particles against the ground (y = 0) and a sphere that stands in it, each kernel's
-// contact beside resolveContact's particle by particle: the cases a random cloth seldom meets, in
-// more columns than a vector holds so that a short tail is met too.
+// Rows of particles against the ground (y = 0) and a sphere that stands in it, each kernel's
+// contact beside resolveContact's particle by particle: the cases a random cloth seldom meets, all in
+// one row, in more columns than a vector holds so that a short tail is met too, and then each case
+// alone in a row of its own, which the kernel must not pass over as touching nowhere.
 struct ContactParticle {
     const char* what;
     Vector3 position;
@@ -438,30 +439,37 @@ const ContactParticle contactRow[] = {
 
 class FastContact : public ::testing::TestWithParam<const FastKernels*> {};
 
-TEST_P(FastContact, IsTheReferencesContactForEveryParticleOfARow) {
-    constexpr int columns = sizeof contactRow / sizeof contactRow[0];
-    Cloth cloth = test::makeGrid(1, columns, ClothParameters{});
+TEST_P(FastContact, IsTheReferencesContactForEveryParticle) {
+    constexpr int cases = sizeof contactRow / sizeof contactRow[0];
+    // Row 0: every case, case j in column j; row r + 1: case r in every column.
+    const auto caseOf = [](int i, int j) { return contactRow[i == 0 ? j : i - 1]; };
+    Cloth cloth = test::makeGrid(cases + 1, cases, ClothParameters{});
     // Friction 0.5 and distances of few bits, so that the just-at cases are exact.
     cloth.obstacles = {true, 0.0f, 1.0f, Vector3(5.0f, 0.5f, 0.0f), 0.5f, 0.125f};
-    for (int j = 0; j < columns; ++j) {
-        Particle& p = cloth.particles[0][static_cast<std::size_t>(j)];
-        p.position = contactRow[j].position;
-        p.velocity = contactRow[j].velocity;
-        p.pinned = contactRow[j].pinned;
+    for (int i = 0; i <= cases; ++i) {
+        for (int j = 0; j < cases; ++j) {
+            Particle& p = cloth.particles[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+            p.position = caseOf(i, j).position;
+            p.velocity = caseOf(i, j).velocity;
+            p.pinned = caseOf(i, j).pinned;
+        }
     }
     FastCloth fast;
     fast.load(cloth);
-    GetParam()->contactRow(fast, 0);
-    for (int j = 0; j < columns; ++j) {
-        SCOPED_TRACE(contactRow[j].what);
-        Vector3 x = contactRow[j].position;
-        Vector3 v = contactRow[j].velocity;
-        if (!contactRow[j].pinned) {
-            EXPECT_EQ(resolveContact(cloth.obstacles, x, v), contactRow[j].touches);
+    for (int i = 0; i <= cases; ++i) GetParam()->contactRow(fast, i);
+    for (int i = 0; i <= cases; ++i) {
+        for (int j = 0; j < cases; ++j) {
+            const ContactParticle& c = caseOf(i, j);
+            SCOPED_TRACE(std::string(c.what) + (i == 0 ? ", among the others" : ", alone in its row"));
+            Vector3 x = c.position;
+            Vector3 v = c.velocity;
+            if (!c.pinned) {
+                EXPECT_EQ(resolveContact(cloth.obstacles, x, v), c.touches);
+            }
+            const auto k = static_cast<std::size_t>(i * cases + j);
+            EXPECT_TRUE(same(fast.position.at(k), x));
+            EXPECT_TRUE(same(fast.velocity.at(k), v));
         }
-        const auto k = static_cast<std::size_t>(j);
-        EXPECT_TRUE(same(fast.position.at(k), x));
-        EXPECT_TRUE(same(fast.velocity.at(k), v));
     }
 }
 
