@@ -12,6 +12,7 @@
 #include "fast/fast_step.hpp"
 #include "methods/method.hpp"
 #include "model/cloth.hpp"
+#include "model/contact.hpp"
 #include "model/scene.hpp"
 #include "model/worker_pool.hpp"
 #include "session/keys.hpp"
@@ -139,6 +140,38 @@ void xpbdGridStep(benchmark::State& state) {
              {.method = Method::xpbd, .sweeps = static_cast<int>(state.range(1))});
 }
 
+// The same cloth at 1000 x 1000 by symplectic Euler on two threads, without the ground and the
+// sphere (contact/grid/1000/0) and with them: what contact adds to a step. The sphere, 1 m across the
+// middle, stands 0.1 m through the cloth, so that about one particle in a hundred touches it from
+// the first step on; the ground lies 0.3 m below the cloth (.../1), or at it, less the thickness,
+// so that every particle lies on it (.../2).
+void contactGridStep(benchmark::State& state) {
+    static WorkerPool twoThreads(2);
+    const auto n = static_cast<int>(state.range(0));
+    const Scene scene = atResolution(*findScene("tablecloth_air_hires"), n);
+    Cloth cloth = scene.makeCloth();
+    if (state.range(1) != 0) {
+        Obstacles& o = cloth.obstacles;
+        o.ground = true;
+        o.thickness = 0.01f;
+        o.groundHeight = state.range(1) == 1 ? cloth.height - 0.3f : cloth.height - o.thickness;
+        o.sphereRadius = 1.0f;
+        o.sphereCentre = Vector3(3.5f, cloth.height - 0.9f, 3.5f);
+        o.friction = 0.5f;
+    }
+    FastCloth fast;
+    fast.load(cloth);
+    FastWorkspace workspace;
+    workspace.pool = &twoThreads;
+    workspace.prepare(fast);
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is the idiom
+        fastAdvance(fast, 1e-4f, Method::symplecticEuler, 1, workspace);
+        benchmark::DoNotOptimize(fast.position.x.data());
+    }
+    state.SetLabel(std::string(workspace.kernels->name) + ", " + std::to_string(workspace.threadsFor(fast)) +
+                   " thread(s)");
+}
+
 // What the memory gives: every core adds a 64 MB array into another, far beyond any cache; bytes
 // counted as read twice (the target's line is read before it is written) and written once.
 void memoryBandwidth(benchmark::State& state) {
@@ -201,6 +234,10 @@ const bool registered = [] {
         ->UseRealTime();
     benchmark::RegisterBenchmark("xpbd/grid", xpbdGridStep)
         ->ArgsProduct({{70, 1000}, {1, 10}})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("contact/grid", contactGridStep)
+        ->ArgsProduct({{1000}, {0, 1, 2}})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("memory/bandwidth", memoryBandwidth)

@@ -409,5 +409,74 @@ INSTANTIATE_TEST_SUITE_P(
                                              : name;
     });
 
+// Rows of particles against the ground (y = 0) and a sphere that stands in it, each kernel's
+// contact beside resolveContact's particle by particle: the cases a random cloth seldom meets, all in
+// one row, in more columns than a vector holds so that a short tail is met too, and then each case
+// alone in a row of its own, which the kernel must not pass over as touching nowhere.
+struct ContactParticle {
+    const char* what;
+    Vector3 position;
+    Vector3 velocity;
+    bool touches;  // free, it touches the ground or the sphere
+    bool pinned = false;
+};
+
+const ContactParticle contactRow[] = {
+    {"just at the ground's level", {0.0f, 0.125f, 0.0f}, {1.0f, -1.0f, 0.0f}, true},
+    {"below the ground, leaving it", {0.0f, -0.5f, 0.0f}, {0.5f, 2.0f, 0.0f}, true},
+    {"below, friction stops the sliding", {0.0f, 0.0f, 0.0f}, {0.25f, -1.0f, 0.0f}, true},
+    {"below, friction takes just the sliding speed", {0.0f, 0.0f, 0.0f}, {0.5f, -1.0f, 0.0f}, true},
+    {"below, sliding on", {0.0f, 0.0f, 0.0f}, {3.0f, -1.0f, 4.0f}, true},
+    {"below and pinned", {0.0f, -0.5f, 0.0f}, {1.0f, -1.0f, 0.0f}, false, true},
+    {"above everything", {0.0f, 3.0f, 0.0f}, {1.0f, -1.0f, 0.0f}, false},
+    {"at rest on the ground, every zero negative", {0.0f, 0.0f, 0.0f}, {-0.0f, -0.0f, -0.0f}, true},
+    {"at the sphere's centre", {5.0f, 0.5f, 0.0f}, {0.0f, -1.0f, 1.0f}, true},
+    {"just at the sphere's reach", {5.0f, 0.5f, 1.125f}, {0.0f, 0.0f, -2.0f}, true},
+    {"inside the sphere, into it", {5.0f, 1.0f, 0.5f}, {0.25f, -1.0f, -1.0f}, true},
+    {"inside the sphere and the ground", {4.5f, 0.0f, 0.0f}, {1.0f, -1.0f, 0.0f}, true},
+    {"inside the sphere and pinned", {5.0f, 1.0f, 0.5f}, {1.0f, -1.0f, 0.0f}, false, true},
+};
+
+class FastContact : public ::testing::TestWithParam<const FastKernels*> {};
+
+TEST_P(FastContact, IsTheReferencesContactForEveryParticle) {
+    constexpr int cases = sizeof contactRow / sizeof contactRow[0];
+    // Row 0: every case, case j in column j; row r + 1: case r in every column.
+    const auto caseOf = [](int i, int j) { return contactRow[i == 0 ? j : i - 1]; };
+    Cloth cloth = test::makeGrid(cases + 1, cases, ClothParameters{});
+    // Friction 0.5 and distances of few bits, so that the just-at cases are exact.
+    cloth.obstacles = {true, 0.0f, 1.0f, Vector3(5.0f, 0.5f, 0.0f), 0.5f, 0.125f};
+    for (int i = 0; i <= cases; ++i) {
+        for (int j = 0; j < cases; ++j) {
+            Particle& p = cloth.particles[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+            p.position = caseOf(i, j).position;
+            p.velocity = caseOf(i, j).velocity;
+            p.pinned = caseOf(i, j).pinned;
+        }
+    }
+    FastCloth fast;
+    fast.load(cloth);
+    for (int i = 0; i <= cases; ++i) GetParam()->contactRow(fast, i);
+    for (int i = 0; i <= cases; ++i) {
+        for (int j = 0; j < cases; ++j) {
+            const ContactParticle& c = caseOf(i, j);
+            SCOPED_TRACE(std::string(c.what) + (i == 0 ? ", among the others" : ", alone in its row"));
+            Vector3 x = c.position;
+            Vector3 v = c.velocity;
+            if (!c.pinned) {
+                EXPECT_EQ(resolveContact(cloth.obstacles, x, v), c.touches);
+            }
+            const auto k = static_cast<std::size_t>(i * cases + j);
+            EXPECT_TRUE(same(fast.position.at(k), x));
+            EXPECT_TRUE(same(fast.velocity.at(k), v));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKernel, FastContact, ::testing::ValuesIn(availableKernels()),
+                         [](const ::testing::TestParamInfo<const FastKernels*>& info) {
+                             return std::string(info.param->name);
+                         });
+
 }  // namespace
 }  // namespace clothsim

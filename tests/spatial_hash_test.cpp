@@ -142,15 +142,15 @@ TEST(SpatialHash, PointsOutOfReachAreInNoCell) {
     EXPECT_EQ(cell, -1);
 }
 
-// The table has at least two buckets a point and at least four, a power of two, and no more than
-// four a point.
+// The table has at least four buckets a point and at least four, a power of two, and no more than
+// eight a point.
 TEST(SpatialHash, SizesItsTableForThePoints) {
     for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
         SpatialHash hash;
         hash.prepare(n, 1.0);
         const std::size_t buckets = hash.buckets();
-        EXPECT_GE(buckets, std::max<std::size_t>(4, 2 * n)) << n;
-        EXPECT_LE(buckets, std::max<std::size_t>(4, 4 * n)) << n;
+        EXPECT_GE(buckets, std::max<std::size_t>(4, 4 * n)) << n;
+        EXPECT_LE(buckets, std::max<std::size_t>(4, 8 * n)) << n;
         EXPECT_EQ(buckets & (buckets - 1), 0U) << n;
     }
 }

@@ -117,6 +117,10 @@ struct FastKernels {
     float (*xpbdResidualRow)(const FastCloth& cloth, const FastXpbd& xpbd, SpringClass k, int r,
                              float stiffness, float damping, float* scratch);
     void (*xpbdVelocityRow)(FastCloth& cloth, int i, float h, const FastXpbd& xpbd);
+
+    // Contact with the ground and the sphere of the free particles of row i, as resolveContact
+    // takes it after a step of a method that carries velocities.
+    void (*contactRow)(FastCloth& cloth, int i);
 };
 
 // The kernels of every instruction set this machine runs, the widest first; the last is always

@@ -159,19 +159,6 @@ std::size_t rowStartOf(const FastCloth& cloth, int i) {
     return static_cast<std::size_t>(i) * static_cast<std::size_t>(cloth.columns);
 }
 
-// Contact after a sub-step of a force-based method, as resolveContacts takes it.
-void contactRow(FastCloth& cloth, int i) {
-    const std::size_t at = rowStartOf(cloth, i);
-    for (std::size_t k = at; k < at + static_cast<std::size_t>(cloth.columns); ++k) {
-        if (cloth.pinned[k] != 0) continue;
-        Vector3 x = cloth.position.at(k);
-        Vector3 v = cloth.velocity.at(k);
-        if (!resolveContact(cloth.obstacles, x, v)) continue;
-        cloth.position.set(k, x);
-        cloth.velocity.set(k, v);
-    }
-}
-
 // Contact in one of XPBD's sweeps, as xpbdStep takes it after the springs.
 void contactMovedRow(FastCloth& cloth, FastXpbd& xpbd, int i) {
     const std::size_t at = rowStartOf(cloth, i);
@@ -439,30 +426,51 @@ int FastWorkspace::threadsFor(const FastCloth& cloth, int share) const {
     return static_cast<int>(std::max(1LL, std::min(wanted, most)));
 }
 
-void fastSymplecticEulerStep(FastCloth& cloth, float h, FastWorkspace& w) {
-    forcesThen(cloth, w, [&](int i) { w.kernels->symplecticRow(cloth, i, h); });
+namespace {
+
+// The steps of the force-based methods, each with its last update of a row followed, where
+// `contact` is set, by the row's contact with the ground and the sphere, while the row is in the
+// cache: as the reference's contact after the whole step, since contact reads and writes each
+// particle alone, and no later work of the step reads a row once its last update is done.
+void symplecticEuler(FastCloth& cloth, float h, FastWorkspace& w, bool contact) {
+    const FastKernels& k = *w.kernels;
+    forcesThen(cloth, w, [&](int i) {
+        k.symplecticRow(cloth, i, h);
+        if (contact) k.contactRow(cloth, i);
+    });
 }
 
-void fastExplicitEulerStep(FastCloth& cloth, float h, FastWorkspace& w) {
-    forcesThen(cloth, w, [&](int i) { w.kernels->explicitRow(cloth, i, h); });
+void explicitEuler(FastCloth& cloth, float h, FastWorkspace& w, bool contact) {
+    const FastKernels& k = *w.kernels;
+    forcesThen(cloth, w, [&](int i) {
+        k.explicitRow(cloth, i, h);
+        if (contact) k.contactRow(cloth, i);
+    });
 }
 
-void fastVerletStep(FastCloth& cloth, float h, FastWorkspace& w) {
+void verlet(FastCloth& cloth, float h, FastWorkspace& w, bool contact) {
+    const FastKernels& k = *w.kernels;
     const bool sameStep = h == w.verlet.step;
-    forcesThen(cloth, w, [&](int i) { w.kernels->verletRow(cloth, i, h, w.verlet, sameStep); });
+    forcesThen(cloth, w, [&](int i) {
+        k.verletRow(cloth, i, h, w.verlet, sameStep);
+        if (contact) k.contactRow(cloth, i);
+    });
     w.verlet.step = h;
 }
 
-void fastRk4Step(FastCloth& cloth, float h, FastWorkspace& w) {
+void rk4(FastCloth& cloth, float h, FastWorkspace& w, bool contact) {
     const FastKernels& k = *w.kernels;
     eachRow(cloth, w, [&](int i) { k.rk4StartRow(cloth, i, w.rk4); });
     for (const Rk4Stage& stage : rk4Stages(h)) {
         forcesThen(cloth, w, [&](int i) { k.rk4StageRow(cloth, i, w.rk4, stage); });
     }
-    eachRow(cloth, w, [&](int i) { k.rk4EndRow(cloth, i, w.rk4, h); });
+    eachRow(cloth, w, [&](int i) {
+        k.rk4EndRow(cloth, i, w.rk4, h);
+        if (contact) k.contactRow(cloth, i);
+    });
 }
 
-void fastImplicitEulerStep(FastCloth& cloth, float h, FastWorkspace& w) {
+void implicitEuler(FastCloth& cloth, float h, FastWorkspace& w, bool contact) {
     const FastKernels& k = *w.kernels;
     FastImplicit& s = w.implicit;
     s.h = h;
@@ -499,8 +507,25 @@ void fastImplicitEulerStep(FastCloth& cloth, float h, FastWorkspace& w) {
     }
     s.report.relativeResidual = bb > 0.0 ? std::sqrt(rr / bb) : 0.0;
     s.report.converged = rr <= stop;
-    eachRow(cloth, w, [&](int i) { k.implicitEndRow(cloth, i, s, h); });
+    eachRow(cloth, w, [&](int i) {
+        k.implicitEndRow(cloth, i, s, h);
+        if (contact) k.contactRow(cloth, i);
+    });
 }
+
+}  // namespace
+
+void fastSymplecticEulerStep(FastCloth& cloth, float h, FastWorkspace& w) {
+    symplecticEuler(cloth, h, w, false);
+}
+
+void fastExplicitEulerStep(FastCloth& cloth, float h, FastWorkspace& w) { explicitEuler(cloth, h, w, false); }
+
+void fastVerletStep(FastCloth& cloth, float h, FastWorkspace& w) { verlet(cloth, h, w, false); }
+
+void fastRk4Step(FastCloth& cloth, float h, FastWorkspace& w) { rk4(cloth, h, w, false); }
+
+void fastImplicitEulerStep(FastCloth& cloth, float h, FastWorkspace& w) { implicitEuler(cloth, h, w, false); }
 
 void fastXpbdStep(FastCloth& cloth, float h, int iterations, FastWorkspace& w, bool measure) {
     const FastKernels& k = *w.kernels;
@@ -518,14 +543,17 @@ void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWo
     cloth.drawWind();
     const int n = std::max(substeps, 1);
     const float h = dt / static_cast<float>(n);
+    // As advance: contact after every sub-step but XPBD's, which has it inside its sweeps; here
+    // within the step's last pass over the rows.
+    const bool contact = cloth.obstacles.any();
     for (int i = 0; i < n; ++i) {
         switch (method) {
-            case Method::symplecticEuler: fastSymplecticEulerStep(cloth, h, w); break;
-            case Method::explicitEuler: fastExplicitEulerStep(cloth, h, w); break;
-            case Method::verlet: fastVerletStep(cloth, h, w); break;
-            case Method::rk4: fastRk4Step(cloth, h, w); break;
+            case Method::symplecticEuler: symplecticEuler(cloth, h, w, contact); break;
+            case Method::explicitEuler: explicitEuler(cloth, h, w, contact); break;
+            case Method::verlet: verlet(cloth, h, w, contact); break;
+            case Method::rk4: rk4(cloth, h, w, contact); break;
             case Method::implicitEuler: {
-                fastImplicitEulerStep(cloth, h, w);
+                implicitEuler(cloth, h, w, contact);
                 w.report.solverIterations = std::max(w.report.solverIterations, w.implicit.report.iterations);
                 w.report.solverConverged = w.report.solverConverged && w.implicit.report.converged;
                 break;
@@ -541,16 +569,10 @@ void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWo
                 break;
             }
         }
-        // As advance: contact after every sub-step but XPBD's, which has it inside its sweeps.
-        if (method != Method::xpbd) {
-            const auto obstacles = [&] {
-                if (cloth.obstacles.any()) eachRow(cloth, w, [&](int r) { contactRow(cloth, r); });
-            };
-            obstacles();
-            if (SelfCollision::wanted(cloth.obstacles)) {
-                selfCollide(cloth, w, cloth.velocity, ContactMotion::velocity);
-                obstacles();
-            }
+        // The cloth against itself, then the obstacles again.
+        if (method != Method::xpbd && SelfCollision::wanted(cloth.obstacles)) {
+            selfCollide(cloth, w, cloth.velocity, ContactMotion::velocity);
+            if (contact) eachRow(cloth, w, [&](int r) { w.kernels->contactRow(cloth, r); });
         }
     }
 }

@@ -25,10 +25,12 @@ float SpatialHash::squareBound(float reach) {
 void SpatialHash::prepare(std::size_t n, double side) {
     side_ = side;
     if (cells_.size() == n && !start_.empty()) return;
-    // At least two buckets a point and at least four (a row's three are then three buckets), a
-    // power of two.
+    // At least four buckets a point and at least four in all (a row's three are then three
+    // buckets), a power of two. Four a point rather than two: a search then meets half as many
+    // entries of other cells in its runs, which on a folded cloth were a third to four fifths of
+    // all it read, for 16 to 32 bytes of table a point.
     std::size_t buckets = 4;
-    while (buckets < 2 * n) buckets *= 2;
+    while (buckets < 4 * n) buckets *= 2;
     mask_ = static_cast<std::uint32_t>(buckets - 1);
     cells_ = std::vector<Cell>(n);
     placed_ = std::vector<std::uint8_t>(n);

@@ -11,7 +11,7 @@ namespace clothsim {
 // found among the few in its own cell and the 26 around it, not among all of them (Teschner,
 // Heidelberger, Mueller, Pomeranets and Gross 2003, "Optimized spatial hashing for collision
 // detection of deformable objects"). A cell's three whole-number coordinates hash to one of a
-// table's buckets, at least two per point; a counting sort lists the points bucket by bucket in
+// table's buckets, at least four per point; a counting sort lists the points bucket by bucket in
 // one flat array, each bucket in increasing order of the points' numbers, each entry with its
 // point's cell and position. The hash is x plus a hash of y and z, modulo the table's size (a
 // power of two), so that the three cells of a row along x fall in three buckets side by side,
