@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <chrono>
+
 namespace clothsim {
 
 AnalysisThread::AnalysisThread(Studio& studio) : studio_(studio), thread_([this] { run(); }) {}
@@ -16,10 +18,11 @@ AnalysisThread::~AnalysisThread() {
     thread_.join();
 }
 
-void AnalysisThread::wake() {
+void AnalysisThread::wake(bool playing) {
     {
         const std::lock_guard lock(mutex_);
         work_ = true;
+        playing_ = playing;
     }
     woken_.notify_one();
 }
@@ -37,9 +40,13 @@ void AnalysisThread::run() {
         // A step at a time, so that a new snapshot or the end waits for one step at most.
         bool done = false;
         while (!done) {
+            const auto start = std::chrono::steady_clock::now();
             done = studio_.advanceAnalysis(1);
-            const std::lock_guard check(mutex_);
+            const auto rest = (std::chrono::steady_clock::now() - start) * (1.0 / playingShare - 1.0);
+            lock.lock();
+            if (!done && playing_) woken_.wait_for(lock, rest, [this] { return stopping_; });
             if (stopping_) return;
+            lock.unlock();
         }
         lock.lock();
     }

@@ -9,9 +9,10 @@
 namespace clothsim {
 
 // The studio's stability analyses on a thread of their own, at the scheduler's idle priority: it
-// takes the steps of a pending analysis (Studio::advanceAnalysis) only while a core has nothing
-// else to do, so that the frames and the steps' threads keep their pace; the window shows the
-// analysis once it is done (Studio::collectAnalysis).
+// takes the steps of a pending analysis (Studio::advanceAnalysis) while a core has nothing else
+// to do, and while the cloth plays at most a share of one, so that the frames, whose steps want
+// every core and whose drawing the memory, keep their pace; the window shows the analysis once it
+// is done (Studio::collectAnalysis).
 class AnalysisThread {
 public:
     explicit AnalysisThread(Studio& studio);
@@ -19,8 +20,13 @@ public:
     AnalysisThread(const AnalysisThread&) = delete;
     AnalysisThread& operator=(const AnalysisThread&) = delete;
 
-    // The session may have an analysis pending: its steps begin.
-    void wake();
+    // While the cloth plays, a step of the analysis that took d seconds is followed by a rest of
+    // (1 / playingShare - 1) d.
+    static constexpr double playingShare = 0.2;
+
+    // The session may have an analysis pending: its steps begin, at a share of a core while
+    // `playing`.
+    void wake(bool playing);
 
 private:
     void run();
@@ -30,6 +36,7 @@ private:
     std::condition_variable woken_;
     bool work_ = false;
     bool stopping_ = false;
+    bool playing_ = false;
     std::thread thread_;  // last: it starts once the rest is there
 };
 

@@ -133,7 +133,7 @@ void pollAnalysis(int /*unused*/) {
 // and then whether it is finished, and shows it.
 void watchAnalysis() {
     if (!app.studio->analysisPending()) return;
-    app.analysis->wake();
+    app.analysis->wake(app.studio->playing());
     if (!app.analysisPolling) pollAnalysis(0);
 }
 
