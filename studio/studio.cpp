@@ -151,10 +151,14 @@ bool Studio::set(std::string_view name, std::string_view value) {
     secondSettings_.clear();
     secondEnergy_ = EnergyHistory();
     secondStability_.reset();
+    secondSpectrum_ = StabilitySpectrum();
+    secondPlanes_.reset();
     {
-        // A pending analysis leaves the second cloth's snapshot untaken.
-        const std::lock_guard lock(*analysisLock_);
+        // A pending analysis leaves the second cloth's snapshot untaken, and its memory goes.
+        const std::lock_guard lock(handOver_->lock);
         analysingSecond_ = false;
+        secondStabilityWorkspace_ = StabilityWorkspace();
+        secondStabilityWorkspace_.pool = stabilityWorkspace_.pool;
     }
     appendSetting(recorded_, Setting{std::string(compareName), "0"});
     return true;
@@ -312,21 +316,26 @@ void Studio::reanalyse(StabilityStart start) {
         if (pendingAnalysis_ != StabilityStart::cold) pendingAnalysis_ = start;
         return;
     }
+    // A run that a new one interrupts leaves no warm start.
+    if (background_ && analysisPending_) start = StabilityStart::cold;
     const int iterations =
         start == StabilityStart::cold ? StabilityWorkspace::defaultIterations : warmStabilityIterations;
     stepsSinceAnalysis_ = 0;
-    stabilityWorkspace_.iterations = iterations;
-    secondStabilityWorkspace_.iterations = iterations;
     if (!background_) {
+        stabilityWorkspace_.iterations = iterations;
+        secondStabilityWorkspace_.iterations = iterations;
         stabilityWorkspace_.analyse(state_.cloth(), start);
         if (second_) secondStabilityWorkspace_.analyse(second_->cloth(), start);
         showAnalysis(second_.has_value());
         return;
     }
-    const std::lock_guard lock(*analysisLock_);
+    const std::lock_guard lock(handOver_->lock);
+    stabilityWorkspace_.iterations = iterations;
+    secondStabilityWorkspace_.iterations = iterations;
     stabilityWorkspace_.prepare(state_.cloth(), start);
     analysingSecond_ = second_.has_value();
     if (second_) secondStabilityWorkspace_.prepare(second_->cloth(), start);
+    handOver_->done = false;
     analysisPending_ = true;
 }
 
@@ -349,24 +358,26 @@ void Studio::analyseInBackground(bool background) {
     collectAnalysis();
     background_ = background;
     // The steps' threads belong to the owning thread: an analysis beside it takes none of them.
+    const std::lock_guard lock(handOver_->lock);
     stabilityWorkspace_.pool = background ? nullptr : pool_.get();
     secondStabilityWorkspace_.pool = stabilityWorkspace_.pool;
 }
 
 bool Studio::advanceAnalysis(int steps) {
-    const std::lock_guard lock(*analysisLock_);
+    const std::lock_guard lock(handOver_->lock);
     if (!stabilityWorkspace_.done()) {
         stabilityWorkspace_.advance(steps);
     } else if (analysingSecond_ && !secondStabilityWorkspace_.done()) {
         secondStabilityWorkspace_.advance(steps);
     }
-    return stabilityWorkspace_.done() && (!analysingSecond_ || secondStabilityWorkspace_.done());
+    const bool done = stabilityWorkspace_.done() && (!analysingSecond_ || secondStabilityWorkspace_.done());
+    handOver_->done = done;
+    return done;
 }
 
 bool Studio::collectAnalysis() {
-    if (!analysisPending_) return false;
-    const std::lock_guard lock(*analysisLock_);
-    if (!stabilityWorkspace_.done() || (analysingSecond_ && !secondStabilityWorkspace_.done())) return false;
+    if (!analysisPending_ || !handOver_->done) return false;
+    const std::lock_guard lock(handOver_->lock);
     analysisPending_ = false;
     showAnalysis(analysingSecond_);
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -99,9 +100,10 @@ public:
     // snapshot of each cloth (O(springs)); the analysis is then pending, and takes its steps in
     // advanceAnalysis, on one thread and never on the steps' threads, until collectAnalysis shows
     // it. Meanwhile stability(), the planes and the stability lines are the last analysis's, marked
-    // as pending. The figures are those an inline analysis of the same snapshot gives, to the last
-    // bit. While an analysis of play is pending, play starts no other; a key, a setting or a new
-    // scene starts over from a new snapshot.
+    // as pending. The figures are those an inline analysis of the same snapshot, started the same
+    // way, gives to the last bit. While an analysis of play is pending, play starts no other; a
+    // key, a setting or a new scene starts over from a new snapshot, once the step under way is
+    // done, and cold (40 Lanczos steps): the interrupted run leaves no warm start.
     void analyseInBackground(bool background);
     bool analysisPending() const { return analysisPending_; }
     // Up to `steps` steps of the pending analysis (steps of StabilityWorkspace::advance), on any
@@ -218,8 +220,13 @@ private:
     Stability stability_;
     StabilitySpectrum spectrum_;  // of stability_
     // Between the owning thread's snapshots and collection and advanceAnalysis's steps; apart, so
-    // that the session can move.
-    std::unique_ptr<std::mutex> analysisLock_ = std::make_unique<std::mutex>();
+    // that the session can move. `done` says, without the lock, that the steps are all taken, so
+    // that looking for a finished analysis never waits for a step under way.
+    struct AnalysisHandOver {
+        std::mutex lock;
+        std::atomic<bool> done{true};
+    };
+    std::unique_ptr<AnalysisHandOver> handOver_ = std::make_unique<AnalysisHandOver>();
     mutable StabilityPlanes planes_;
     mutable bool planesCurrent_ = false;  // planes_ are those of stability_
     bool background_ = false;

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -749,8 +751,17 @@ TEST(StudioBackgroundAnalysis, ShowsWhatAnInlineAnalysisGivesOnceItsStepsAreTake
         if (inline_.secondStability())
             expectSameStability(*background.secondStability(), *inline_.secondStability());
         EXPECT_EQ(background.planes().pairs.points.size(), inline_.planes().pairs.points.size());
+        ASSERT_EQ(background.planes().eigenvalues.points.size(), inline_.planes().eigenvalues.points.size());
         for (std::size_t k = 0; k < inline_.planes().eigenvalues.points.size(); ++k)
             EXPECT_EQ(background.planes().eigenvalues.points[k].x, inline_.planes().eigenvalues.points[k].x);
+        ASSERT_EQ(background.secondPlanes() == nullptr, inline_.secondPlanes() == nullptr);
+        if (inline_.secondPlanes() != nullptr) {
+            ASSERT_EQ(background.secondPlanes()->pairs.points.size(),
+                      inline_.secondPlanes()->pairs.points.size());
+            for (std::size_t k = 0; k < inline_.secondPlanes()->pairs.points.size(); ++k)
+                EXPECT_EQ(background.secondPlanes()->pairs.points[k].y,
+                          inline_.secondPlanes()->pairs.points[k].y);
+        }
         const std::vector<StabilityLine> lines = stabilityLines(background);
         EXPECT_FALSE(lines.front().text.ends_with(analysisPendingMark)) << lines.front().text;
     };
@@ -779,7 +790,8 @@ TEST(StudioBackgroundAnalysis, ShowsWhatAnInlineAnalysisGivesOnceItsStepsAreTake
 }
 
 // Play starts no analysis while one is pending: after many frames of play the figures that come
-// are those of the snapshot taken when the scene started. A press while paused takes a new one.
+// are those of the snapshot taken when the scene started. A press while paused takes a new one,
+// warm-started from the last analysis, or cold when it interrupts one.
 TEST(StudioBackgroundAnalysis, LetsAPendingAnalysisOfPlayEndBeforeTheNext) {
     Studio background(*findScene("tablecloth"));
     background.analyseInBackground(true);
@@ -802,6 +814,51 @@ TEST(StudioBackgroundAnalysis, LetsAPendingAnalysisOfPlayEndBeforeTheNext) {
     // The same cloth; its warm start is another analysis's than the inline session's.
     EXPECT_NE(background.stability().omegaMax, start.omegaMax);
     EXPECT_NEAR(background.stability().omegaMax, inline_.stability().omegaMax, 1e-3 * start.omegaMax);
+
+    // A press while the analysis of the one before is pending: that run leaves no warm start, and
+    // the new one is the full cold analysis of the cloth.
+    type(background, "ss");
+    analyseOnAnotherThread(background);
+    StabilityWorkspace cold;
+    expectSameStability(background.stability(),
+                        cold.analyse(background.state().cloth(), StabilityStart::cold));
+}
+
+// The owning thread presses keys, sets numbers and switches the comparison on and off while a
+// worker takes the analysis's steps without a pause; once the worker has taken the last one, the
+// figures are those of the cloth as the presses left it, the first cloth's and the second's.
+TEST(StudioBackgroundAnalysis, TakesItsStepsWhileTheSessionGoesOn) {
+    Studio studio(*findScene("tablecloth"), ".", 2);
+    studio.analyseInBackground(true);
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop) {
+            if (studio.advanceAnalysis(1)) std::this_thread::yield();
+        }
+    });
+    const std::vector<std::function<void()>> session{
+        [&] { type(studio, "ss"); },         [&] { studio.set("compare", "1"); },
+        [&] { type(studio, "h"); },          [&] { studio.set("compare.keyStep", "0.02"); },
+        [&] { studio.set("compare", "0"); }, [&] { studio.set("compare", "1"); },
+        [&] { type(studio, "sr"); },         [&] { studio.set("gravity", "5"); },
+        [&] { type(studio, "s"); },
+    };
+    for (const auto& act : session) {
+        act();
+        studio.collectAnalysis();
+    }
+    stop = true;
+    worker.join();
+    analyseOnAnotherThread(studio);
+    ASSERT_NE(studio.second(), nullptr);
+    ASSERT_TRUE(studio.secondStability());
+    for (const auto& [shown, cloth] : {std::pair{&studio.stability(), &studio.state().cloth()},
+                                       {&*studio.secondStability(), &studio.second()->cloth()}}) {
+        StabilityWorkspace workspace;
+        const Stability fresh = workspace.analyse(*cloth, StabilityStart::cold);
+        EXPECT_NEAR(shown->omegaMax, fresh.omegaMax, 1e-3 * fresh.omegaMax);
+        EXPECT_NEAR(shown->dampingMax, fresh.dampingMax, 1e-3 * fresh.dampingMax);
+    }
 }
 
 // -- the comparison: a second cloth beside the first ---------------------------------------------

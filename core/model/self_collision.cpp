@@ -67,8 +67,8 @@ void SelfCollision::prepare(std::size_t n, int columns, int parts, const Obstacl
     const double near = std::floor(t * t / (s * s));
     nearest_ = near < 1e18 ? static_cast<std::int64_t>(near) : std::int64_t{1} << 60;
     hash_.prepare(n, t * cellOverThickness);
-    // Kept at the most parts it was ever sized for: the fast path prepares for its pool's threads
-    // and resolves on as many as the grid gains from.
+    // A part for each thread asked for: the fast path prepares for its pool's threads and resolves
+    // on as many as the grid gains from.
     parts_.resize(static_cast<std::size_t>(parts));
     if (touched_.size() != n) {
         for (std::vector<float>* f : {&dx_, &dy_, &dz_, &du_, &dv_, &dw_}) *f = std::vector<float>(n);
