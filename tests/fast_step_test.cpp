@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <tuple>
@@ -421,6 +422,9 @@ struct ContactParticle {
     bool pinned = false;
 };
 
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+
 const ContactParticle contactRow[] = {
     {"just at the ground's level", {0.0f, 0.125f, 0.0f}, {1.0f, -1.0f, 0.0f}, true},
     {"below the ground, leaving it", {0.0f, -0.5f, 0.0f}, {0.5f, 2.0f, 0.0f}, true},
@@ -435,6 +439,9 @@ const ContactParticle contactRow[] = {
     {"inside the sphere, into it", {5.0f, 1.0f, 0.5f}, {0.25f, -1.0f, -1.0f}, true},
     {"inside the sphere and the ground", {4.5f, 0.0f, 0.0f}, {1.0f, -1.0f, 0.0f}, true},
     {"inside the sphere and pinned", {5.0f, 1.0f, 0.5f}, {1.0f, -1.0f, 0.0f}, false, true},
+    {"not a number", {nan, nan, nan}, {nan, -1.0f, 0.0f}, false},
+    {"infinitely far below", {0.0f, -inf, 0.0f}, {0.0f, -1.0f, 0.0f}, true},
+    {"on the ground, infinitely fast", {0.0f, 0.0f, 0.0f}, {inf, -1.0f, 0.0f}, true},
 };
 
 class FastContact : public ::testing::TestWithParam<const FastKernels*> {};
