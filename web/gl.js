@@ -116,23 +116,14 @@ export class ClothGl {
     // The obstacles: their triangles' positions and colours in buffers of their own, with their
     // indices, and the ground's lines, each vertex with its colour. The card holds the session's
     // generation 0 of them from the start: nothing.
-    this.obstacleSurfaces = gl.createVertexArray();
-    gl.bindVertexArray(this.obstacleSurfaces);
-    this.obstaclePositions = this.attributeBuffer(positionAttribute, 0, 0);
-    this.obstacleColours = this.attributeBuffer(colourAttribute, 0, 0);
-    this.obstacleTriangles = gl.createBuffer();
-    gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, this.obstacleTriangles);
+    [this.obstacleSurfaces, this.obstaclePositions, this.obstacleColours, this.obstacleTriangles] =
+      this.indexedArray();
     [this.obstacleLines, this.obstacleLineVertices] = this.lineArray();
     this.obstacles = { generation: 0, indices: 0, lineVertices: 0 };
 
     // Filled: positions and colours in buffers of their own, a particle after the other, and the
     // triangles' indices.
-    this.filled = gl.createVertexArray();
-    gl.bindVertexArray(this.filled);
-    this.positions = this.attributeBuffer(positionAttribute, 0, 0);
-    this.colours = this.attributeBuffer(colourAttribute, 0, 0);
-    this.triangles = gl.createBuffer();
-    gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, this.triangles);
+    [this.filled, this.positions, this.colours, this.triangles] = this.indexedArray();
     this.triangleIndices = 0;
     this.trianglesGeneration = null;  // of the indices the card holds
     this.pending = null;  // the picture being drawn: { outlines, clip, primitives, drawn }
@@ -144,6 +135,19 @@ export class ClothGl {
     [this.secondOutlines, this.secondLines] = this.lineArray();
     this.secondLineCount = 0;
     gl.bindVertexArray(null);
+  }
+
+  // A vertex array of triangles: positions and colours in buffers of their own, and the buffer of
+  // their indices; the array and the three buffers.
+  indexedArray() {
+    const gl = this.gl;
+    const array = gl.createVertexArray();
+    gl.bindVertexArray(array);
+    const positions = this.attributeBuffer(positionAttribute, 0, 0);
+    const colours = this.attributeBuffer(colourAttribute, 0, 0);
+    const indices = gl.createBuffer();
+    gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, indices);
+    return [array, positions, colours, indices];
   }
 
   // A vertex array of lines, each vertex as x, y, z and its colour, and its buffer.
