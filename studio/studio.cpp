@@ -423,7 +423,7 @@ void Studio::save() {
         (directory_ == "." ? "" : directory_ + "/") + std::string(state_.scene->name) + "-";
     std::string name;
     for (int n = 1; n < 1000 && name.empty(); ++n) {
-        char number[8];
+        char number[12];  // room for any int, though n has three digits
         std::snprintf(number, sizeof number, "%03d", n);
         if (!exists(stem + number + ".keys") && !exists(stem + number + ".csv")) name = stem + number;
     }
