@@ -13,6 +13,9 @@
 #include "model/scene.hpp"
 #include "model/self_collision.hpp"
 #include "model/worker_pool.hpp"
+#include "session/keys.hpp"
+#include "session/parameters.hpp"
+#include "session/scene_state.hpp"
 #include "session/resolution.hpp"
 
 namespace clothsim {
@@ -77,38 +80,47 @@ void reportPairs(benchmark::State& state, const SelfCollision& s) {
     state.counters["pairs"] = static_cast<double>(s.found().pairs);
 }
 
-// One Jacobi pass: the hash, every particle's pairs and their corrections, and the corrections
-// applied.
-void selfCollisionPass(benchmark::State& state) {
+// One Jacobi pass, as resolveSelfCollision takes it: with lists kept, how far the particles moved
+// since they were made; with lists rebuilt, the hash and every particle's list; then every
+// particle's pairs and their corrections, and the corrections applied. Kept lists are made in the
+// first pass: every later one starts from the folded state again, where they hold.
+void selfCollisionPass(benchmark::State& state, SelfCollision::Lists lists) {
     const FastCloth folded = foldedCloth(state.range(0));
     FastCloth cloth = foldedCloth(state.range(0));
     const ParticleArrays p = arraysOf(cloth);
     const std::size_t n = p.size();
-    SelfCollision s;
+    SelfCollision s(lists);
     s.prepare(n, cloth.columns, 2, cloth.obstacles, cloth.spacing);
     const auto shares = [&](auto&& stage) {
         onThePool(2, [&](int part) { stage(shareStart(n, part, 2), shareStart(n, part + 1, 2), part); });
     };
+    std::size_t made = 0;
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is the idiom
         state.PauseTiming();
         restore(cloth, folded);
         state.ResumeTiming();
-        shares([&](std::size_t first, std::size_t last, int) { s.place(p, first, last); });
-        s.sort(p);
-        shares([&](std::size_t first, std::size_t last, int part) {
-            s.gather(p, ContactMotion::velocity, first, last, part);
-        });
-        shares([&](std::size_t first, std::size_t last, int) { s.apply(p, first, last); });
+        if (s.keepsLists()) {
+            shares([&](std::size_t first, std::size_t last, int part) { s.measure(p, first, last, part, true); });
+        }
+        if (!s.listsHold()) {
+            shares([&](std::size_t first, std::size_t last, int) { s.place(p, first, last); });
+            s.sort(p);
+            shares([&](std::size_t first, std::size_t last, int part) { s.list(p, first, last, part); });
+            ++made;
+        }
+        onThePool(2, [&](int part) { s.gather(p, ContactMotion::velocity, part); });
+        onThePool(2, [&](int part) { s.apply(p, part); });
         benchmark::DoNotOptimize(cloth.position.y.data());
     }
     reportPairs(state, s);
+    state.counters["lists made"] = static_cast<double>(made);
 }
 
 // Passes until no overlap is left above the tolerance, from the folded state.
 void selfCollisionResolve(benchmark::State& state) {
     const FastCloth folded = foldedCloth(state.range(0));
     FastCloth cloth = foldedCloth(state.range(0));
-    SelfCollision s;
+    SelfCollision s(SelfCollision::Lists::kept);
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is the idiom
         state.PauseTiming();
         restore(cloth, folded);
@@ -132,9 +144,40 @@ void symplecticEulerSubstep(benchmark::State& state) {
     state.SetLabel(std::to_string(workspace.threadsFor(cloth)) + " thread(s)");
 }
 
+// ground_fold at 300 x 300 as it lands and folds, a press at a time (200 sub-steps: its fine grid's
+// springs ask for sub-steps below 0.09 ms) on two threads, with self-collision (first argument 1) or
+// without (0); its particles a spacing apart (second argument 0) or at its own thickness, 4.5 cm,
+// 6.7 spacings at this grid (1). A press without is 200 sub-steps; what a press with it costs
+// more is what self-collision costs in 200 sub-steps, its lists made and kept as the fold asks; the
+// counters give its passes and the lists made, a press.
+void groundFoldPress(benchmark::State& state) {
+    SceneState scene(*findScene("ground_fold"));
+    scene.useFastPath(&twoThreads());
+    setParameter(scene, "resolution", std::to_string(side));
+    setParameter(scene, "substeps", "200");
+    if (state.range(1) == 0) setParameter(scene, "thickness", std::to_string(scene.cloth().spacing));
+    // 0.5 s: the lowest rows have landed and the rest comes down on them.
+    for (int press = 0; press < 30; ++press) applyKey(scene, 's');
+    setParameter(scene, "selfCollision", state.range(0) != 0 ? "1" : "0");
+    const SelfCollision::Count before = scene.fastWorkspace().selfCollision.count;
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is the idiom
+        applyKey(scene, 's');
+    }
+    const SelfCollision::Count after = scene.fastWorkspace().selfCollision.count;
+    const auto presses = static_cast<double>(state.iterations());
+    state.counters["passes"] = static_cast<double>(after.passes - before.passes) / presses;
+    state.counters["lists made"] = static_cast<double>(after.listsMade - before.listsMade) / presses;
+}
+
 // The argument: the thickness in per cent of the spacing.
-BENCHMARK(selfCollisionPass)
-    ->Name("selfCollision/pass/300x300 folded")
+BENCHMARK_CAPTURE(selfCollisionPass, kept, SelfCollision::Lists::kept)
+    ->Name("selfCollision/pass/lists kept/300x300 folded")
+    ->Arg(100)
+    ->Arg(50)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(selfCollisionPass, rebuilt, SelfCollision::Lists::rebuilt)
+    ->Name("selfCollision/pass/lists made/300x300 folded")
     ->Arg(100)
     ->Arg(50)
     ->UseRealTime()
@@ -147,6 +190,15 @@ BENCHMARK(selfCollisionResolve)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(symplecticEulerSubstep)
     ->Name("selfCollision/beside/symplectic-euler substep 300x300")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(groundFoldPress)
+    ->Name("selfCollision/ground_fold press/300x300")
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -61,13 +61,13 @@ Obstacles selfCollision(float mu) {
     return o;
 }
 
-// The passes it took: three stages each (the hash, the pairs, the moves), two in a last one that
-// found no pair.
+// The passes it took: four stages each (the hash, the lists, the pairs, the moves), three in a last
+// one that found no pair.
 int resolve(Particles& p, const Obstacles& o, ContactMotion motion = ContactMotion::velocity) {
     SelfCollision s;
     int stages = 0;
     resolveSelfCollision(s, p.arrays(), o, motion, 1, InOrder{{0}, &stages});
-    return (stages + 1) / 3;
+    return (stages + 1) / 4;
 }
 
 struct PairCase {
@@ -241,6 +241,58 @@ TEST(SelfCollision, TheSameFloatsHoweverTheParticlesAreShared) {
     }
     EXPECT_TRUE(std::isnan(cloud.x[5]));
     EXPECT_EQ(cloud.z[7], 1e30f);
+}
+
+// Lists kept from pass to pass and from one resolve to the next give the floats of lists made for
+// every pass: a cloud resolved after each of its moves by both, jiggled a little (its lists hold),
+// carried along as a whole (they hold), or shaken (they are made again), has the same bytes every
+// time. Both kinds of start happen.
+TEST(SelfCollision, KeptListsGiveTheFloatsOfListsMadeForEveryPass) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> within(0.0f, 0.4f);
+    std::uniform_real_distribution<float> jiggle(-1.0f, 1.0f);
+    Particles made;
+    made.rows = 20;
+    made.spacing = 0.01f;
+    for (int k = 0; k < 20 * 30; ++k) {
+        made.add({within(random), within(random), within(random)}, {jiggle(random), 0, jiggle(random)},
+                 k % 13 == 0 ? 0.0f : 1.0f);
+    }
+    made.columns = 30;
+    Particles kept = made;
+    Obstacles o = selfCollision(0.3f);
+    o.thickness = 0.04f;
+    SelfCollision everyPass;
+    SelfCollision keeping(SelfCollision::Lists::kept);
+    int held = 0;
+    int remade = 0;
+    for (int round = 0; round < 30; ++round) {
+        // A hundredth of the thickness each way, or that and a carry of 25 thicknesses, or half a
+        // thickness each way.
+        const float size = round % 3 == 2 ? 0.02f : 0.0004f;
+        const Vector3 carry = round % 3 == 1 ? Vector3(0.6f, -0.7f, 0.3f) : Vector3();
+        for (std::size_t k = 0; k < made.x.size(); ++k) {
+            const Vector3 move = carry + Vector3(jiggle(random), jiggle(random), jiggle(random)) * size;
+            for (Particles* p : {&made, &kept}) {
+                p->x[k] += move.x;
+                p->y[k] += move.y;
+                p->z[k] += move.z;
+            }
+        }
+        if (round > 0) {
+            keeping.measure(kept.arrays(), 0, kept.x.size(), 0, true);
+            (keeping.listsHold() ? held : remade) += 1;
+        }
+        resolveSelfCollision(everyPass, made.arrays(), o, ContactMotion::velocity, 1, InOrder{{0}});
+        resolveSelfCollision(keeping, kept.arrays(), o, ContactMotion::velocity, 1, InOrder{{0}});
+        for (const auto member :
+             {&Particles::x, &Particles::y, &Particles::z, &Particles::u, &Particles::v, &Particles::w}) {
+            ASSERT_EQ(std::memcmp((made.*member).data(), (kept.*member).data(), made.x.size() * sizeof(float)), 0)
+                << "round " << round;
+        }
+    }
+    EXPECT_GT(held, 0);
+    EXPECT_GT(remade, 0);
 }
 
 // A square cloth of n x n particles `spacing` apart, none pinned: stiff springs with dampers, an

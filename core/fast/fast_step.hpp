@@ -25,8 +25,9 @@ struct FastWorkspace {
     FastRk4Stages rk4;
     FastImplicit implicit;
     FastXpbd xpbd;
-    SelfCollision selfCollision;  // sized while the cloth asks for it
-    StepReport report;            // of the last key step
+    // Sized while the cloth asks for it; its lists kept while the particles move little.
+    SelfCollision selfCollision{SelfCollision::Lists::kept};
+    StepReport report;  // of the last key step
 
     // Sizes everything for the cloth, and self-collision for every thread of the pool when the
     // cloth's obstacles ask for it; allocates only when the cloth's size or the pool changed, or

@@ -58,25 +58,39 @@ bool lies(const Obstacles& o, const Vector3& x) {
 void SelfCollision::prepare(std::size_t n, int columns, int parts, const Obstacles& obstacles,
                             float spacing) {
     obstacles_ = obstacles;
-    thickness_ = obstacles.thickness;
     friction_ = obstacles.friction;
+    if (thickness_ != obstacles.thickness || spacing_ != spacing) listed_ = false;
+    thickness_ = obstacles.thickness;
+    spacing_ = spacing;
+    reach_ = keeps_ ? thickness_ * keptReach : thickness_;
     const double t = thickness_;
     const double s = spacing;
     // Grid neighbours: (di^2 + dj^2) s^2 <= t^2, so di^2 + dj^2 <= t^2 / s^2, or its floor, di and
     // dj being whole; beyond the largest distance a grid holds, every pair is one.
     const double near = std::floor(t * t / (s * s));
     nearest_ = near < 1e18 ? static_cast<std::int64_t>(near) : std::int64_t{1} << 60;
-    hash_.prepare(n, t * cellOverThickness);
+    hash_.prepare(n, static_cast<double>(reach_) * cellOverReach);
     // A part for each thread asked for: the fast path prepares for its pool's threads and resolves
     // on as many as the grid gains from.
-    parts_.resize(static_cast<std::size_t>(parts));
+    if (parts_.size() != static_cast<std::size_t>(parts)) {
+        listed_ = false;
+        parts_.resize(static_cast<std::size_t>(parts));
+        // Room for two partners a particle: more comes only to a cloth lying on itself.
+        for (Part& part : parts_) part.partners.reserve(2 * n / static_cast<std::size_t>(parts) + 16);
+    }
     if (touched_.size() != n) {
         for (std::vector<float>* f : {&dx_, &dy_, &dz_, &du_, &dv_, &dw_}) *f = std::vector<float>(n);
+        for (std::vector<std::uint32_t>* f : {&first_, &last_}) *f = std::vector<std::uint32_t>(n);
+        if (keeps_) {
+            for (std::vector<float>* f : {&listedX_, &listedY_, &listedZ_}) *f = std::vector<float>(n);
+        }
         touched_ = std::vector<std::uint8_t>(n);
         columns_ = 0;
+        listed_ = false;
     }
     if (columns_ != columns) {
         columns_ = columns;
+        listed_ = false;
         row_ = std::vector<std::int32_t>(n);
         column_ = std::vector<std::int32_t>(n);
         for (std::size_t k = 0; k < n; ++k) {
@@ -86,16 +100,108 @@ void SelfCollision::prepare(std::size_t n, int columns, int parts, const Obstacl
     }
 }
 
+void SelfCollision::measure(const ParticleArrays& p, std::size_t first, std::size_t last, int part, bool whole) {
+    Part& into = parts_[static_cast<std::size_t>(part)];
+    if (!listed_) return;
+    const std::array<const float*, 3> now{p.x, p.y, p.z};
+    const std::array<const float*, 3> then{listedX_.data(), listedY_.data(), listedZ_.data()};
+    // The box of the moves grows by those of the particles that moved since it was measured:
+    // every particle after a step, only those that list partners after a pass.
+    const auto extend = [&](std::size_t axis, std::size_t k, float& least, float& most, float& farthest,
+                            float& lost) {
+        const float moved = now[axis][k] - then[axis][k];
+        least = std::min(least, moved);
+        most = std::max(most, moved);
+        farthest = std::max(farthest, std::fabs(now[axis][k]));
+        // NaN, from a coordinate that is NaN or infinite now or then, stays in the sum: the lists
+        // do not hold.
+        lost += moved - moved;
+    };
+    if (whole) {
+        into.least = {0.0f, 0.0f, 0.0f};
+        into.most = {0.0f, 0.0f, 0.0f};
+        into.farthest = 0.0f;
+    }
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        float least = into.least[axis];
+        float most = into.most[axis];
+        float farthest = into.farthest;
+        float lost = 0.0f;
+        if (whole) {
+            for (std::size_t k = first; k < last; ++k) extend(axis, k, least, most, farthest, lost);
+        } else {
+            for (const std::uint32_t k : into.listing) extend(axis, k, least, most, farthest, lost);
+        }
+        into.least[axis] = least + lost;
+        into.most[axis] = most;
+        into.farthest = farthest;
+    }
+}
+
+bool SelfCollision::listsHold() const {
+    if (!keeps_ || !listed_) return false;
+    // Two particles' moves differ by at most the diagonal of the box that holds all moves. A pair
+    // not listed was at least the reach apart (to a millionth); it is nearer than the thickness
+    // only after its particles came nearer by the reach less the thickness. A hundredth of that is
+    // kept for the rounding.
+    std::array<double, 3> least{}, most{};
+    double farthest = 0.0;
+    for (const Part& part : parts_) {
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            least[axis] = std::min(least[axis], static_cast<double>(part.least[axis]));
+            most[axis] = std::max(most[axis], static_cast<double>(part.most[axis]));
+            if (std::isnan(part.least[axis])) return false;
+        }
+        farthest = std::max(farthest, static_cast<double>(part.farthest));
+    }
+    double diagonal = 0.0;
+    for (std::size_t axis = 0; axis < 3; ++axis) diagonal += (most[axis] - least[axis]) * (most[axis] - least[axis]);
+    const double skin = static_cast<double>(reach_) - static_cast<double>(thickness_);
+    // A particle this far from the origin may leave the hash's cells, and the pairs the hash can find.
+    const double cells = farthest / (static_cast<double>(reach_) * cellOverReach);
+    return std::sqrt(diagonal) < 0.99 * skin && cells < SpatialHash::farthestCell - 2;
+}
+
 void SelfCollision::place(const ParticleArrays& p, std::size_t first, std::size_t last) {
     hash_.place(first, last, p.x, p.y, p.z);
 }
 
-void SelfCollision::gather(const ParticleArrays& p, ContactMotion motion, std::size_t first, std::size_t last,
-                           int part) {
+void SelfCollision::list(const ParticleArrays& p, std::size_t first, std::size_t last, int part) {
+    Part& into = parts_[static_cast<std::size_t>(part)];
+    std::vector<std::uint32_t>& partners = into.partners;
+    partners.clear();
+    into.listing.clear();
+    into.least = {0.0f, 0.0f, 0.0f};
+    into.most = {0.0f, 0.0f, 0.0f};
+    into.farthest = 0.0f;
+    SpatialHash::Search search(reach_);
+    for (std::size_t k = first; k < last; ++k) {
+        const auto from = static_cast<std::uint32_t>(partners.size());
+        hash_.forEachWithin(k, p.x[k], p.y[k], p.z[k], search, [&](std::size_t m, float, float, float, float) {
+            // Neighbours in the grid are the springs' to hold.
+            const std::int64_t di = row_[k] - row_[m];
+            const std::int64_t dj = column_[k] - column_[m];
+            if (di * di + dj * dj > nearest_) partners.push_back(static_cast<std::uint32_t>(m));
+        });
+        std::sort(partners.begin() + from, partners.end());
+        first_[k] = from;
+        last_[k] = static_cast<std::uint32_t>(partners.size());
+        if (last_[k] > from) into.listing.push_back(static_cast<std::uint32_t>(k));
+        if (keeps_) {
+            listedX_[k] = p.x[k];
+            listedY_[k] = p.y[k];
+            listedZ_[k] = p.z[k];
+            for (const float c : {p.x[k], p.y[k], p.z[k]}) into.farthest = std::max(into.farthest, std::fabs(c));
+        }
+    }
+}
+
+void SelfCollision::gather(const ParticleArrays& p, ContactMotion motion, int part) {
     Pass found;
     const Vector3 up(0.0f, 1.0f, 0.0f);
-    SpatialHash::Search search(thickness_);
-    for (std::size_t k = first; k < last; ++k) {
+    const float within = SpatialHash::squareBound(thickness_);
+    const Part& of = parts_[static_cast<std::size_t>(part)];
+    for (const std::uint32_t k : of.listing) {
         touched_[k] = 0;
         const float wk = p.inverseMass[k];
         if (wk == 0.0f) continue;  // a pinned particle is never moved
@@ -105,36 +211,33 @@ void SelfCollision::gather(const ParticleArrays& p, ContactMotion motion, std::s
         Vector3 position;
         Vector3 change;
         int pairs = 0;
-        hash_.forEachWithin(
-            k, x.x, x.y, x.z, search, [&](std::size_t m, float dx, float dy, float dz, float squared) {
-                // |d| as length() forms it, from the square the hash has formed the same way.
-                const Vector3 d(dx, dy, dz);
-                const float distance = std::sqrt(squared);
-                if (!(distance < thickness_)) return;
-                // Neighbours in the grid are the springs' to hold.
-                const std::int64_t di = row_[k] - row_[m];
-                const std::int64_t dj = column_[k] - column_[m];
-                if (di * di + dj * dj <= nearest_) return;
-                // A particle on a surface is held there against one that is not.
-                const bool partnerHeld = lies(obstacles_, positionOf(p, m));
-                if (held && !partnerHeld) return;
-                const float wm = partnerHeld && !held ? 0.0f : p.inverseMass[m];
-                // On one point, the particle of lower index goes down, the other up.
-                const Vector3 n = distance > 0.0f ? d / distance : (k < m ? -up : up);
-                const float depth = thickness_ - distance;
-                const Correction c =
-                    correctionOf(n, depth, u - motionOf(p, m), wk / (wk + wm), friction_, motion);
-                position += c.position;
-                change += c.motion;
-                ++pairs;
-                found.largestOverlap = std::max(found.largestOverlap, depth);
-            });
+        for (std::uint32_t e = first_[k]; e < last_[k]; ++e) {
+            const std::size_t m = of.partners[e];
+            // |d| as length() forms it.
+            const Vector3 d = x - positionOf(p, m);
+            const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
+            if (!(squared < within)) continue;  // NaN is never near
+            const float distance = std::sqrt(squared);
+            if (!(distance < thickness_)) continue;
+            // A particle on a surface is held there against one that is not.
+            const bool partnerHeld = lies(obstacles_, positionOf(p, m));
+            if (held && !partnerHeld) continue;
+            const float wm = partnerHeld && !held ? 0.0f : p.inverseMass[m];
+            // On one point, the particle of lower index goes down, the other up.
+            const Vector3 n = distance > 0.0f ? d / distance : (k < m ? -up : up);
+            const float depth = thickness_ - distance;
+            const Correction c = correctionOf(n, depth, u - motionOf(p, m), wk / (wk + wm), friction_, motion);
+            position += c.position;
+            change += c.motion;
+            ++pairs;
+            found.largestOverlap = std::max(found.largestOverlap, depth);
+        }
         if (pairs == 0) continue;
         found.pairs += static_cast<std::size_t>(pairs);
         touched_[k] = 1;
-        const auto count = static_cast<float>(pairs);
-        const Vector3 dx = position / count;
-        const Vector3 du = change / count;
+        const float share = 1.0f / static_cast<float>(pairs);
+        const Vector3 dx = position * share;
+        const Vector3 du = change * share;
         dx_[k] = dx.x;
         dy_[k] = dx.y;
         dz_[k] = dx.z;
@@ -142,11 +245,11 @@ void SelfCollision::gather(const ParticleArrays& p, ContactMotion motion, std::s
         dv_[k] = du.y;
         dw_[k] = du.z;
     }
-    parts_[static_cast<std::size_t>(part)] = found;
+    parts_[static_cast<std::size_t>(part)].found = found;
 }
 
-void SelfCollision::apply(const ParticleArrays& p, std::size_t first, std::size_t last) const {
-    for (std::size_t k = first; k < last; ++k) {
+void SelfCollision::apply(const ParticleArrays& p, int part) const {
+    for (const std::uint32_t k : parts_[static_cast<std::size_t>(part)].listing) {
         if (touched_[k] == 0) continue;
         p.x[k] += dx_[k];
         p.y[k] += dy_[k];
@@ -159,9 +262,9 @@ void SelfCollision::apply(const ParticleArrays& p, std::size_t first, std::size_
 
 SelfCollision::Pass SelfCollision::found() const {
     Pass all;
-    for (const Pass& part : parts_) {
-        all.pairs += part.pairs;
-        all.largestOverlap = std::max(all.largestOverlap, part.largestOverlap);
+    for (const Part& part : parts_) {
+        all.pairs += part.found.pairs;
+        all.largestOverlap = std::max(all.largestOverlap, part.found.largestOverlap);
     }
     return all;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -53,30 +54,46 @@ enum class ContactMotion { velocity, moved };
 // no line between them: the one of lower index goes down (-y), the other up.
 //
 // Pairs are found through a spatial hash (model/spatial_hash.hpp) of cells a little wider than the
-// thickness, and resolved by Jacobi passes: every free particle sums the corrections of its pairs,
-// in the order the hash visits them, over the number of its pairs (so that a particle lying on two
-// others is not pushed twice as far as it should, nor loses its approach twice), and then all
-// particles move at once. Each
-// particle writes only itself, so the particles can be shared among threads in any way, to the
-// same floats. A pass can leave overlaps where it pushed a particle into a third; passes follow
-// until the largest overlap a pass found was at most `tolerance` times the thickness, or no pair
-// was found, or after `mostPasses` passes.
+// reach of a search: each particle lists the particles within that reach that are not its grid
+// neighbours, in increasing order of their numbers. They are resolved by Jacobi passes: every free
+// particle sums the corrections of the listed particles nearer than the thickness, in that order,
+// over the number of its pairs (so that a particle lying on two others is not pushed twice as far
+// as it should, nor loses its approach twice), and then all particles move at once. Each particle
+// writes only itself, so the particles can be shared among threads in any way, to the same floats.
+// A pass can leave overlaps where it pushed a particle into a third; passes follow until the
+// largest overlap a pass found was at most `tolerance` times the thickness, or no pair was found, or
+// after `mostPasses` passes.
 //
-// A pass costs in proportion to the particles, times how many stand within a cell's reach of each
-// one: on a flat cloth, about (thickness / spacing)^2 of its grid neighbours.
+// The lists are `rebuilt` for every pass, within the thickness itself; or `kept` (Verlet's
+// neighbour lists): listed within a reach a quarter wider than the thickness, and kept from one
+// pass, and one step, to the next while no two particles can have come nearer to each other by
+// that quarter since. Every particle's moves since the lists were made lie in a box; no two moves
+// differ by more than its diagonal, so a cloth that only falls or slides as a whole keeps its
+// lists. A pair nearer than the thickness is listed either way, in the same order: both give the
+// same floats.
+//
+// Making the lists costs in proportion to the particles, times how many stand within a cell's
+// reach of each one: on a flat cloth, about (reach / spacing)^2 of its grid neighbours. A pass over
+// kept lists costs in proportion to the particles and the few each lists.
 class SelfCollision {
 public:
     static constexpr int mostPasses = 32;
     static constexpr float tolerance = 1e-3f;
-    // A cell's side over the thickness: a little wider, so that rounding never puts two particles
-    // closer than the thickness two cells apart.
-    static constexpr double cellOverThickness = 1.0 + 1.0 / 1024.0;
+    // A cell's side over the reach: a little wider, so that rounding never puts two particles
+    // closer than the reach two cells apart.
+    static constexpr double cellOverReach = 1.0 + 1.0 / 1024.0;
+
+    enum class Lists { rebuilt, kept };
+    // The reach of kept lists over the thickness.
+    static constexpr float keptReach = 1.25f;
 
     // What one Jacobi pass found, over the particles of one part or of all.
     struct Pass {
         std::size_t pairs = 0;        // each pair counted once for each free particle in it
         float largestOverlap = 0.0f;  // m: the thickness less the distance, at most
     };
+
+    explicit SelfCollision(Lists lists = Lists::rebuilt) : keeps_(lists == Lists::kept) {}
 
     // Whether these obstacles ask for it: self-collision on, with a thickness above 0.
     static bool wanted(const Obstacles& obstacles) {
@@ -85,17 +102,35 @@ public:
 
     // Sizes everything for n particles in rows of `columns`, shared among `parts` parts;
     // allocates only when n or the columns changed, or when there are more parts than ever before.
+    // A change of the particles, parts, thickness or spacing drops kept lists.
     void prepare(std::size_t n, int columns, int parts, const Obstacles& obstacles, float spacing);
 
-    // The stages of one pass, each over the particles [first, last) of one part: placing the
-    // particles in the hash (then sort, on one thread), gathering each particle's correction, and
-    // applying them.
+    // The stages of one pass, each over the particles [first, last) of one part. With kept lists,
+    // first how far the particles moved since the lists were made: all of them in the first pass
+    // of a resolve (`whole`), only those the last pass moved in the others (then listsHold, on one
+    // thread). To make the lists: placing the particles in the hash (then sort, on one thread) and
+    // listing each one's partners. Then gathering the correction of each particle that lists any,
+    // and applying them. The parts of a pass must be those its lists were made with.
+    void measure(const ParticleArrays& p, std::size_t first, std::size_t last, int part, bool whole);
+    bool listsHold() const;
+    bool keepsLists() const { return keeps_; }
     void place(const ParticleArrays& p, std::size_t first, std::size_t last);
-    void sort(const ParticleArrays& p) { hash_.sort(p.x, p.y, p.z); }
-    void gather(const ParticleArrays& p, ContactMotion motion, std::size_t first, std::size_t last, int part);
-    void apply(const ParticleArrays& p, std::size_t first, std::size_t last) const;
+    void sort(const ParticleArrays& p) {
+        hash_.sort(p.x, p.y, p.z);
+        listed_ = keeps_;  // the list stage that follows makes them
+    }
+    void list(const ParticleArrays& p, std::size_t first, std::size_t last, int part);
+    void gather(const ParticleArrays& p, ContactMotion motion, int part);
+    void apply(const ParticleArrays& p, int part) const;
     // The parts' findings of the last gather, together.
     Pass found() const;
+
+    // The passes taken since it was made, and how many of them made their lists.
+    struct Count {
+        std::uint64_t passes = 0;
+        std::uint64_t listsMade = 0;
+    };
+    Count count;
 
     // The reference's copy of its particles, in arrays.
     struct Copy {
@@ -106,16 +141,33 @@ public:
     Copy copy;
 
 private:
+    // One part's lists, one after the other, the particles that list any, and what it found.
+    struct Part {
+        std::vector<std::uint32_t> partners;
+        std::vector<std::uint32_t> listing;
+        Pass found;
+        // With kept lists: the least and the most of the part's moves since the lists were made,
+        // along each axis, and its largest coordinate.
+        std::array<float, 3> least{}, most{};
+        float farthest = 0.0f;
+    };
+
+    bool keeps_;
+    bool listed_ = false;  // kept lists were made for the particles as they are prepared
     SpatialHash hash_;
     Obstacles obstacles_;
     float thickness_ = 0.0f;
+    float reach_ = 0.0f;  // of the lists
     float friction_ = 0.0f;
+    float spacing_ = 0.0f;
     std::int64_t nearest_ = 0;  // grid neighbours: di^2 + dj^2 at most this
     int columns_ = 0;
     std::vector<std::int32_t> row_, column_;          // every particle's place in the grid
+    std::vector<std::uint32_t> first_, last_;         // where its list lies in its part's
+    std::vector<float> listedX_, listedY_, listedZ_;  // kept lists: where it was when they were made
     std::vector<float> dx_, dy_, dz_, du_, dv_, dw_;  // a pass's correction of every particle
     std::vector<std::uint8_t> touched_;               // 1 where it has one
-    std::vector<Pass> parts_;
+    std::vector<Part> parts_;
 };
 
 // The particles [first, last) of `parts` equal shares of n: part `part`'s.
@@ -137,13 +189,22 @@ void resolveSelfCollision(SelfCollision& s, const ParticleArrays& p, const Obsta
             [&](int part) { stage(shareStart(n, part, parts), shareStart(n, part + 1, parts), part); });
     };
     for (int pass = 0; pass < SelfCollision::mostPasses; ++pass) {
-        shares([&](std::size_t first, std::size_t last, int) { s.place(p, first, last); });
-        s.sort(p);
-        shares(
-            [&](std::size_t first, std::size_t last, int part) { s.gather(p, motion, first, last, part); });
+        ++s.count.passes;
+        if (s.keepsLists()) {
+            shares([&](std::size_t first, std::size_t last, int part) {
+                s.measure(p, first, last, part, pass == 0);
+            });
+        }
+        if (!s.listsHold()) {
+            ++s.count.listsMade;
+            shares([&](std::size_t first, std::size_t last, int) { s.place(p, first, last); });
+            s.sort(p);
+            shares([&](std::size_t first, std::size_t last, int part) { s.list(p, first, last, part); });
+        }
+        run(parts, [&](int part) { s.gather(p, motion, part); });
         const SelfCollision::Pass found = s.found();
         if (found.pairs == 0) return;
-        shares([&](std::size_t first, std::size_t last, int) { s.apply(p, first, last); });
+        run(parts, [&](int part) { s.apply(p, part); });
         if (found.largestOverlap <= SelfCollision::tolerance * obstacles.thickness) return;
     }
 }
