@@ -15,8 +15,8 @@
 #include "model/worker_pool.hpp"
 #include "session/keys.hpp"
 #include "session/parameters.hpp"
-#include "session/scene_state.hpp"
 #include "session/resolution.hpp"
+#include "session/scene_state.hpp"
 
 namespace clothsim {
 namespace {
@@ -84,36 +84,22 @@ void reportPairs(benchmark::State& state, const SelfCollision& s) {
 // since they were made; with lists rebuilt, the hash and every particle's list; then every
 // particle's pairs and their corrections, and the corrections applied. Kept lists are made in the
 // first pass: every later one starts from the folded state again, where they hold.
-void selfCollisionPass(benchmark::State& state, SelfCollision::Lists lists) {
+void passOnFoldedCloth(benchmark::State& state, SelfCollision::Lists lists) {
     const FastCloth folded = foldedCloth(state.range(0));
     FastCloth cloth = foldedCloth(state.range(0));
     const ParticleArrays p = arraysOf(cloth);
     const std::size_t n = p.size();
     SelfCollision s(lists);
     s.prepare(n, cloth.columns, 2, cloth.obstacles, cloth.spacing);
-    const auto shares = [&](auto&& stage) {
-        onThePool(2, [&](int part) { stage(shareStart(n, part, 2), shareStart(n, part + 1, 2), part); });
-    };
-    std::size_t made = 0;
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is the idiom
         state.PauseTiming();
         restore(cloth, folded);
         state.ResumeTiming();
-        if (s.keepsLists()) {
-            shares([&](std::size_t first, std::size_t last, int part) { s.measure(p, first, last, part, true); });
-        }
-        if (!s.listsHold()) {
-            shares([&](std::size_t first, std::size_t last, int) { s.place(p, first, last); });
-            s.sort(p);
-            shares([&](std::size_t first, std::size_t last, int part) { s.list(p, first, last, part); });
-            ++made;
-        }
-        onThePool(2, [&](int part) { s.gather(p, ContactMotion::velocity, part); });
-        onThePool(2, [&](int part) { s.apply(p, part); });
+        selfCollisionPass(s, p, ContactMotion::velocity, 2, true, onThePool);
         benchmark::DoNotOptimize(cloth.position.y.data());
     }
     reportPairs(state, s);
-    state.counters["lists made"] = static_cast<double>(made);
+    state.counters["lists made"] = static_cast<double>(s.count.listsMade);
 }
 
 // Passes until no overlap is left above the tolerance, from the folded state.
@@ -170,14 +156,14 @@ void groundFoldPress(benchmark::State& state) {
 }
 
 // The argument: the thickness in per cent of the spacing.
-BENCHMARK_CAPTURE(selfCollisionPass, kept, SelfCollision::Lists::kept)
+BENCHMARK_CAPTURE(passOnFoldedCloth, kept, SelfCollision::Lists::kept)
     ->Name("selfCollision/pass/lists kept/300x300 folded")
     ->Arg(100)
     ->Arg(50)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(selfCollisionPass, rebuilt, SelfCollision::Lists::rebuilt)
-    ->Name("selfCollision/pass/lists made/300x300 folded")
+BENCHMARK_CAPTURE(passOnFoldedCloth, rebuilt, SelfCollision::Lists::rebuilt)
+    ->Name("selfCollision/pass/lists rebuilt/300x300 folded")
     ->Arg(100)
     ->Arg(50)
     ->UseRealTime()

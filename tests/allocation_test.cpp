@@ -68,8 +68,9 @@ TEST_P(NoAllocationWithMethod, InAnyKey) {
         SCOPED_TRACE(fast ? "fast path" : "reference");
         SceneState state(*findScene(std::get<0>(GetParam())));
         if (fast) {
-            state.useFastPath(&pool);
+            // Shared among the threads before the workspace is prepared for them.
             state.fastWorkspace().particlesPerThread = 1;
+            state.useFastPath(&pool);
         }
         state.stepping.method = std::get<1>(GetParam()).method;
         state.stepping.substeps = 2;
@@ -102,6 +103,20 @@ TEST_P(NoAllocationWithMethod, InAnyKey) {
             applyKey(state, key);
             EXPECT_EQ(allocationCount(), beforeKey) << "key " << key << " allocated with self-collision";
         }
+    }
+}
+
+// The scene that folds onto itself, on the fast path with two threads and its own share of
+// particles a thread: its grid is too small for two, so its self-collision runs on one, for which
+// its workspace was prepared. Its steps allocate nothing, into the fold and after it.
+TEST(NoAllocationWithSelfCollision, OnAGridTooSmallForTheThreads) {
+    WorkerPool pool(2);
+    SceneState state(*findScene("ground_fold"));
+    state.useFastPath(&pool);
+    for (int press = 0; press < 40; ++press) {
+        const std::size_t before = allocationCount();
+        applyKey(state, 's');
+        EXPECT_EQ(allocationCount(), before) << "press " << press;
     }
 }
 

@@ -175,6 +175,22 @@ TEST_P(FastPathOnScenes, MatchesTheReferenceBitForBitAfterEveryKey) {
 
 // Settings and moves between the steps: each hands the cloth out for a change, which the fast copy
 // takes in again before the next step.
+// The fast path keeps its self-collision lists while the cloth falls as a whole: the scene that
+// folds onto itself, on two threads, makes them once in its first 20 presses (0.32 s, before it
+// lands), and again for a new thickness. Every sub-step takes one pass, which finds no pair.
+TEST(FastSelfCollision, KeepsItsListsWhileTheClothFallsAsAWhole) {
+    SceneState state(*findScene("ground_fold"));
+    state.fastWorkspace().particlesPerThread = 1;
+    state.useFastPath(poolOf(2));
+    const SelfCollision::Count& count = state.fastWorkspace().selfCollision.count;
+    for (int press = 0; press < 20; ++press) applyKey(state, 's');
+    EXPECT_EQ(count.listsMade, 1U);
+    EXPECT_EQ(count.passes, 20U * static_cast<unsigned>(state.stepping.substeps));
+    setParameter(state, "thickness", "0.04");
+    applyKey(state, 's');
+    EXPECT_EQ(count.listsMade, 2U);
+}
+
 TEST(FastPathOnScenes, MatchesTheReferenceThroughSettingsBetweenSteps) {
     const std::vector<std::pair<std::string, std::string>> actions = {
         {"s", ""},

@@ -227,26 +227,46 @@ TEST(SelfCollision, TheSameFloatsHoweverTheParticlesAreShared) {
     cloud.x[5] = std::nanf("");
     cloud.y[6] = INFINITY;
     cloud.z[7] = 1e30f;
-    Particles shared = cloud;
+    const Particles start = cloud;
     Obstacles o = selfCollision(0.4f);
     o.thickness = 0.05f;
     SelfCollision one;
     resolveSelfCollision(one, cloud.arrays(), o, ContactMotion::velocity, 1, InOrder{{0}});
-    SelfCollision five;
-    resolveSelfCollision(five, shared.arrays(), o, ContactMotion::velocity, 5, InOrder{{3, 1, 4, 0, 2}});
-    for (const auto member :
-         {&Particles::x, &Particles::y, &Particles::z, &Particles::u, &Particles::v, &Particles::w}) {
-        ASSERT_EQ(
-            std::memcmp((cloud.*member).data(), (shared.*member).data(), cloud.x.size() * sizeof(float)), 0);
+    for (const SelfCollision::Lists lists : {SelfCollision::Lists::rebuilt, SelfCollision::Lists::kept}) {
+        Particles shared = start;
+        SelfCollision five(lists);
+        resolveSelfCollision(five, shared.arrays(), o, ContactMotion::velocity, 5, InOrder{{3, 1, 4, 0, 2}});
+        for (const auto member :
+             {&Particles::x, &Particles::y, &Particles::z, &Particles::u, &Particles::v, &Particles::w}) {
+            ASSERT_EQ(
+                std::memcmp((cloud.*member).data(), (shared.*member).data(), cloud.x.size() * sizeof(float)),
+                0);
+        }
     }
     EXPECT_TRUE(std::isnan(cloud.x[5]));
     EXPECT_EQ(cloud.z[7], 1e30f);
 }
 
+// Two particles on one point, 1.2e9 thicknesses from the origin: beyond the cells in which the
+// reference looks for pairs, though within the wider cells of kept lists. Neither moves them.
+TEST(SelfCollision, KeptListsReachNoFartherThanTheReference) {
+    for (const SelfCollision::Lists lists : {SelfCollision::Lists::rebuilt, SelfCollision::Lists::kept}) {
+        Particles p;
+        p.add({0.12f, 0, 0}, {0, 0, 0}, 1.0f);
+        p.add({0.12f, 0, 0}, {0, 0, 0}, 1.0f);
+        Obstacles o = selfCollision(0.0f);
+        o.thickness = 1e-10f;
+        SelfCollision s(lists);
+        resolveSelfCollision(s, p.arrays(), o, ContactMotion::velocity, 1, InOrder{{0}});
+        EXPECT_EQ(p.y[0], 0.0f);
+        EXPECT_EQ(p.y[1], 0.0f);
+    }
+}
+
 // Lists kept from pass to pass and from one resolve to the next give the floats of lists made for
-// every pass: a cloud resolved after each of its moves by both, jiggled a little (its lists hold),
-// carried along as a whole (they hold), or shaken (they are made again), has the same bytes every
-// time. Both kinds of start happen.
+// every pass: a settled cloud resolved after each of its moves by both has the same bytes every
+// time. Shaken by half the thickness, it makes its lists anew; jiggled by a hundredth of the
+// thickness it settles again; carried 25 thicknesses as a whole and jiggled besides, it keeps them.
 TEST(SelfCollision, KeptListsGiveTheFloatsOfListsMadeForEveryPass) {
     std::mt19937 random(11);
     std::uniform_real_distribution<float> within(0.0f, 0.4f);
@@ -259,18 +279,18 @@ TEST(SelfCollision, KeptListsGiveTheFloatsOfListsMadeForEveryPass) {
                  k % 13 == 0 ? 0.0f : 1.0f);
     }
     made.columns = 30;
-    Particles kept = made;
     Obstacles o = selfCollision(0.3f);
     o.thickness = 0.04f;
     SelfCollision everyPass;
+    for (int settle = 0; settle < 5; ++settle) {
+        resolveSelfCollision(everyPass, made.arrays(), o, ContactMotion::velocity, 1, InOrder{{0}});
+    }
+    Particles kept = made;
     SelfCollision keeping(SelfCollision::Lists::kept);
-    int held = 0;
-    int remade = 0;
     for (int round = 0; round < 30; ++round) {
-        // A hundredth of the thickness each way, or that and a carry of 25 thicknesses, or half a
-        // thickness each way.
-        const float size = round % 3 == 2 ? 0.02f : 0.0004f;
-        const Vector3 carry = round % 3 == 1 ? Vector3(0.6f, -0.7f, 0.3f) : Vector3();
+        const int kind = round % 3;
+        const float size = kind == 2 ? 0.02f : 0.0004f;
+        const Vector3 carry = kind == 1 ? Vector3(0.6f, -0.7f, 0.3f) : Vector3();
         for (std::size_t k = 0; k < made.x.size(); ++k) {
             const Vector3 move = carry + Vector3(jiggle(random), jiggle(random), jiggle(random)) * size;
             for (Particles* p : {&made, &kept}) {
@@ -279,20 +299,19 @@ TEST(SelfCollision, KeptListsGiveTheFloatsOfListsMadeForEveryPass) {
                 p->z[k] += move.z;
             }
         }
-        if (round > 0) {
-            keeping.measure(kept.arrays(), 0, kept.x.size(), 0, true);
-            (keeping.listsHold() ? held : remade) += 1;
-        }
+        const std::uint64_t before = keeping.count.listsMade;
         resolveSelfCollision(everyPass, made.arrays(), o, ContactMotion::velocity, 1, InOrder{{0}});
         resolveSelfCollision(keeping, kept.arrays(), o, ContactMotion::velocity, 1, InOrder{{0}});
         for (const auto member :
              {&Particles::x, &Particles::y, &Particles::z, &Particles::u, &Particles::v, &Particles::w}) {
-            ASSERT_EQ(std::memcmp((made.*member).data(), (kept.*member).data(), made.x.size() * sizeof(float)), 0)
+            ASSERT_EQ(
+                std::memcmp((made.*member).data(), (kept.*member).data(), made.x.size() * sizeof(float)), 0)
                 << "round " << round;
         }
+        if (round > 0 && kind != 0) {
+            EXPECT_EQ(keeping.count.listsMade > before, kind == 2) << "round " << round;
+        }
     }
-    EXPECT_GT(held, 0);
-    EXPECT_GT(remade, 0);
 }
 
 // A square cloth of n x n particles `spacing` apart, none pinned: stiff springs with dampers, an

@@ -392,11 +392,9 @@ void FastWorkspace::prepare(const FastCloth& cloth) {
         xpbd.residualRows.assign(threads, std::vector<float>(static_cast<std::size_t>(cloth.columns)));
         xpbd.largest.assign(threads, {0.0f, 0.0f});
     }
-    // For every thread of the pool: a step shares self-collision among as many as the grid gains
-    // from, at most those.
+    // Among as many threads as the grid gains from, as a step shares it.
     if (SelfCollision::wanted(cloth.obstacles)) {
-        selfCollision.prepare(cloth.size(), cloth.columns, static_cast<int>(threads), cloth.obstacles,
-                              cloth.spacing);
+        selfCollision.prepare(cloth.size(), cloth.columns, threadsFor(cloth), cloth.obstacles, cloth.spacing);
     }
     if (rows_ == cloth.rows && columns_ == cloth.columns) return;
     rows_ = cloth.rows;

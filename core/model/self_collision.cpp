@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <span>
 
 #include "model/cloth.hpp"
 
 namespace clothsim {
 
 namespace {
+
+constexpr double infinite = std::numeric_limits<double>::infinity();
 
 Vector3 positionOf(const ParticleArrays& p, std::size_t k) { return {p.x[k], p.y[k], p.z[k]}; }
 Vector3 motionOf(const ParticleArrays& p, std::size_t k) { return {p.u[k], p.v[k], p.w[k]}; }
@@ -53,6 +57,22 @@ bool lies(const Obstacles& o, const Vector3& x) {
     return o.sphereRadius > 0.0f && (x - o.sphereCentre).length() <= o.sphereRadius + reach;
 }
 
+// How many particles of a flat grid lie within `reach` spacings of one of them (at most 64), less
+// its grid neighbours: those whose di^2 + dj^2 is at most `nearest`.
+std::size_t flatPartners(float reach, std::int64_t nearest) {
+    const double r = std::min(8.0, static_cast<double>(reach));  // NaN: 8
+    const auto most = static_cast<std::int64_t>(r);
+    std::size_t count = 0;
+    for (std::int64_t di = -most; di <= most; ++di) {
+        for (std::int64_t dj = -most; dj <= most; ++dj) {
+            const std::int64_t squared = di * di + dj * dj;
+            // Those at the reach itself too, which the rounding may bring within it.
+            if (squared > nearest && static_cast<double>(squared) <= r * r * 1.01) ++count;
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 void SelfCollision::prepare(std::size_t n, int columns, int parts, const Obstacles& obstacles,
@@ -70,19 +90,26 @@ void SelfCollision::prepare(std::size_t n, int columns, int parts, const Obstacl
     const double near = std::floor(t * t / (s * s));
     nearest_ = near < 1e18 ? static_cast<std::int64_t>(near) : std::int64_t{1} << 60;
     hash_.prepare(n, static_cast<double>(reach_) * cellOverReach);
-    // A part for each thread asked for: the fast path prepares for its pool's threads and resolves
-    // on as many as the grid gains from.
-    if (parts_.size() != static_cast<std::size_t>(parts)) {
-        listed_ = false;
-        parts_.resize(static_cast<std::size_t>(parts));
-        // Room for two partners a particle: more comes only to a cloth lying on itself.
-        for (Part& part : parts_) part.partners.reserve(2 * n / static_cast<std::size_t>(parts) + 16);
+    // A part for each thread, kept when fewer are asked for; lists are made for one split. Room for
+    // every particle of a part's share, each with the partners it lists on a flat cloth and two
+    // more, at least 16 and at most 64: more comes only to a cloth crushed on itself, or to one
+    // many spacings thick.
+    const std::size_t share = n / static_cast<std::size_t>(parts) + 1;
+    const std::size_t partners =
+        std::clamp<std::size_t>(flatPartners(reach_ / spacing, nearest_) + 2, 16, 64);
+    if (parts_.size() < static_cast<std::size_t>(parts)) parts_.resize(static_cast<std::size_t>(parts));
+    for (Part& part : parts_) {
+        part.listing.reserve(share);
+        part.partners.reserve(partners * share);
     }
+    if (partsInUse_ != parts) listed_ = false;
+    partsInUse_ = parts;
     if (touched_.size() != n) {
         for (std::vector<float>* f : {&dx_, &dy_, &dz_, &du_, &dv_, &dw_}) *f = std::vector<float>(n);
         for (std::vector<std::uint32_t>* f : {&first_, &last_}) *f = std::vector<std::uint32_t>(n);
         if (keeps_) {
             for (std::vector<float>* f : {&listedX_, &listedY_, &listedZ_}) *f = std::vector<float>(n);
+            reachable_ = std::vector<std::uint8_t>(n);
         }
         touched_ = std::vector<std::uint8_t>(n);
         columns_ = 0;
@@ -100,37 +127,38 @@ void SelfCollision::prepare(std::size_t n, int columns, int parts, const Obstacl
     }
 }
 
-void SelfCollision::measure(const ParticleArrays& p, std::size_t first, std::size_t last, int part, bool whole) {
+void SelfCollision::measure(const ParticleArrays& p, std::size_t first, std::size_t last, int part,
+                            bool whole) {
     Part& into = parts_[static_cast<std::size_t>(part)];
     if (!listed_) return;
     const std::array<const float*, 3> now{p.x, p.y, p.z};
     const std::array<const float*, 3> then{listedX_.data(), listedY_.data(), listedZ_.data()};
     // The box of the moves grows by those of the particles that moved since it was measured:
-    // every particle after a step, only those that list partners after a pass.
-    const auto extend = [&](std::size_t axis, std::size_t k, float& least, float& most, float& farthest,
-                            float& lost) {
-        const float moved = now[axis][k] - then[axis][k];
-        least = std::min(least, moved);
-        most = std::max(most, moved);
-        farthest = std::max(farthest, std::fabs(now[axis][k]));
-        // NaN, from a coordinate that is NaN or infinite now or then, stays in the sum: the lists
-        // do not hold.
-        lost += moved - moved;
-    };
+    // every particle after a step (from an empty box), only those that list partners after a pass.
     if (whole) {
-        into.least = {0.0f, 0.0f, 0.0f};
-        into.most = {0.0f, 0.0f, 0.0f};
-        into.farthest = 0.0f;
+        into.least = {infinite, infinite, infinite};
+        into.most = {-infinite, -infinite, -infinite};
+        into.farthest = 0.0;
     }
     for (std::size_t axis = 0; axis < 3; ++axis) {
-        float least = into.least[axis];
-        float most = into.most[axis];
-        float farthest = into.farthest;
-        float lost = 0.0f;
+        double least = into.least[axis];
+        double most = into.most[axis];
+        double farthest = into.farthest;
+        // NaN, from a coordinate that is NaN or infinite now or then, stays in the sum: the lists
+        // do not hold.
+        double lost = 0.0;
+        const auto extend = [&](std::size_t k) {
+            const double moved = static_cast<double>(now[axis][k]) - static_cast<double>(then[axis][k]);
+            least = std::min(least, moved);
+            most = std::max(most, moved);
+            farthest = std::max(
+                farthest, static_cast<double>(std::max(std::fabs(now[axis][k]), std::fabs(then[axis][k]))));
+            lost += moved - moved;
+        };
         if (whole) {
-            for (std::size_t k = first; k < last; ++k) extend(axis, k, least, most, farthest, lost);
+            for (std::size_t k = first; k < last; ++k) extend(k);
         } else {
-            for (const std::uint32_t k : into.listing) extend(axis, k, least, most, farthest, lost);
+            for (const std::uint32_t k : into.listing) extend(k);
         }
         into.least[axis] = least + lost;
         into.most[axis] = most;
@@ -144,26 +172,41 @@ bool SelfCollision::listsHold() const {
     // not listed was at least the reach apart (to a millionth); it is nearer than the thickness
     // only after its particles came nearer by the reach less the thickness. A hundredth of that is
     // kept for the rounding.
-    std::array<double, 3> least{}, most{};
+    std::array<double, 3> least{infinite, infinite, infinite};
+    std::array<double, 3> most{-infinite, -infinite, -infinite};
     double farthest = 0.0;
-    for (const Part& part : parts_) {
+    for (const Part& part : std::span(parts_).first(static_cast<std::size_t>(partsInUse_))) {
         for (std::size_t axis = 0; axis < 3; ++axis) {
-            least[axis] = std::min(least[axis], static_cast<double>(part.least[axis]));
-            most[axis] = std::max(most[axis], static_cast<double>(part.most[axis]));
             if (std::isnan(part.least[axis])) return false;
+            least[axis] = std::min(least[axis], part.least[axis]);
+            most[axis] = std::max(most[axis], part.most[axis]);
         }
-        farthest = std::max(farthest, static_cast<double>(part.farthest));
+        farthest = std::max(farthest, part.farthest);
     }
     double diagonal = 0.0;
-    for (std::size_t axis = 0; axis < 3; ++axis) diagonal += (most[axis] - least[axis]) * (most[axis] - least[axis]);
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        if (least[axis] < most[axis]) diagonal += (most[axis] - least[axis]) * (most[axis] - least[axis]);
+    }
     const double skin = static_cast<double>(reach_) - static_cast<double>(thickness_);
-    // A particle this far from the origin may leave the hash's cells, and the pairs the hash can find.
-    const double cells = farthest / (static_cast<double>(reach_) * cellOverReach);
+    // A particle this far from the origin, then or now, may leave the cells of the thickness's
+    // hash, in which the reference finds its pairs.
+    const double cells = farthest / referenceSide();
     return std::sqrt(diagonal) < 0.99 * skin && cells < SpatialHash::farthestCell - 2;
 }
 
 void SelfCollision::place(const ParticleArrays& p, std::size_t first, std::size_t last) {
     hash_.place(first, last, p.x, p.y, p.z);
+    if (!keeps_) return;
+    // Kept lists are made in wider cells, which reach farther from the origin: they take only the
+    // particles that the reference's cells hold.
+    const double side = referenceSide();
+    for (std::size_t k = first; k < last; ++k) {
+        std::int32_t cell = 0;
+        reachable_[k] = SpatialHash::cellOf(p.x[k], side, cell) && SpatialHash::cellOf(p.y[k], side, cell) &&
+                                SpatialHash::cellOf(p.z[k], side, cell)
+                            ? 1
+                            : 0;
+    }
 }
 
 void SelfCollision::list(const ParticleArrays& p, std::size_t first, std::size_t last, int part) {
@@ -171,18 +214,25 @@ void SelfCollision::list(const ParticleArrays& p, std::size_t first, std::size_t
     std::vector<std::uint32_t>& partners = into.partners;
     partners.clear();
     into.listing.clear();
-    into.least = {0.0f, 0.0f, 0.0f};
-    into.most = {0.0f, 0.0f, 0.0f};
-    into.farthest = 0.0f;
+    // Every move is 0 as the lists are made.
+    const double none = first < last ? 0.0 : infinite;
+    into.least = {none, none, none};
+    into.most = {-none, -none, -none};
+    into.farthest = 0.0;
     SpatialHash::Search search(reach_);
     for (std::size_t k = first; k < last; ++k) {
         const auto from = static_cast<std::uint32_t>(partners.size());
-        hash_.forEachWithin(k, p.x[k], p.y[k], p.z[k], search, [&](std::size_t m, float, float, float, float) {
-            // Neighbours in the grid are the springs' to hold.
-            const std::int64_t di = row_[k] - row_[m];
-            const std::int64_t dj = column_[k] - column_[m];
-            if (di * di + dj * dj > nearest_) partners.push_back(static_cast<std::uint32_t>(m));
-        });
+        if (!keeps_ || reachable_[k] != 0) {
+            hash_.forEachWithin(k, p.x[k], p.y[k], p.z[k], search,
+                                [&](std::size_t m, float, float, float, float) {
+                                    // Neighbours in the grid are the springs' to hold.
+                                    const std::int64_t di = row_[k] - row_[m];
+                                    const std::int64_t dj = column_[k] - column_[m];
+                                    if (di * di + dj * dj > nearest_ && (!keeps_ || reachable_[m] != 0)) {
+                                        partners.push_back(static_cast<std::uint32_t>(m));
+                                    }
+                                });
+        }
         std::sort(partners.begin() + from, partners.end());
         first_[k] = from;
         last_[k] = static_cast<std::uint32_t>(partners.size());
@@ -191,7 +241,9 @@ void SelfCollision::list(const ParticleArrays& p, std::size_t first, std::size_t
             listedX_[k] = p.x[k];
             listedY_[k] = p.y[k];
             listedZ_[k] = p.z[k];
-            for (const float c : {p.x[k], p.y[k], p.z[k]}) into.farthest = std::max(into.farthest, std::fabs(c));
+            for (const float c : {p.x[k], p.y[k], p.z[k]}) {
+                into.farthest = std::max(into.farthest, static_cast<double>(std::fabs(c)));
+            }
         }
     }
 }
@@ -226,7 +278,8 @@ void SelfCollision::gather(const ParticleArrays& p, ContactMotion motion, int pa
             // On one point, the particle of lower index goes down, the other up.
             const Vector3 n = distance > 0.0f ? d / distance : (k < m ? -up : up);
             const float depth = thickness_ - distance;
-            const Correction c = correctionOf(n, depth, u - motionOf(p, m), wk / (wk + wm), friction_, motion);
+            const Correction c =
+                correctionOf(n, depth, u - motionOf(p, m), wk / (wk + wm), friction_, motion);
             position += c.position;
             change += c.motion;
             ++pairs;
@@ -262,7 +315,7 @@ void SelfCollision::apply(const ParticleArrays& p, int part) const {
 
 SelfCollision::Pass SelfCollision::found() const {
     Pass all;
-    for (const Part& part : parts_) {
+    for (const Part& part : std::span(parts_).first(static_cast<std::size_t>(partsInUse_))) {
         all.pairs += part.found.pairs;
         all.largestOverlap = std::max(all.largestOverlap, part.found.largestOverlap);
     }

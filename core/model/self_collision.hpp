@@ -74,7 +74,7 @@ enum class ContactMotion { velocity, moved };
 //
 // Making the lists costs in proportion to the particles, times how many stand within a cell's
 // reach of each one: on a flat cloth, about (reach / spacing)^2 of its grid neighbours. A pass over
-// kept lists costs in proportion to the particles and the few each lists.
+// kept lists costs in proportion to the particles that list partners and the partners they list.
 class SelfCollision {
 public:
     static constexpr int mostPasses = 32;
@@ -141,15 +141,19 @@ public:
     Copy copy;
 
 private:
+    // The side of the cells in which the reference looks for pairs, within the thickness.
+    double referenceSide() const { return static_cast<double>(thickness_) * cellOverReach; }
+
     // One part's lists, one after the other, the particles that list any, and what it found.
     struct Part {
         std::vector<std::uint32_t> partners;
         std::vector<std::uint32_t> listing;
         Pass found;
         // With kept lists: the least and the most of the part's moves since the lists were made,
-        // along each axis, and its largest coordinate.
-        std::array<float, 3> least{}, most{};
-        float farthest = 0.0f;
+        // along each axis (in double, where the difference of two floats is exact), and its
+        // largest coordinate then or since.
+        std::array<double, 3> least{}, most{};
+        double farthest = 0.0;
     };
 
     bool keeps_;
@@ -165,9 +169,11 @@ private:
     std::vector<std::int32_t> row_, column_;          // every particle's place in the grid
     std::vector<std::uint32_t> first_, last_;         // where its list lies in its part's
     std::vector<float> listedX_, listedY_, listedZ_;  // kept lists: where it was when they were made
+    std::vector<std::uint8_t> reachable_;             // kept lists: 1 in a cell of the thickness's hash
     std::vector<float> dx_, dy_, dz_, du_, dv_, dw_;  // a pass's correction of every particle
     std::vector<std::uint8_t> touched_;               // 1 where it has one
-    std::vector<Part> parts_;
+    std::vector<Part> parts_;  // as many as ever asked for, the first partsInUse_ in use
+    int partsInUse_ = 0;
 };
 
 // The particles [first, last) of `parts` equal shares of n: part `part`'s.
@@ -175,37 +181,44 @@ constexpr std::size_t shareStart(std::size_t n, int part, int parts) {
     return n * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
 }
 
-// Self-collision of the particles in the arrays, after the ground's and the sphere's contact;
-// nothing unless the obstacles ask for it. run(parts, work) calls work(0) ... work(parts - 1), on as
-// many threads as it likes: the floats are the same.
+// One Jacobi pass over the particles in the arrays, the first of a resolve or a later one, on parts
+// prepared for; what it found. run(parts, work) calls work(0) ... work(parts - 1), on as many
+// threads as it likes: the floats are the same.
 template <typename Run>
-void resolveSelfCollision(SelfCollision& s, const ParticleArrays& p, const Obstacles& obstacles,
-                          ContactMotion motion, int parts, Run&& run) {
-    if (!SelfCollision::wanted(obstacles)) return;
+SelfCollision::Pass selfCollisionPass(SelfCollision& s, const ParticleArrays& p, ContactMotion motion,
+                                      int parts, bool first, Run&& run) {
     const std::size_t n = p.size();
-    s.prepare(n, p.columns, parts, obstacles, p.spacing);
     const auto shares = [&](auto&& stage) {
         run(parts,
             [&](int part) { stage(shareStart(n, part, parts), shareStart(n, part + 1, parts), part); });
     };
+    ++s.count.passes;
+    if (s.keepsLists()) {
+        shares([&](std::size_t from, std::size_t to, int part) { s.measure(p, from, to, part, first); });
+    }
+    if (!s.listsHold()) {
+        ++s.count.listsMade;
+        shares([&](std::size_t from, std::size_t to, int) { s.place(p, from, to); });
+        s.sort(p);
+        shares([&](std::size_t from, std::size_t to, int part) { s.list(p, from, to, part); });
+    }
+    run(parts, [&](int part) { s.gather(p, motion, part); });
+    const SelfCollision::Pass found = s.found();
+    if (found.pairs > 0) run(parts, [&](int part) { s.apply(p, part); });
+    return found;
+}
+
+// Self-collision of the particles in the arrays, after the ground's and the sphere's contact;
+// nothing unless the obstacles ask for it. Passes, as selfCollisionPass takes them.
+template <typename Run>
+void resolveSelfCollision(SelfCollision& s, const ParticleArrays& p, const Obstacles& obstacles,
+                          ContactMotion motion, int parts, Run&& run) {
+    if (!SelfCollision::wanted(obstacles)) return;
+    s.prepare(p.size(), p.columns, parts, obstacles, p.spacing);
     for (int pass = 0; pass < SelfCollision::mostPasses; ++pass) {
-        ++s.count.passes;
-        if (s.keepsLists()) {
-            shares([&](std::size_t first, std::size_t last, int part) {
-                s.measure(p, first, last, part, pass == 0);
-            });
-        }
-        if (!s.listsHold()) {
-            ++s.count.listsMade;
-            shares([&](std::size_t first, std::size_t last, int) { s.place(p, first, last); });
-            s.sort(p);
-            shares([&](std::size_t first, std::size_t last, int part) { s.list(p, first, last, part); });
-        }
-        run(parts, [&](int part) { s.gather(p, motion, part); });
-        const SelfCollision::Pass found = s.found();
-        if (found.pairs == 0) return;
-        run(parts, [&](int part) { s.apply(p, part); });
-        if (found.largestOverlap <= SelfCollision::tolerance * obstacles.thickness) return;
+        const SelfCollision::Pass found = selfCollisionPass(s, p, motion, parts, pass == 0, run);
+        if (found.pairs == 0 || found.largestOverlap <= SelfCollision::tolerance * obstacles.thickness)
+            return;
     }
 }
 
