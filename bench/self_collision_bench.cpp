@@ -131,17 +131,17 @@ void symplecticEulerSubstep(benchmark::State& state) {
 }
 
 // ground_fold at 300 x 300 as it lands and folds, a press at a time (200 sub-steps: its fine grid's
-// springs ask for sub-steps below 0.09 ms) on two threads, with self-collision (first argument 1) or
-// without (0); its particles a spacing apart (second argument 0) or at its own thickness, 4.5 cm,
-// 6.7 spacings at this grid (1). A press without is 200 sub-steps; what a press with it costs
-// more is what self-collision costs in 200 sub-steps, its lists made and kept as the fold asks; the
-// counters give its passes and the lists made, a press.
+// springs ask for sub-steps below 0.09 ms) on two threads, its particles a spacing apart (its own
+// thickness, 4.5 cm, is 6.7 spacings at this grid), with self-collision (1) or without (0). A press
+// without is 200 sub-steps; what a press with it costs more is what self-collision costs in 200
+// sub-steps, its lists made and kept as the fold asks; the counters give its passes and the lists
+// made, a press.
 void groundFoldPress(benchmark::State& state) {
     SceneState scene(*findScene("ground_fold"));
     scene.useFastPath(&twoThreads());
     setParameter(scene, "resolution", std::to_string(side));
     setParameter(scene, "substeps", "200");
-    if (state.range(1) == 0) setParameter(scene, "thickness", std::to_string(scene.cloth().spacing));
+    setParameter(scene, "thickness", std::to_string(scene.cloth().spacing));
     // 0.5 s: the lowest rows have landed and the rest comes down on them.
     for (int press = 0; press < 30; ++press) applyKey(scene, 's');
     setParameter(scene, "selfCollision", state.range(0) != 0 ? "1" : "0");
@@ -181,9 +181,8 @@ BENCHMARK(symplecticEulerSubstep)
 
 BENCHMARK(groundFoldPress)
     ->Name("selfCollision/ground_fold press/300x300")
-    ->Args({1, 0})
-    ->Args({0, 0})
-    ->Args({1, 1})
+    ->Arg(1)
+    ->Arg(0)
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
