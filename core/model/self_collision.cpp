@@ -79,7 +79,10 @@ void SelfCollision::prepare(std::size_t n, int columns, int parts, const Obstacl
                             float spacing) {
     obstacles_ = obstacles;
     friction_ = obstacles.friction;
-    if (thickness_ != obstacles.thickness || spacing_ != spacing) listed_ = false;
+    // What the lists and their room were made for.
+    const bool changed = thickness_ != obstacles.thickness || spacing_ != spacing || partsInUse_ != parts ||
+                         touched_.size() != n || columns_ != columns;
+    if (changed) listed_ = false;
     thickness_ = obstacles.thickness;
     spacing_ = spacing;
     reach_ = keeps_ ? thickness_ * keptReach : thickness_;
@@ -94,15 +97,16 @@ void SelfCollision::prepare(std::size_t n, int columns, int parts, const Obstacl
     // every particle of a part's share, each with the partners it lists on a flat cloth and two
     // more, at least 16 and at most 64: more comes only to a cloth crushed on itself, or to one
     // many spacings thick.
-    const std::size_t share = n / static_cast<std::size_t>(parts) + 1;
-    const std::size_t partners =
-        std::clamp<std::size_t>(flatPartners(reach_ / spacing, nearest_) + 2, 16, 64);
-    if (parts_.size() < static_cast<std::size_t>(parts)) parts_.resize(static_cast<std::size_t>(parts));
-    for (Part& part : parts_) {
-        part.listing.reserve(share);
-        part.partners.reserve(partners * share);
+    if (changed) {
+        const std::size_t share = n / static_cast<std::size_t>(parts) + 1;
+        const std::size_t partners =
+            std::clamp<std::size_t>(flatPartners(reach_ / spacing, nearest_) + 2, 16, 64);
+        if (parts_.size() < static_cast<std::size_t>(parts)) parts_.resize(static_cast<std::size_t>(parts));
+        for (Part& part : parts_) {
+            part.listing.reserve(share);
+            part.partners.reserve(partners * share);
+        }
     }
-    if (partsInUse_ != parts) listed_ = false;
     partsInUse_ = parts;
     if (touched_.size() != n) {
         for (std::vector<float>* f : {&dx_, &dy_, &dz_, &du_, &dv_, &dw_}) *f = std::vector<float>(n);
@@ -113,11 +117,9 @@ void SelfCollision::prepare(std::size_t n, int columns, int parts, const Obstacl
         }
         touched_ = std::vector<std::uint8_t>(n);
         columns_ = 0;
-        listed_ = false;
     }
     if (columns_ != columns) {
         columns_ = columns;
-        listed_ = false;
         row_ = std::vector<std::int32_t>(n);
         column_ = std::vector<std::int32_t>(n);
         for (std::size_t k = 0; k < n; ++k) {
