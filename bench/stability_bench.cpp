@@ -1,7 +1,8 @@
-// The stability analysis of a 70 x 70 cloth, as clothsim --stability makes it (cold, 40 Lanczos
-// steps on each operator) and as a live display might every few frames (warm, 10 steps); and the
-// cold start of clothsim tablecloth --set resolution=1000 --stability: a fresh workspace, its
-// time and the memory it adds to the built cloth's.
+// The stability analysis of a 70 x 70 cloth on a subspace (40 Lanczos steps on each operator); of
+// two 11 x 11 scenes after four corner moves, the tablecloth analysed whole and the falling cloth,
+// with more free particles, on a subspace; and the cold start of clothsim tablecloth --set
+// resolution=1000 --stability: a fresh workspace, its time and the memory it adds to the built
+// cloth's.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -22,15 +23,22 @@ SceneState movingLargeCloth() {
     return state;
 }
 
-void analyse(benchmark::State& state, int iterations, StabilityStart start) {
-    const SceneState scene = movingLargeCloth();
+void analyse(benchmark::State& state, const SceneState& scene) {
     StabilityWorkspace workspace;
-    workspace.iterations = iterations;
-    analyseStability(scene.cloth(), workspace);  // allocates the workspace and gives a warm start
+    analyseStability(scene.cloth(), workspace);  // allocates the workspace
     for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is the idiom
-        benchmark::DoNotOptimize(analyseStability(scene.cloth(), workspace, start));
+        benchmark::DoNotOptimize(analyseStability(scene.cloth(), workspace));
     }
     state.counters["springs"] = static_cast<double>(scene.cloth().springCount);
+}
+
+void subspace(benchmark::State& state) { analyse(state, movingLargeCloth()); }
+
+// An 11 x 11 scene after four corner moves.
+void cornerMoved(benchmark::State& state, const char* name) {
+    SceneState scene(*findScene(name));
+    for (int k = 0; k < 4; ++k) applyKey(scene, 'h');
+    analyse(state, scene);
 }
 
 // The largest resident set so far, in bytes.
@@ -68,10 +76,9 @@ void coldStart(benchmark::State& state, int threads) {
 BENCHMARK_CAPTURE(coldStart, 1000x1000 / one thread, 1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(coldStart, 1000x1000 / two threads, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-BENCHMARK_CAPTURE(analyse, 70x70 / cold / 40, StabilityWorkspace::defaultIterations, StabilityStart::cold)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(analyse, 70x70 / cold / 10, 10, StabilityStart::cold)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(analyse, 70x70 / warm / 10, 10, StabilityStart::warm)->Unit(benchmark::kMillisecond);
+BENCHMARK(subspace)->Name("analyse/70x70 subspace")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(cornerMoved, tablecloth analysed whole, "tablecloth")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(cornerMoved, falling_cloth on a subspace, "falling_cloth")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace clothsim

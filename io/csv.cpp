@@ -75,8 +75,14 @@ void writeStabilityCsv(std::FILE* out, const Stability& stability, const Steppin
         putShort(out, critical, ',');
         putShort(out, stepRatio(stepping.keyStep / substeps, critical), ',');
         putShort(out, stepRatio(stepping.moveStep / substeps, critical), ',');
-        std::fputs(stability.estimate[k] ? "yes\n" : "no\n", out);
+        const Accuracy accuracy = stability.accuracy[k];
+        std::fputs(accuracy == Accuracy::exact      ? "no\n"
+                   : accuracy == Accuracy::estimate ? "yes\n"
+                                                    : "may-be-high\n",
+                   out);
     }
+    if (const std::string buckling = bucklingNote(stability); !buckling.empty())
+        std::fprintf(out, "# %s\n", buckling.c_str());
     if (contact) std::fprintf(out, "# %s\n", contactNote);
 }
 

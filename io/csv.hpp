@@ -20,11 +20,11 @@ void writeStatsLine(std::FILE* out, std::int64_t press, unsigned char key, doubl
 
 // The stability analysis, one line per method in methodNames order:
 // method,omega_max,damping_max,critical_step,key_ratio,move_ratio,estimate. The ratios divide the step
-// each key actually takes (its step over the sub-steps) by the critical step; estimate is yes or no
-// (Stability::estimate). Six significant digits;
+// each key actually takes (its step over the sub-steps) by the critical step; estimate is no, yes or
+// may-be-high (Stability::accuracy). Six significant digits;
 // "inf" where there is no limit (and a ratio of 0), "0" where no step is stable (and a ratio of
-// "inf"), "nan" for a cloth that is no longer finite. While contact is on, a last line, a comment,
-// says that the analysis leaves it out.
+// "inf"), "nan" for a cloth that is no longer finite. Comments follow: while the cloth buckles of
+// itself, how fast (bucklingNote); while contact is on, that the analysis leaves it out.
 void writeStabilityCsv(std::FILE* out, const Stability& stability, const Stepping& stepping,
                        bool contact = false);
 

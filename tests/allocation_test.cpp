@@ -42,19 +42,20 @@ TEST(NoAllocation, InTheEnergyHistory) {
     EXPECT_EQ(allocationCount(), before);
 }
 
-// The studio analyses the playing cloth every few steps, warm-started: once the workspace has
-// analysed a cloth of the size, no later analysis allocates, however the cloth moves (the air
-// drag enters only for particles that move).
+// The studio analyses the playing cloth every few steps: once the workspace has analysed a cloth
+// of the size, no later analysis allocates, however the cloth moves (the air drag enters only for
+// particles that move), on a cloth analysed on a subspace and on one analysed whole.
 TEST(NoAllocation, InAStabilityAnalysisOfACloth) {
-    SceneState state(*findScene("tablecloth_air_hires"));
-    StabilityWorkspace workspace;
-    analyseStability(state.cloth(), workspace);
-    workspace.iterations = 10;
-    for (int n = 0; n < 3; ++n) {
-        for (int k = 0; k < 5; ++k) applyKey(state, 's');
-        const std::size_t before = allocationCount();
-        analyseStability(state.cloth(), workspace, StabilityStart::warm);
-        EXPECT_EQ(allocationCount(), before) << "analysis " << n;
+    for (const char* scene : {"tablecloth_air_hires", "tablecloth_air"}) {
+        SceneState state(*findScene(scene));
+        StabilityWorkspace workspace;
+        analyseStability(state.cloth(), workspace);
+        for (int n = 0; n < 3; ++n) {
+            for (int k = 0; k < 5; ++k) applyKey(state, 's');
+            const std::size_t before = allocationCount();
+            analyseStability(state.cloth(), workspace);
+            EXPECT_EQ(allocationCount(), before) << scene << ", analysis " << n;
+        }
     }
 }
 

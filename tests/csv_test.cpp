@@ -32,12 +32,13 @@ TEST(StabilityCsv, SpellsOutTheLimitsAndDividesTheStepsTaken) {
     stability.omegaMax = 50.51549;
     stability.dampingMax = 138.9524;
     stability.criticalStep = {0.0128734, 0.0, 0.00697369, 0.0237647, infinity, infinity};
-    stability.estimate = {false, true, false, true, false, false};
+    stability.accuracy = {Accuracy::exact,    Accuracy::mayBeHigh, Accuracy::exact,
+                          Accuracy::estimate, Accuracy::exact,     Accuracy::exact};
     const Stepping stepping{0.01f, 0.1f, 2};
     EXPECT_EQ(stabilityCsv(stability, stepping),
               "method,omega_max,damping_max,critical_step,key_ratio,move_ratio,estimate\n"
               "symplectic-euler,50.5155,138.952,0.0128734,0.388398,3.88398,no\n"
-              "explicit-euler,50.5155,138.952,0,inf,inf,yes\n"
+              "explicit-euler,50.5155,138.952,0,inf,inf,may-be-high\n"
               "verlet,50.5155,138.952,0.00697369,0.716981,7.16981,no\n"
               "rk4,50.5155,138.952,0.0237647,0.210396,2.10396,yes\n"
               "implicit-euler,50.5155,138.952,inf,0,0,no\n"

@@ -1,10 +1,12 @@
 #pragma once
 
-// A small cloth's linearisation as dense matrices, built from the laws of the forces by central
-// differences, not from the analysis: what the analysis's figures are checked against.
+// A small cloth's linearisation as dense matrices, built from the laws of the forces, by central
+// differences or written out, not from the analysis: what the analysis's figures are checked
+// against.
 
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core_test_helpers.hpp"
@@ -118,6 +120,81 @@ inline Dense scaledJacobian(const FreeForces& forces, std::vector<double> x, std
         jacobian[i][i] /= mass[i];
     }
     return jacobian;
+}
+
+// M^-1/2 (-df/dx) M^-1/2 and M^-1/2 (-df/dv) M^-1/2 written out from the laws, without differences
+// (whose rounding a fast cloth's large velocities make too coarse for the slow, lightly damped
+// motions): per spring k [u u^T + (1 - L0/L) (I - u u^T)] and c u u^T, u the unit vector from its
+// second end to its first and L its length, on the blocks (a, a) and (b, b) and negated on (a, b)
+// and (b, a); per particle the drag's c_d (|v| I + v v^T / |v|). The dampers' change with position
+// is left out, as the analysis leaves it out.
+struct Jacobians {
+    Dense stiffness;
+    Dense damping;
+};
+
+inline Jacobians exactJacobians(const Cloth& cloth) {
+    const FreeForces forces(cloth);
+    const auto [x, v, mass] = freeCoordinates(cloth);
+    const size_t n = x.size();
+    Jacobians j{Dense(n, std::vector<double>(n, 0.0)), Dense(n, std::vector<double>(n, 0.0))};
+    const auto offsetOf = [&](const Particle* p) {
+        for (int r = 0; r < cloth.rows; ++r) {
+            for (int c = 0; c < cloth.columns; ++c) {
+                if (&at(cloth, r, c) == p) return forces.offset[static_cast<size_t>(r * cloth.columns + c)];
+            }
+        }
+        return -1;
+    };
+    const auto add = [&](Dense& into, int a, int b, const double(&block)[3][3], double sign) {
+        if (a < 0 || b < 0) return;
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                into[static_cast<size_t>(a + r)][static_cast<size_t>(b + c)] += sign * block[r][c];
+        }
+    };
+    for (const Spring& spring : cloth.springs) {
+        const Vector3& p = spring.first->position;
+        const Vector3& q = spring.second->position;
+        const std::array<double, 3> e{double{p.x} - q.x, double{p.y} - q.y, double{p.z} - q.z};
+        const double length = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+        // Within float's rounding of its rest length a spring is at rest: its rest length was rounded
+        // from the same start pose, and the cloth's step finds no stretch there.
+        const double stretch = length - spring.restLength;
+        const double tension = std::fabs(stretch) <= 0x1p-23 * spring.restLength ? 0.0 : stretch / length;
+        double k[3][3];
+        double c[3][3];
+        for (int r = 0; r < 3; ++r) {
+            for (int q = 0; q < 3; ++q) {
+                const double uu = e[r] * e[q] / (length * length);
+                k[r][q] = spring.stiffness * (uu + tension * ((r == q ? 1.0 : 0.0) - uu));
+                c[r][q] = spring.damping * uu;
+            }
+        }
+        const int a = offsetOf(spring.first);
+        const int b = offsetOf(spring.second);
+        for (const auto& [into, block] : {std::pair{&j.stiffness, &k}, std::pair{&j.damping, &c}}) {
+            add(*into, a, a, *block, 1.0);
+            add(*into, b, b, *block, 1.0);
+            add(*into, a, b, *block, -1.0);
+            add(*into, b, a, *block, -1.0);
+        }
+    }
+    const double drag = cloth.forces.dragCoefficient;
+    for (size_t o = 0; o < n; o += 3) {
+        const double speed = std::sqrt(v[o] * v[o] + v[o + 1] * v[o + 1] + v[o + 2] * v[o + 2]);
+        if (speed == 0.0) continue;
+        for (size_t r = 0; r < 3; ++r) {
+            for (size_t q = 0; q < 3; ++q)
+                j.damping[o + r][o + q] += drag * ((r == q ? speed : 0.0) + v[o + r] * v[o + q] / speed);
+        }
+    }
+    for (Dense* m : {&j.stiffness, &j.damping}) {
+        for (size_t r = 0; r < n; ++r) {
+            for (size_t q = 0; q < n; ++q) (*m)[r][q] /= std::sqrt(mass[r] * mass[q]);
+        }
+    }
+    return j;
 }
 
 }  // namespace clothsim::test

@@ -122,6 +122,28 @@ INSTANTIATE_TEST_SUITE_P(
                       SymmetricCase{"WideNullSpace", withEigenvalues(wideNullSpace(), 5)}),
     test::CaseName());
 
+// Asked for the eigenvalues alone, or for the lowest's or the highest's eigenvector alone: the same
+// eigenvalues, and that one unit vector with A v = lambda v, on every matrix of the table (a
+// repeated extreme eigenvalue gives some vector of its eigenspace, as good as any).
+TEST_P(SymmetricEigenTest, GivesTheExtremeEigenvectorsAlone) {
+    const Matrix& a = GetParam().matrix;
+    const auto n = static_cast<size_t>(a.rows());
+    const double size = std::max(a.cwiseAbs().maxCoeff(), std::numeric_limits<double>::min());
+    SymmetricEigen all;
+    ASSERT_TRUE(all.solve(rowMajor(a), n));
+    using Vectors = SymmetricEigen::Vectors;
+    for (const Vectors vectors : {Vectors::none, Vectors::lowest, Vectors::highest}) {
+        SymmetricEigen some;
+        ASSERT_TRUE(some.solve(rowMajor(a), n, vectors));
+        for (size_t k = 0; k < n; ++k) EXPECT_EQ(some.values()[k], all.values()[k]) << "value " << k;
+        if (vectors == Vectors::none) continue;
+        const size_t k = vectors == Vectors::lowest ? 0 : n - 1;
+        const Eigen::Map<const Eigen::VectorXd> v(some.vector(k).data(), static_cast<Eigen::Index>(n));
+        EXPECT_NEAR(v.norm(), 1.0, 1e-13 * n) << k;
+        EXPECT_LT((a * v - some.values()[k] * v).norm(), 1e-9 * size * n) << k;
+    }
+}
+
 TEST(SymmetricEigen, ReadsTheLowerTriangleOnly) {
     const Matrix a = symmetricRandom(5, 7);
     std::vector<double> entries = rowMajor(a);
@@ -228,6 +250,24 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{"OverdampedMotion", motion(20, 100.0, 13), {}, 1e-11},
         RealCase{"UndampedMotion", motion(9, 0.0, 15), {}, 1e-11}, rotations(), cyclicShift()),
     test::CaseName());
+
+// Taken a step at a time, or in slices of seven, the same eigenvalues to the last bit as in one go.
+TEST(RealEigenvalues, InSlicesGivesTheSameEigenvalues) {
+    const Matrix a = motion(20, 1e-2, 19);
+    RealEigenvalues whole;
+    ASSERT_TRUE(whole.solve(rowMajor(a), 40));
+    for (const int slice : {1, 7}) {
+        RealEigenvalues sliced;
+        sliced.start(rowMajor(a), 40);
+        int calls = 1;
+        while (!sliced.advance(slice)) ++calls;
+        ASSERT_FALSE(sliced.failed());
+        EXPECT_GT(calls, 40 / slice) << "the reduction alone takes a step a column";
+        ASSERT_EQ(sliced.values().size(), whole.values().size());
+        for (size_t k = 0; k < whole.values().size(); ++k)
+            EXPECT_EQ(sliced.values()[k], whole.values()[k]) << k;
+    }
+}
 
 TEST(RealEigenvalues, OfAMatrixThatIsNotFiniteFails) {
     Matrix a = randomMatrix(6, 17);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <numbers>
 #include <ostream>
@@ -12,15 +13,18 @@
 #include <string_view>
 
 #include "core_test_helpers.hpp"
+#include "mode_limits.hpp"
 
 namespace clothsim {
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// RK4 on a pure decay x' = -g x is stable for h g up to the real root of z^3 + 4 z^2 + 12 z + 24 = 0
-// (where its polynomial 1 + z + z^2/2 + z^3/6 + z^4/24 comes back to 1).
-constexpr double rk4RealLimit = 2.785293563405282;
+using test::explicitDecayLimit;
+using test::explicitPairLimit;
+using test::rk4DecayLimit;
+using test::rk4UndampedLimit;
+using test::symplecticLimit;
 
 struct ClosedForm {
     std::string_view name;
@@ -42,40 +46,43 @@ TEST_P(CriticalStep, IsTheClosedForm) {
     }
 }
 
-// w = 2 in most cases.
+// w = 2 in most cases. Without the allowance the limits would be: undamped, 2/w for symplectic
+// Euler and Verlet, 2 sqrt(2)/w for RK4 and no stable step for explicit Euler; damped,
+// 4 / (g + sqrt(g^2 + 4 w^2)) for symplectic Euler and Verlet, g / w^2 for explicit Euler below
+// critical damping and 4 / (g + sqrt(g^2 - 4 w^2)) above. The allowance moves them a little, but
+// explicit Euler's undamped and barely damped limits, which it makes: 2 a / w^2 and (g + 2 a) / w^2.
 INSTANTIATE_TEST_SUITE_P(
     Modes, CriticalStep,
     ::testing::Values(
-        // Undamped: 2/w for symplectic Euler and Verlet, 2 sqrt(2)/w for RK4, no stable step for
-        // explicit Euler, no limit for implicit Euler.
-        ClosedForm{"SymplecticEulerUndamped", Method::symplecticEuler, {4.0, 0.0}, 1.0},
-        ClosedForm{"VerletUndamped", Method::verlet, {4.0, 0.0}, 1.0},
-        ClosedForm{"Rk4Undamped", Method::rk4, {4.0, 0.0}, std::numbers::sqrt2},
-        ClosedForm{"ExplicitEulerUndamped", Method::explicitEuler, {4.0, 0.0}, 0.0},
+        ClosedForm{"SymplecticEulerUndamped", Method::symplecticEuler, {4.0, 0.0}, symplecticLimit(4.0, 0.0)},
+        ClosedForm{"VerletUndamped", Method::verlet, {4.0, 0.0}, symplecticLimit(4.0, 0.0)},
+        ClosedForm{"Rk4Undamped", Method::rk4, {4.0, 0.0}, rk4UndampedLimit(2.0)},
+        ClosedForm{"ExplicitEulerUndamped", Method::explicitEuler, {4.0, 0.0}, explicitPairLimit(4.0, 0.0)},
         ClosedForm{"ImplicitEulerUndamped", Method::implicitEuler, {4.0, 0.0}, infinity},
-        // Damped: symplectic Euler and Verlet 4 / (g + sqrt(g^2 + 4 w^2)); explicit Euler g / w^2
-        // below critical damping, 4 / (g + sqrt(g^2 - 4 w^2)) above.
+        ClosedForm{"SymplecticEulerDamped", Method::symplecticEuler, {4.0, 1.0}, symplecticLimit(4.0, 1.0)},
         ClosedForm{
-            "SymplecticEulerDamped", Method::symplecticEuler, {4.0, 1.0}, 4.0 / (1.0 + std::sqrt(17.0))},
-        ClosedForm{"SymplecticEulerOverdamped",
-                   Method::symplecticEuler,
+            "SymplecticEulerOverdamped", Method::symplecticEuler, {4.0, 30.0}, symplecticLimit(4.0, 30.0)},
+        ClosedForm{"VerletDamped", Method::verlet, {4.0, 1.0}, symplecticLimit(4.0, 1.0)},
+        ClosedForm{"VerletOverdamped", Method::verlet, {4.0, 30.0}, symplecticLimit(4.0, 30.0)},
+        ClosedForm{
+            "ExplicitEulerUnderdamped", Method::explicitEuler, {4.0, 1.0}, explicitPairLimit(4.0, 1.0)},
+        // The decay rates of x'' + 30 x' + 4 x: 15 +- sqrt(221); the faster limits.
+        ClosedForm{"ExplicitEulerOverdamped",
+                   Method::explicitEuler,
                    {4.0, 30.0},
-                   4.0 / (30.0 + std::sqrt(916.0))},
-        ClosedForm{"VerletDamped", Method::verlet, {4.0, 1.0}, 4.0 / (1.0 + std::sqrt(17.0))},
-        ClosedForm{"VerletOverdamped", Method::verlet, {4.0, 30.0}, 4.0 / (30.0 + std::sqrt(916.0))},
-        ClosedForm{"ExplicitEulerUnderdamped", Method::explicitEuler, {4.0, 1.0}, 0.25},
-        ClosedForm{
-            "ExplicitEulerOverdamped", Method::explicitEuler, {4.0, 30.0}, 4.0 / (30.0 + std::sqrt(884.0))},
+                   explicitDecayLimit(15.0 + std::sqrt(221.0))},
         // A hundred-thousandth of critical damping: the limit lies at a hundred-thousandth of the
         // mode's time scale, where the map hardly differs from the identity.
-        ClosedForm{"ExplicitEulerBarelyDamped", Method::explicitEuler, {1.0, 1e-5}, 1e-5},
+        ClosedForm{
+            "ExplicitEulerBarelyDamped", Method::explicitEuler, {1.0, 1e-5}, explicitPairLimit(1.0, 1e-5)},
         ClosedForm{"ImplicitEulerOverdamped", Method::implicitEuler, {4.0, 30.0}, infinity},
         // A damper alone: the velocity's factor per step, 1 - h g for the Eulers and for Verlet's
-        // backward difference, must stay above -1.
-        ClosedForm{"SymplecticEulerDamperAlone", Method::symplecticEuler, {0.0, 10.0}, 0.2},
-        ClosedForm{"ExplicitEulerDamperAlone", Method::explicitEuler, {0.0, 10.0}, 0.2},
-        ClosedForm{"VerletDamperAlone", Method::verlet, {0.0, 10.0}, 0.2},
-        ClosedForm{"Rk4DamperAlone", Method::rk4, {0.0, 10.0}, rk4RealLimit / 10.0},
+        // backward difference, must stay above -R.
+        ClosedForm{
+            "SymplecticEulerDamperAlone", Method::symplecticEuler, {0.0, 10.0}, explicitDecayLimit(10.0)},
+        ClosedForm{"ExplicitEulerDamperAlone", Method::explicitEuler, {0.0, 10.0}, explicitDecayLimit(10.0)},
+        ClosedForm{"VerletDamperAlone", Method::verlet, {0.0, 10.0}, explicitDecayLimit(10.0)},
+        ClosedForm{"Rk4DamperAlone", Method::rk4, {0.0, 10.0}, rk4DecayLimit(10.0)},
         ClosedForm{"ImplicitEulerDamperAlone", Method::implicitEuler, {0.0, 10.0}, infinity},
         // Neither spring nor damper: the state drifts, exactly as the true motion does.
         ClosedForm{"SymplecticEulerFreeDrift", Method::symplecticEuler, {0.0, 0.0}, infinity},
@@ -83,6 +90,16 @@ INSTANTIATE_TEST_SUITE_P(
         ClosedForm{"SymplecticEulerBuckling", Method::symplecticEuler, {-1.0, 1.0}, 0.0},
         ClosedForm{"ImplicitEulerBuckling", Method::implicitEuler, {-1.0, 1.0}, 0.0}),
     test::CaseName());
+
+// The allowance alone gives an undamped mode a limit under explicit Euler: about 2 a / w^2, the
+// step at which the growth of each oscillation, (h w)^2 / 2 a step, is the allowed a h.
+TEST(CriticalStep, OfAnUndampedExplicitEulerModeIsTheAllowance) {
+    for (const double w : {1.0, 60.0, 1000.0}) {
+        EXPECT_NEAR(modeCriticalStep(Method::explicitEuler, {w * w, 0.0}), 2.0 * allowedGrowthRate / (w * w),
+                    1e-5 * 2.0 * allowedGrowthRate / (w * w))
+            << w;
+    }
+}
 
 TEST(CriticalStep, OfNaNIsNaN) {
     EXPECT_TRUE(std::isnan(modeCriticalStep(Method::rk4, {std::nan(""), 1.0})));
@@ -160,16 +177,19 @@ struct Boundary {
 
 class StabilityBoundary : public ::testing::TestWithParam<Boundary> {};
 
-// Just below the critical step every method's amplification is at most 1 and its recurrence stays
-// bounded; just above, the amplification exceeds 1 and the recurrence runs away.
+// Just below the critical step every method's amplification is within the allowance and its
+// recurrence stays bounded; just above, the amplification exceeds it and the recurrence runs away.
 TEST_P(StabilityBoundary, IsWhereTheRecurrenceStartsToGrow) {
     const Mode& mode = GetParam().mode;
     for (const MethodName& m : methodNames) {
         const double critical = modeCriticalStep(m.method, mode);
         if (std::isinf(critical) || critical == 0.0) continue;
+        // Explicit Euler grows an undamped mode at every step: its limit there is where the growth
+        // reaches the allowance, not where the recurrence starts to run away.
+        if (m.method == Method::explicitEuler && mode.damping == 0.0) continue;
         SCOPED_TRACE(std::string(m.name) + ", critical step " + std::to_string(critical));
-        EXPECT_LE(amplification(m.method, 0.999 * critical, mode), 1.0 + 1e-9);
-        EXPECT_GT(amplification(m.method, 1.001 * critical, mode), 1.0 + 1e-7);
+        EXPECT_LE(amplification(m.method, 0.999 * critical, mode), allowedGrowth(0.999 * critical) + 1e-9);
+        EXPECT_GT(amplification(m.method, 1.001 * critical, mode), allowedGrowth(1.001 * critical) + 1e-7);
         EXPECT_LT(largestSize(m.method, 0.97 * critical, mode, 20000), 100.0);
         EXPECT_GT(largestSize(m.method, 1.03 * critical, mode, 20000), 1e4);
     }

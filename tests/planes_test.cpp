@@ -77,7 +77,7 @@ class PlaneExactness : public ::testing::TestWithParam<EstimateCase> {};
 TEST_P(PlaneExactness, FollowsTheLimitsOfThePlanesMethods) {
     const EstimateCase& c = GetParam();
     Stability analysis;
-    analysis.estimate[indexOf(c.estimated)] = true;
+    analysis.accuracy[indexOf(c.estimated)] = Accuracy::estimate;
     for (const MethodName& inUse : methodNames) {
         SceneState state(*findScene("tablecloth"));
         state.stepping.method = inUse.method;
@@ -105,8 +105,8 @@ struct AnalysedCase {
 
 class AnalysedPlanes : public ::testing::TestWithParam<AnalysedCase> {};
 
-// On a real analysis: a tablecloth of 5 x 5 has so few free coordinates that the analysis is exact
-// and so are both planes' points; the 11 x 11 one's are estimates.
+// On a real analysis: a tablecloth of 11 x 11 is analysed whole, and both planes' points are
+// exact; the 15 x 15 one's are estimates.
 TEST_P(AnalysedPlanes, AreExactWhereTheAnalysisIs) {
     SceneState state(*findScene("tablecloth"));
     setParameter(state, "resolution", GetParam().resolution);
@@ -120,8 +120,8 @@ TEST_P(AnalysedPlanes, AreExactWhereTheAnalysisIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tablecloths, AnalysedPlanes,
-                         ::testing::Values(AnalysedCase{"Small", "5", true},
-                                           AnalysedCase{"Default", "11", false}),
+                         ::testing::Values(AnalysedCase{"Default", "11", true},
+                                           AnalysedCase{"Larger", "15", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Contact, which the linearisation leaves out, is on while the cloth has the ground or a sphere.

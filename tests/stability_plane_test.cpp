@@ -113,9 +113,11 @@ TEST(StabilityPlane, JudgesThePairsAsTheCriticalStepDoes) {
     const double critical = modeCriticalStep(Method::symplecticEuler, mode);
     EXPECT_TRUE(pairPlane({&mode, 1}, 0.999 * critical, Method::symplecticEuler, true).points[0].stable);
     EXPECT_FALSE(pairPlane({&mode, 1}, 1.001 * critical, Method::symplecticEuler, true).points[0].stable);
-    // And at the critical step the pair lies on the closed form's edge.
+    // And at the critical step the pair lies on the closed form's edge, which the growth allowed
+    // over the step moves by a few parts in 10^5, far less than a pixel.
     const double hOmega = critical * 50.0;
-    EXPECT_NEAR(hOmega * hOmega + 2.0 * critical * 139.0, 4.0, 1e-6);
+    EXPECT_NEAR(hOmega * hOmega + 2.0 * critical * 139.0, 4.0, 1e-4);
+    EXPECT_GT(hOmega * hOmega + 2.0 * critical * 139.0, 4.0);
 }
 
 }  // namespace

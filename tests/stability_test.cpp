@@ -23,6 +23,7 @@
 #include "core_test_helpers.hpp"
 #include "dense_cloth.hpp"
 #include "io/csv.hpp"
+#include "mode_limits.hpp"
 #include "model/scene.hpp"
 #include "model/worker_pool.hpp"
 #include "session/keys.hpp"
@@ -72,37 +73,37 @@ TEST_P(OneSpringTest, IsTheTextbookOscillator) {
     const double m = free.mass;
     const double omega = std::sqrt(c.stiffness / m);
     const double gamma = c.damping / m;
-    const Vector3 d = free.position - at(cloth, 0, 1).position;
-    const double across = c.stiffness * (1.0 - cloth.springs[0].restLength / double{d.length()}) / m;
+    // The distance in double, as the analysis takes it: the tension's share is small, and float's
+    // rounding of the distance would shift it by parts in a million.
+    const Vector3& a = free.position;
+    const Vector3& b = at(cloth, 0, 1).position;
+    const double length = std::hypot(double{a.x} - b.x, double{a.y} - b.y, double{a.z} - b.z);
+    const double across = c.stiffness * (1.0 - cloth.springs[0].restLength / length) / m;
     EXPECT_NEAR(s.omegaMax, omega, 1e-9 * omega);
     EXPECT_NEAR(s.dampingMax, gamma, 1e-9 * gamma + 1e-12);
     EXPECT_NEAR(s.lowestEigenvalue, c.stretched ? across : 0.0, 1e-6 * omega * omega);
 
     // The closed forms over the two modes, along (w^2, g) and, when stretched, across (the
-    // tension, no damper): the smaller step limits.
+    // tension, no damper): the smaller step limits. Each with the growth allowed over the step
+    // (tests/mode_limits.hpp).
     const auto withAcross = [&](double along, double acrossStep) {
         return c.stretched ? std::min(along, acrossStep) : along;
     };
     const double symplectic =
-        withAcross(4.0 / (gamma + std::sqrt(gamma * gamma + 4.0 * omega * omega)), 2.0 / std::sqrt(across));
+        withAcross(test::symplecticLimit(omega * omega, gamma), test::symplecticLimit(across, 0.0));
     // Verlet's positions follow symplectic Euler's recurrence: the same limit.
     for (const Method m : {Method::symplecticEuler, Method::verlet}) {
         EXPECT_NEAR(critical(s, m), symplectic, 1e-7 * symplectic) << nameOf(m);
     }
-    // Explicit Euler: g / w^2 below critical damping, 4 / (g + sqrt(g^2 - 4 w^2)) above; an
-    // undamped mode, the sideways one included, allows no step at all.
-    if (c.stretched || c.damping == 0.0f) {
-        EXPECT_EQ(critical(s, Method::explicitEuler), 0.0);
-    } else {
-        const double explicitStep = gamma < 2.0 * omega
-                                        ? gamma / (omega * omega)
-                                        : 4.0 / (gamma + std::sqrt(gamma * gamma - 4.0 * omega * omega));
-        EXPECT_NEAR(critical(s, Method::explicitEuler), explicitStep, 1e-7 * explicitStep);
-    }
-    // RK4: 2 sqrt(2) / w undamped; with a damper no tidy closed form, the modes' own figures.
+    // Explicit Euler: about (g + 2 a) / w^2 below critical damping, 4 / (g + sqrt(g^2 - 4 w^2))
+    // above; an undamped mode, the sideways one included, only the allowance's 2 a / w^2.
+    const double explicitStep =
+        withAcross(test::explicitLimit(omega * omega, gamma), test::explicitLimit(across, 0.0));
+    EXPECT_NEAR(critical(s, Method::explicitEuler), explicitStep, 1e-7 * explicitStep);
+    // RK4: about 2 sqrt(2) / w undamped; with a damper no tidy closed form, the modes' own figures.
     const double rk4Step =
         c.damping == 0.0f
-            ? withAcross(2.0 * std::numbers::sqrt2 / omega, 2.0 * std::numbers::sqrt2 / std::sqrt(across))
+            ? withAcross(test::rk4UndampedLimit(omega), test::rk4UndampedLimit(std::sqrt(across)))
             : withAcross(modeCriticalStep(Method::rk4, {omega * omega, gamma}),
                          modeCriticalStep(Method::rk4, {across, 0.0}));
     EXPECT_NEAR(critical(s, Method::rk4), rk4Step, 1e-7 * rk4Step);
@@ -202,8 +203,8 @@ TEST_P(DenseCheck, ExtremesAreTheDenseEigenvalues) {
     const double top = stiffness.back();
     EXPECT_NEAR(s.omegaMax * s.omegaMax, top, 1e-6 * top);
     EXPECT_NEAR(s.dampingMax, damping.back(), 1e-6 * damping.back());
-    // The two runs together span the whole space: every figure is the cloth's own, the lowest
-    // eigenvalue in the crowded low end included.
+    // The cloth is analysed whole: every figure is its own, the lowest eigenvalue in the crowded
+    // low end included.
     EXPECT_NEAR(s.lowestEigenvalue, stiffness.front(), 1e-6 * top);
     // (XPBD's limit under drag is the drag's alone, and labelled so: XpbdLimit.)
     for (const MethodName& m : methodNames) {
@@ -230,15 +231,25 @@ using Matrix = Eigen::MatrixXd;
 
 // K~ and D~ of a cloth as dense matrices over its free coordinates (y = M^1/2 x), from the laws
 // of the forces, with a buckling mode's negative stiffness counted as none, as the analysis counts
-// it: K~ = V max(0, Lambda) V^T.
+// it: K~ = V max(0, Lambda) V^T; and the largest growth rate of the cloth itself, K~ as it is.
 struct DenseSystem {
     Matrix stiffness;
     Matrix damping;
+    double bucklingRate = 0.0;
 };
 
+// [0 I; -K -D], whose eigenvalues lambda are those of lambda^2 + lambda D + K.
+Matrix companion(const Matrix& stiffness, const Matrix& damping) {
+    const auto n = stiffness.rows();
+    Matrix a = Matrix::Zero(2 * n, 2 * n);
+    a.topRightCorner(n, n) = Matrix::Identity(n, n);
+    a.bottomLeftCorner(n, n) = -stiffness;
+    a.bottomRightCorner(n, n) = -damping;
+    return a;
+}
+
 DenseSystem denseSystem(const Cloth& cloth) {
-    const FreeForces forces(cloth);
-    const auto [x, v, mass] = test::freeCoordinates(cloth);
+    const test::Jacobians jacobians = test::exactJacobians(cloth);
     const auto toMatrix = [](const Dense& d) {
         Matrix m(d.size(), d.size());
         for (size_t i = 0; i < d.size(); ++i) {
@@ -246,12 +257,16 @@ DenseSystem denseSystem(const Cloth& cloth) {
         }
         return m;
     };
-    // The dampers' change with position is left out of K, as in the analysis: K at rest.
-    const std::vector<double> still(v.size(), 0.0);
-    const Eigen::SelfAdjointEigenSolver<Matrix> k(toMatrix(scaledJacobian(forces, x, still, false, mass)));
+    const Matrix unclamped = toMatrix(jacobians.stiffness);
+    const Eigen::SelfAdjointEigenSolver<Matrix> k(unclamped);
     const Matrix stiffness =
         k.eigenvectors() * k.eigenvalues().cwiseMax(0.0).asDiagonal() * k.eigenvectors().transpose();
-    const Matrix damping = toMatrix(scaledJacobian(forces, x, v, true, mass));
+    const Matrix damping = toMatrix(jacobians.damping);
+    // The fastest growth of lambda^2 + lambda D~ + K~ = 0, K~ as it is: the largest real part,
+    // where K~ has a negative eigenvalue. (Where it has none the motions that nothing resists give
+    // A defective eigenvalues 0, which rounding splits into real parts of 1e-3.)
+    const double growth =
+        Eigen::EigenSolver<Matrix>(companion(unclamped, damping), false).eigenvalues().real().maxCoeff();
     // Motions that neither springs nor dampers resist (a turn about a held corner, a sideways
     // shift of a slack cloth) drift at constant speed under every method: not a growth. They are
     // left out, where both matrices vanish, so that no map has the Jordan block they would give.
@@ -262,7 +277,9 @@ DenseSystem denseSystem(const Cloth& cloth) {
         if (both.eigenvalues()(k2) > 1e-14 * size) kept.push_back(k2);
     }
     const Matrix basis = both.eigenvectors()(Eigen::all, kept);
-    return {basis.transpose() * stiffness * basis, basis.transpose() * damping * basis};
+    const bool buckles = k.eigenvalues()(0) < -1e-9 * k.eigenvalues().cwiseAbs().maxCoeff();
+    return {basis.transpose() * stiffness * basis, basis.transpose() * damping * basis,
+            buckles ? growth : 0.0};
 }
 
 // The map of one step of h seconds of `method` on the linearised cloth y'' = -K~ y - D~ y', over
@@ -291,9 +308,7 @@ Matrix stepMap(Method method, const DenseSystem& s, double h) {
             return blocks(identity + dy, dd, dy, dd);
         }
         case Method::rk4: {
-            Matrix a(2 * n, 2 * n);
-            a << Matrix::Zero(n, n), identity, -s.stiffness, -s.damping;
-            const Matrix ha = h * a;
+            const Matrix ha = h * companion(s.stiffness, s.damping);
             const Matrix one = Matrix::Identity(2 * n, 2 * n);
             return one + ha * (one + ha / 2.0 * (one + ha / 3.0 * (one + ha / 4.0)));
         }
@@ -311,16 +326,17 @@ Matrix stepMap(Method method, const DenseSystem& s, double h) {
     return map;
 }
 
+// Stable: no motion grows by more than the allowance over the step.
 bool stableMap(Method method, const DenseSystem& s, double h) {
     const Eigen::EigenSolver<Matrix> solver(stepMap(method, s, h), false);
-    return solver.eigenvalues().cwiseAbs().maxCoeff() <= 1.0 + 1e-7;
+    return solver.eigenvalues().cwiseAbs().maxCoeff() <= test::allowed(h) + 1e-9;
 }
 
-// The longest step at which every shorter one is stable: a scan from 1e-5 s, doubling, to the
+// The longest step at which every shorter one is stable: a scan from 1e-8 s, doubling, to the
 // first unstable step, then bisection; infinity when 100 s is still stable.
 template <typename Stable>
 double longestStableStep(Stable&& stable) {
-    double lo = 1e-5;
+    double lo = 1e-8;
     if (!stable(lo)) return 0.0;
     double hi = 2.0 * lo;
     for (; stable(hi); hi *= 2.0) {
@@ -337,11 +353,11 @@ double longestStableStep(Stable&& stable) {
 // Explicit Euler's and RK4's maps are polynomials of h A, A = [0 I; -K~ -D~], so their eigenvalues
 // are the polynomial at h lambda for A's eigenvalues lambda: each lambda is judged alone, which
 // keeps the digits that a slow, lightly damped motion (|1 + h lambda| a hair from 1) needs.
-double polynomialCriticalStep(Method method, const DenseSystem& s) {
-    const auto n = s.stiffness.rows();
-    Matrix a(2 * n, 2 * n);
-    a << Matrix::Zero(n, n), Matrix::Identity(n, n), -s.stiffness, -s.damping;
-    const Eigen::VectorXcd lambdas = Eigen::EigenSolver<Matrix>(a, false).eigenvalues();
+Eigen::VectorXcd denseEigenvalues(const DenseSystem& s) {
+    return Eigen::EigenSolver<Matrix>(companion(s.stiffness, s.damping), false).eigenvalues();
+}
+
+double polynomialCriticalStep(Method method, const Eigen::VectorXcd& lambdas) {
     double step = infinity;
     const double size = lambdas.cwiseAbs().maxCoeff();
     for (std::complex<double> lambda : lambdas) {
@@ -349,25 +365,14 @@ double polynomialCriticalStep(Method method, const DenseSystem& s) {
         if (std::abs(lambda) <= 1e-12 * size) continue;
         // K~ and D~ hold no negative eigenvalue, so no motion grows: a real part above 0 is rounding.
         lambda.real(std::min(lambda.real(), 0.0));
-        if (method == Method::explicitEuler) {
-            // |1 + h lambda|^2 = 1 + h (2 Re lambda + h |lambda|^2): at most 1 up to -2 Re lambda /
-            // |lambda|^2.
-            step = std::min(step, std::max(0.0, -2.0 * lambda.real() / std::norm(lambda)));
-        } else {
-            step = std::min(
-                step, longestStableStep([&](double h) {
-                    const std::complex<double> z = h * lambda;
-                    return std::norm(1.0 + z * (1.0 + z / 2.0 * (1.0 + z / 3.0 * (1.0 + z / 4.0)))) <=
-                           1.0 + 1e-12;
-                }));
-        }
+        const auto growth = [&](double h) {
+            const std::complex<double> z = h * lambda;
+            return method == Method::explicitEuler ? std::abs(1.0 + z) : test::rk4Growth(z);
+        };
+        step = std::min(
+            step, longestStableStep([&](double h) { return growth(h) <= test::allowed(h) * (1.0 + 1e-12); }));
     }
     return step;
-}
-
-double denseCriticalStep(Method method, const DenseSystem& s) {
-    if (method == Method::explicitEuler || method == Method::rk4) return polynomialCriticalStep(method, s);
-    return longestStableStep([&](double h) { return stableMap(method, s, h); });
 }
 
 struct DenseState {
@@ -375,54 +380,72 @@ struct DenseState {
     const char* scene;
     int resolution;
     std::vector<std::pair<const char*, const char*>> settings;
-    const char* keys;
+    std::string keys;
     friend void PrintTo(const DenseState& c, std::ostream* os) { *os << c.name; }
 };
 
-class DenseLimit : public ::testing::TestWithParam<DenseState> {};
-
-// Every method's critical step, as --stability gives it, against the largest step at which the
-// method's own one-step map of the dense linearised cloth has a spectral radius of at most 1.
-TEST_P(DenseLimit, IsTheStepWhereTheOneStepMapStopsGrowing) {
-    const DenseState& c = GetParam();
+SceneState denseState(const DenseState& c) {
     SceneState state(*findScene(c.scene));
     setParameter(state, "resolution", std::to_string(c.resolution));
     for (const auto& [name, value] : c.settings) setParameter(state, name, value);
-    for (const char* key = c.keys; *key != '\0'; ++key) applyKey(state, static_cast<unsigned char>(*key));
-    const Cloth& cloth = state.cloth();
+    for (const char key : c.keys) applyKey(state, static_cast<unsigned char>(key));
+    return state;
+}
+
+class DenseLimit : public ::testing::TestWithParam<DenseState> {};
+
+// Every method's critical step, as --stability gives it, against the dense linearised cloth: the
+// longest step at which the method's own one-step map grows no motion faster than 0.1 % a second.
+// Explicit Euler's and RK4's limits are found on the dense eigenvalues; symplectic Euler's and
+// Verlet's are checked on their maps, stable just below the figure and at its half and quarter,
+// unstable just above it.
+TEST_P(DenseLimit, IsTheStepWhereTheOneStepMapStartsToGrow) {
+    const SceneState state = denseState(GetParam());
     StabilityWorkspace workspace;
-    const Stability s = analyseStability(cloth, workspace);
-    const DenseSystem dense = denseSystem(cloth);
+    const Stability s = analyseStability(state.cloth(), workspace);
+    const DenseSystem dense = denseSystem(state.cloth());
+    const Eigen::VectorXcd lambdas = denseEigenvalues(dense);
     for (const MethodName& m : methodNames) {
         if (m.method == Method::xpbd) continue;  // held by its explicit drag: XpbdLimit below
-        // A cloth this small is analysed over the whole space: every figure is its own.
+        // A cloth this small is analysed whole: every figure is its own.
         EXPECT_FALSE(isEstimate(s, m.method)) << m.name;
-        const double want = denseCriticalStep(m.method, dense);
         const double got = critical(s, m.method);
-        if (std::isinf(want)) {
-            EXPECT_TRUE(std::isinf(got)) << m.name << ": " << got;
-        } else if (want < 1e-6) {
-            // A motion that no damper resists allows explicit Euler no step: "0", or all but.
-            EXPECT_LT(got, 1e-6) << m.name;
+        if (m.method == Method::explicitEuler || m.method == Method::rk4) {
+            // After four corner moves explicit Euler's limit rests on a real part of 1e-5 of the
+            // eigenvalue's size, where two dense solvers agree to a few parts in 10^4.
+            const double want = polynomialCriticalStep(m.method, lambdas);
+            EXPECT_NEAR(got, want, (m.method == Method::explicitEuler ? 1e-3 : 1e-6) * want) << m.name;
+        } else if (std::isinf(got)) {
+            EXPECT_TRUE(stableMap(m.method, dense, 1.0)) << m.name;
         } else {
-            EXPECT_NEAR(got, want, 5e-3 * want) << m.name;
+            EXPECT_TRUE(stableMap(m.method, dense, (1.0 - 1e-5) * got)) << m.name;
+            EXPECT_FALSE(stableMap(m.method, dense, (1.0 + 1e-5) * got)) << m.name;
         }
     }
+    // The cloth's own growth, whatever the step, from K~ as it is.
+    EXPECT_NEAR(s.bucklingRate, dense.bucklingRate, 1e-6 * (1.0 + dense.bucklingRate));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     States, DenseLimit,
     ::testing::Values(
         DenseState{"TableclothAtRest", "tablecloth", 7, {}, ""},
-        DenseState{"TableclothSagging", "tablecloth", 7, {}, "sssssssssssssssssssssssssssssssssssssssss"},
+        DenseState{"TableclothSagging", "tablecloth", 7, {}, std::string(41, 's')},
         DenseState{"UnequalDamping",
                    "tablecloth",
                    7,
                    {{"axisDamping", "3"}, {"diagonalDamping", "0.2"}},
-                   "ssssssssssssssssssssssssssssss"},
-        DenseState{"MovingWithDrag", "tablecloth_air", 7, {}, "ssssssssssssssssssss"},
-        DenseState{"FallingWithDrag", "falling_cloth_air", 6, {}, "ssssssssss"},
-        DenseState{"Compressed", "tablecloth", 6, {{"moveStep", "0.001"}}, "uuuuunnnnnuuuuunnnnn"}),
+                   std::string(30, 's')},
+        DenseState{"MovingWithDrag", "tablecloth_air", 7, {}, std::string(20, 's')},
+        DenseState{"FallingWithDrag", "falling_cloth_air", 6, {}, std::string(10, 's')},
+        DenseState{"Compressed", "tablecloth", 6, {{"moveStep", "0.001"}}, "uuuuunnnnnuuuuunnnnn"},
+        // The corner move of the lesson: each press compresses the springs near the corner more,
+        // and explicit Euler's limit falls to a fast motion that is hardly damped.
+        DenseState{"CornerMovedOnce", "tablecloth", 11, {}, "h"},
+        DenseState{"CornerMovedTwice", "tablecloth", 11, {}, "hh"},
+        DenseState{"CornerMovedThrice", "tablecloth", 11, {}, "hhh"},
+        DenseState{"CornerMovedFourTimes", "tablecloth", 11, {}, "hhhh"},
+        DenseState{"MovingInAirAfterAHundredPresses", "tablecloth_air", 11, {}, std::string(100, 's')}),
     test::CaseName());
 
 // The eigenvalue lines of --modes (re, im and explicit Euler's growth of each) as written.
@@ -453,22 +476,13 @@ class DenseModes : public ::testing::TestWithParam<DenseState> {};
 // are those of the dense [0 I; -K~ -D~], one of each complex pair, every one of them: each written
 // point lies on a dense eigenvalue and each dense eigenvalue with Im >= 0 has a point.
 TEST_P(DenseModes, EigenvaluesAreTheDenseOnes) {
-    const DenseState& c = GetParam();
-    SceneState state(*findScene(c.scene));
-    setParameter(state, "resolution", std::to_string(c.resolution));
-    for (const auto& [name, value] : c.settings) setParameter(state, name, value);
-    for (const char* key = c.keys; *key != '\0'; ++key) applyKey(state, static_cast<unsigned char>(*key));
+    const SceneState state = denseState(GetParam());
     StabilityWorkspace workspace;
     analyseStability(state.cloth(), workspace);
     const auto points = modesCsvEigenvalues(workspace.spectrum(), state.stepping);
 
     const DenseSystem dense = denseSystem(state.cloth());
-    const auto n = dense.stiffness.rows();
-    Matrix companion = Matrix::Zero(2 * n, 2 * n);
-    companion.topRightCorner(n, n) = Matrix::Identity(n, n);
-    companion.bottomLeftCorner(n, n) = -dense.stiffness;
-    companion.bottomRightCorner(n, n) = -dense.damping;
-    const Eigen::VectorXcd lambdas = Eigen::EigenSolver<Matrix>(companion, false).eigenvalues();
+    const Eigen::VectorXcd lambdas = denseEigenvalues(dense);
     const double largest = lambdas.cwiseAbs().maxCoeff();
     const double tolerance = 1e-6 * largest;
     const auto nearestPoint = [&](std::complex<double> lambda) {
@@ -493,34 +507,43 @@ TEST_P(DenseModes, EigenvaluesAreTheDenseOnes) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, DenseModes,
-    ::testing::Values(DenseState{"TableclothSagging", "tablecloth", 5, {}, "ssssssssssssssssssss"},
+    ::testing::Values(DenseState{"TableclothSagging", "tablecloth", 5, {}, std::string(20, 's')},
                       DenseState{"UnequalDamping",
                                  "tablecloth",
                                  5,
                                  {{"axisDamping", "3"}, {"diagonalDamping", "0.2"}},
-                                 "ssssssssssssssssssss"},
-                      DenseState{"MovingWithDrag", "tablecloth_air", 5, {}, "ssssssssss"}),
+                                 std::string(20, 's')},
+                      DenseState{"MovingWithDrag", "tablecloth_air", 5, {}, std::string(10, 's')}),
     test::CaseName());
 
-// The 11 x 11 tablecloth, sagging, has more free coordinates than the runs take steps: every
-// explicit method's limit is labelled an estimate. RK4's comes from the fastest motions, which the
-// runs resolve first: within 0.5 % of the dense one all the same. Explicit Euler's comes from the
-// slow, lightly damped motions that the runs resolve last, and no bound holds for it: it is only
-// labelled (here it comes out about three times the true limit). (Symplectic Euler's dense limit
-// would take a bisection over 432 x 432 maps: DenseLimit checks it on the small cloths.)
-TEST(DenseEstimate, ConvergesForTheFastestMotionsAndIsLabelled) {
-    SceneState state(*findScene("tablecloth"));
-    for (int k = 0; k < 31; ++k) applyKey(state, 's');
+// A cloth too large to be analysed whole (15 x 15, 432 free coordinates) is analysed on a
+// subspace, and every explicit method's figure is labelled. Symplectic Euler's (and so Verlet's)
+// and RK4's come from the fastest motions, which the runs resolve first: within 0.5 % of the dense
+// ones all the same. Explicit Euler's comes from a motion that is hardly damped, anywhere in the
+// spectrum, which the runs may miss: it is labelled as one that may be high, and after one corner
+// move it is, many times over: a slow motion decides it.
+TEST(DenseEstimate, ConvergesForTheFastestMotionsAndMarksExplicitEulersAsMaybeHigh) {
+    const SceneState state = denseState({"", "tablecloth", 15, {}, "h"});
     StabilityWorkspace workspace;
     const Stability s = analyseStability(state.cloth(), workspace);
-    for (const Method m : {Method::symplecticEuler, Method::explicitEuler, Method::verlet, Method::rk4}) {
-        EXPECT_TRUE(std::isfinite(critical(s, m))) << nameOf(m);
-        EXPECT_TRUE(isEstimate(s, m)) << nameOf(m);
-    }
+    ASSERT_FALSE(s.exact);
+    const DenseSystem dense = denseSystem(state.cloth());
+    for (const Method m : {Method::symplecticEuler, Method::verlet, Method::rk4})
+        EXPECT_EQ(s.accuracy[indexOf(m)], Accuracy::estimate) << nameOf(m);
+    const double symplectic = critical(s, Method::symplecticEuler);
+    EXPECT_TRUE(stableMap(Method::symplecticEuler, dense, 0.995 * symplectic));
+    EXPECT_FALSE(stableMap(Method::symplecticEuler, dense, 1.005 * symplectic));
+    const Eigen::VectorXcd lambdas = denseEigenvalues(dense);
+    const double rk4 = polynomialCriticalStep(Method::rk4, lambdas);
+    EXPECT_NEAR(critical(s, Method::rk4), rk4, 5e-3 * rk4);
+    EXPECT_EQ(s.accuracy[indexOf(Method::explicitEuler)], Accuracy::mayBeHigh);
+    EXPECT_GT(critical(s, Method::explicitEuler),
+              2.0 * polynomialCriticalStep(Method::explicitEuler, lambdas));
     // "No limit" is a method's own nature, not something a subspace could get wrong.
-    EXPECT_FALSE(isEstimate(s, Method::implicitEuler));
-    const double want = denseCriticalStep(Method::rk4, denseSystem(state.cloth()));
-    EXPECT_NEAR(critical(s, Method::rk4), want, 5e-3 * want);
+    EXPECT_EQ(s.accuracy[indexOf(Method::implicitEuler)], Accuracy::exact);
+    // The buckling from the subspace: at most the cloth's own rate.
+    EXPECT_GT(s.bucklingRate, 0.0);
+    EXPECT_LE(s.bucklingRate, dense.bucklingRate * (1.0 + 1e-9));
 }
 
 // XPBD predicts with the air drag at the sub-step's start velocity. With the springs off its step
@@ -534,7 +557,8 @@ TEST(XpbdLimit, IsTheExplicitDragLimit) {
     for (int k = 0; k < 20; ++k) applyKey(state, 's');
     StabilityWorkspace workspace;
     const Stability falling = analyseStability(state.cloth(), workspace);
-    const double want = denseCriticalStep(Method::explicitEuler, denseSystem(state.cloth()));
+    const double want =
+        polynomialCriticalStep(Method::explicitEuler, denseEigenvalues(denseSystem(state.cloth())));
     ASSERT_TRUE(std::isfinite(want));
     EXPECT_NEAR(critical(falling, Method::xpbd), want, 5e-3 * want);
     EXPECT_TRUE(isEstimate(falling, Method::xpbd));
@@ -625,6 +649,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- What the analysis leaves alone, and what it reports for a broken cloth -----------------------
 
+// Every figure the same to the last bit.
+void expectSameFigures(const Stability& got, const Stability& want, const std::string& how) {
+    EXPECT_EQ(got.omegaMax, want.omegaMax) << how;
+    EXPECT_EQ(got.lowestEigenvalue, want.lowestEigenvalue) << how;
+    EXPECT_EQ(got.dampingMax, want.dampingMax) << how;
+    EXPECT_EQ(got.bucklingRate, want.bucklingRate) << how;
+    EXPECT_EQ(got.criticalStep, want.criticalStep) << how;
+    EXPECT_EQ(got.accuracy, want.accuracy) << how;
+    EXPECT_EQ(got.exact, want.exact) << how;
+    EXPECT_EQ(got.iterations, want.iterations) << how;
+    EXPECT_EQ(got.cloth, want.cloth) << how;
+}
+
 // The flag draws its wind from rand() every step: analysing it between steps changes no draw.
 TEST(Stability, DrawsNoRandomNumbers) {
     const Scene& flag = *findScene("flag");
@@ -637,69 +674,62 @@ TEST(Stability, DrawsNoRandomNumbers) {
     SceneState analysed(flag);
     StabilityWorkspace workspace;
     for (int k = 0; k < 5; ++k) {
-        analyseStability(analysed.cloth(), workspace, k == 0 ? StabilityStart::cold : StabilityStart::warm);
+        analyseStability(analysed.cloth(), workspace);
         applyKey(analysed, 's');
     }
     EXPECT_EQ(std::rand(), nextPlain);
     EXPECT_TRUE(test::sameBytes(test::snapshot(analysed.cloth()), test::snapshot(plain.cloth())));
 }
 
-// A cold start forgets what the workspace saw before; a warm start from the last state reaches the
-// same extremes with a quarter of the iterations.
-TEST(Stability, ColdStartsRepeatAndWarmStartsConverge) {
-    SceneState state(*findScene("tablecloth_air_hires"));
-    for (int k = 0; k < 20; ++k) applyKey(state, 's');
-    StabilityWorkspace fresh;
-    const Stability reference = analyseStability(state.cloth(), fresh);
-
-    StabilityWorkspace used;
-    used.iterations = 10;
-    analyseStability(state.cloth(), used);
-    applyKey(state, 's');
-    const Stability warm = analyseStability(state.cloth(), used, StabilityStart::warm);
-    StabilityWorkspace again;
-    const Stability next = analyseStability(state.cloth(), again);
-    EXPECT_NEAR(warm.omegaMax, next.omegaMax, 1e-3 * next.omegaMax);
-    EXPECT_NEAR(warm.dampingMax, next.dampingMax, 1e-3 * next.dampingMax);
-    EXPECT_NEAR(critical(warm, Method::symplecticEuler), critical(next, Method::symplecticEuler),
-                1e-3 * critical(next, Method::symplecticEuler));
-
-    used.iterations = StabilityWorkspace::defaultIterations;
-    const Stability cold = analyseStability(state.cloth(), used);
-    EXPECT_EQ(cold.omegaMax, next.omegaMax);
-    EXPECT_EQ(cold.lowestEigenvalue, next.lowestEigenvalue);
-    EXPECT_EQ(cold.criticalStep, next.criticalStep);
-    EXPECT_NE(reference.omegaMax, next.omegaMax) << "the step between should have changed the cloth";
+// The figures are the cloth's alone: a workspace that analysed other cloths before, of other sizes
+// and states, gives those of a fresh one to the last bit, on a cloth analysed whole and on one
+// analysed on a subspace.
+TEST(Stability, RemembersNothingOfTheClothsBefore) {
+    for (const char* scene : {"tablecloth", "tablecloth_air_hires"}) {
+        SceneState state(*findScene(scene));
+        StabilityWorkspace used;
+        analyseStability(state.cloth(), used);
+        for (int k = 0; k < 3; ++k) applyKey(state, 'h');
+        SceneState other(*findScene("flag_hires"));
+        analyseStability(other.cloth(), used);
+        const Stability again = analyseStability(state.cloth(), used);
+        const StabilitySpectrum spectrum = used.spectrum();
+        StabilityWorkspace fresh;
+        expectSameFigures(again, analyseStability(state.cloth(), fresh), scene);
+        EXPECT_EQ(spectrum.eigenvalues, fresh.spectrum().eigenvalues) << scene;
+    }
 }
 
 // The analysis taken a step at a time, in uneven slices, or with its passes on two threads gives
 // the figures of one call to the last bit; on a cloth large enough for the passes to be split.
 TEST(Stability, InSlicesOrOnThreadsGivesTheSameFigures) {
-    SceneState state(*findScene("tablecloth"));
-    setParameter(state, "resolution", "120");
-    for (int k = 0; k < 3; ++k) applyKey(state, 's');
-    StabilityWorkspace whole;
-    const Stability reference = analyseStability(state.cloth(), whole);
-    const auto same = [&](const Stability& s, const char* how) {
-        EXPECT_EQ(s.omegaMax, reference.omegaMax) << how;
-        EXPECT_EQ(s.lowestEigenvalue, reference.lowestEigenvalue) << how;
-        EXPECT_EQ(s.dampingMax, reference.dampingMax) << how;
-        EXPECT_EQ(s.criticalStep, reference.criticalStep) << how;
-        EXPECT_EQ(s.estimate, reference.estimate) << how;
-        EXPECT_EQ(s.iterations, reference.iterations) << how;
-    };
-    for (const int slice : {1, 7}) {
-        StabilityWorkspace sliced;
-        sliced.prepare(state.cloth());
-        int calls = 0;
-        while (!sliced.advance(slice)) ++calls;
-        EXPECT_GT(calls, 1);
-        same(sliced.result(), slice == 1 ? "one step at a time" : "seven steps at a time");
+    for (const char* resolution : {"11", "120"}) {
+        SCOPED_TRACE(resolution);
+        SceneState state(*findScene("tablecloth"));
+        setParameter(state, "resolution", resolution);
+        for (int k = 0; k < 3; ++k) applyKey(state, 's');
+        StabilityWorkspace whole;
+        const Stability reference = analyseStability(state.cloth(), whole);
+        for (const int slice : {1, 7}) {
+            StabilityWorkspace sliced;
+            sliced.prepare(state.cloth());
+            int calls = 0;
+            double progress = 0.0;
+            while (!sliced.advance(slice)) {
+                ++calls;
+                EXPECT_GE(sliced.progress(), progress);
+                progress = sliced.progress();
+            }
+            EXPECT_GT(calls, 1);
+            expectSameFigures(sliced.result(), reference,
+                              slice == 1 ? "one step at a time" : "seven steps at a time");
+            EXPECT_EQ(sliced.spectrum().eigenvalues, whole.spectrum().eigenvalues);
+        }
+        WorkerPool pool(2);
+        StabilityWorkspace threaded;
+        threaded.pool = &pool;
+        expectSameFigures(analyseStability(state.cloth(), threaded), reference, "on two threads");
     }
-    WorkerPool pool(2);
-    StabilityWorkspace threaded;
-    threaded.pool = &pool;
-    same(analyseStability(state.cloth(), threaded), "on two threads");
 }
 
 TEST(Stability, OfACompletelyHeldClothHasNoLimit) {
@@ -721,7 +751,10 @@ TEST(Stability, OfABrokenClothIsNaN) {
     const Stability s = analyseStability(state.cloth(), workspace);
     EXPECT_TRUE(std::isnan(s.omegaMax));
     EXPECT_TRUE(std::isnan(s.dampingMax));
+    EXPECT_TRUE(std::isnan(s.bucklingRate));
     for (const double step : s.criticalStep) EXPECT_TRUE(std::isnan(step));
+    // Every broken cloth is the same to the analysis.
+    EXPECT_EQ(s.cloth, 0U);
 }
 
 TEST(StepRatio, IsZeroWithoutALimitAndInfiniteWithoutAStableStep) {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "analysis/tridiagonal.hpp"
+#include "analysis/vector_sums.hpp"
 
 namespace clothsim {
 
@@ -35,43 +37,110 @@ double reflection(std::span<double> v) {
 
 }  // namespace
 
-bool SymmetricEigen::solve(std::span<const double> matrix, size_t n) {
+void SymmetricEigen::reserve(size_t n) {
+    for (auto* v : {&reflected_, &q_, &tridiagonalVectors_, &vectors_}) v->reserve(n * n);
+    for (auto* v : {&values_, &offDiagonal_, &diagonal_, &subdiagonal_}) v->reserve(n);
+    order_.reserve(n);
+}
+
+size_t SymmetricEigen::bytes() const {
+    size_t doubles = 0;
+    for (const auto* v : {&reflected_, &q_, &tridiagonalVectors_, &vectors_, &values_, &offDiagonal_,
+                          &diagonal_, &subdiagonal_})
+        doubles += v->capacity();
+    return doubles * sizeof(double) + order_.capacity() * sizeof(size_t);
+}
+
+bool SymmetricEigen::solve(std::span<const double> matrix, size_t n, Vectors vectors) {
+    const bool all = vectors == Vectors::all;
     n_ = n;
     reflected_.resize(n * n);
-    q_.resize(n * n);
+    q_.resize(all ? n * n : 0);
     values_.resize(n);
     offDiagonal_.resize(n);
     tridiagonalVectors_.resize(n * n);
-    vectors_.resize(n * n);
+    vectors_.resize(vectors == Vectors::none ? 0 : n * n);
     order_.resize(n);
     if (n == 0) return true;
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = 0; j <= i; ++j) reflected_[i * n + j] = reflected_[j * n + i] = matrix[i * n + j];
     }
-    tridiagonalise();
-    if (!tridiagonalEigen(values_, offDiagonal_, tridiagonalVectors_)) return false;
+    tridiagonalise(all);
+    diagonal_.assign(values_.begin(), values_.end());
+    subdiagonal_.assign(offDiagonal_.begin(), offDiagonal_.end());
+    const std::span<double> tridiagonal = all ? std::span<double>(tridiagonalVectors_) : std::span<double>();
+    if (!tridiagonalEigen(values_, offDiagonal_, tridiagonal)) return false;
     // Eigenvector k of A is Q times eigenvector k of T.
-    for (size_t k = 0; k < n; ++k) {
+    for (size_t k = 0; all && k < n; ++k) {
         const double* z = &tridiagonalVectors_[k * n];
-        for (size_t i = 0; i < n; ++i) {
-            double sum = 0.0;
-            for (size_t l = 0; l < n; ++l) sum += q_[i * n + l] * z[l];
-            vectors_[k * n + i] = sum;
-        }
+        for (size_t i = 0; i < n; ++i) vectors_[k * n + i] = rowDot(&q_[i * n], z, n);
     }
     sortAscending();
+    if (vectors == Vectors::lowest) extremeVector(0);
+    if (vectors == Vectors::highest) extremeVector(n - 1);
     return std::all_of(values_.begin(), values_.end(), [](double v) { return std::isfinite(v); });
+}
+
+// The eigenvector of the lowest or the highest eigenvalue lambda by inverse iteration on the
+// tridiagonal T: shifted just past lambda, T - mu is definite, its LDL^T factors need no pivots, and
+// two solves leave the wanted direction, gaining the gap to the next eigenvalue over 1e-10 of T's
+// size each time (a cluster closer than that gives a vector in its span: as good an eigenvector).
+// Then Q times it, the reflections applied last to first.
+void SymmetricEigen::extremeVector(size_t k) {
+    const size_t n = n_;
+    if (n == 1) {
+        vectors_[0] = 1.0;
+        return;
+    }
+    double size = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        size = std::max(size, std::fabs(diagonal_[i]) + (i + 1 < n ? std::fabs(subdiagonal_[i]) : 0.0));
+    double* y = &vectors_[k * n];
+    if (size == 0.0) {  // every vector is an eigenvector of 0
+        std::fill_n(y, n, 0.0);
+        y[k] = 1.0;
+        return;
+    }
+    const double sign = k == 0 ? 1.0 : -1.0;  // sign (T - mu) is positive definite
+    const double mu = values_[k] - sign * 1e-10 * size;
+    std::vector<double>& pivots = tridiagonalVectors_;  // scratch: the pivots, then the vector
+    double* x = &pivots[n];
+    for (size_t i = 0; i < n; ++i) x[i] = 1.0 + 0.1 * static_cast<double>(i % 7);
+    for (int solve = 0; solve < 2; ++solve) {
+        // sign (T - mu) = L D L^T, forward and back.
+        for (size_t i = 0; i < n; ++i) {
+            const double e = i > 0 ? sign * subdiagonal_[i - 1] : 0.0;
+            const double l = i > 0 ? e / pivots[i - 1] : 0.0;
+            pivots[i] = sign * (diagonal_[i] - mu) - l * e;
+            if (i > 0) x[i] -= l * x[i - 1];
+        }
+        for (size_t i = n; i-- > 0;) {
+            x[i] /= pivots[i];
+            if (i + 1 < n) x[i] -= sign * subdiagonal_[i] / pivots[i] * x[i + 1];
+        }
+        // Made unit, scaled first by its largest entry, which the solves may have taken far from 1.
+        double largest = 0.0;
+        for (size_t i = 0; i < n; ++i) largest = std::max(largest, std::fabs(x[i]));
+        for (size_t i = 0; i < n; ++i) x[i] /= largest;
+        const double length = std::sqrt(rowDot(x, x, n));
+        for (size_t i = 0; i < n; ++i) x[i] /= length;
+    }
+    std::copy_n(x, n, y);
+    for (size_t r = n < 3 ? 0 : n - 2; r-- > 0;) {
+        const double* v = &reflected_[r * n + r + 1];
+        addMultiple(y + r + 1, -2.0 * rowDot(v, y + r + 1, n - r - 1), v, n - r - 1);
+    }
 }
 
 // Reflection k (k = 0 ... n - 3) zeroes column k below its subdiagonal: with p = A v, c = v^T p
 // and q = p - c v, (I - 2 v v^T) A (I - 2 v v^T) = A - 2 (v q^T + q v^T). Leaves the diagonal in
-// values_, the subdiagonal in offDiagonal_ and Q = H_0 H_1 ... in q_.
-void SymmetricEigen::tridiagonalise() {
+// values_, the subdiagonal in offDiagonal_ and, to `accumulate`, Q = H_0 H_1 ... in q_.
+void SymmetricEigen::tridiagonalise(bool accumulate) {
     const size_t n = n_;
     std::vector<double>& a = reflected_;
     std::span<double> v(offDiagonal_);  // scratch until the subdiagonal is written
     std::fill(q_.begin(), q_.end(), 0.0);
-    for (size_t i = 0; i < n; ++i) q_[i * n + i] = 1.0;
+    for (size_t i = 0; accumulate && i < n; ++i) q_[i * n + i] = 1.0;
     std::vector<double>& p = tridiagonalVectors_;  // scratch: p, then q
     for (size_t k = 0; k + 2 < n; ++k) {
         const size_t first = k + 1;
@@ -80,22 +149,21 @@ void SymmetricEigen::tridiagonalise() {
         const double alpha = reflection(v.subspan(0, length));
         double c = 0.0;
         for (size_t i = 0; i < length; ++i) {
-            double sum = 0.0;
-            for (size_t j = 0; j < length; ++j) sum += a[(first + i) * n + first + j] * v[j];
-            p[i] = sum;
-            c += v[i] * sum;
+            p[i] = rowDot(&a[(first + i) * n + first], v.data(), length);
+            c += v[i] * p[i];
         }
         for (size_t i = 0; i < length; ++i) p[i] -= c * v[i];
         for (size_t i = 0; i < length; ++i) {
-            for (size_t j = 0; j < length; ++j)
-                a[(first + i) * n + first + j] -= 2.0 * (v[i] * p[j] + p[i] * v[j]);
+            double* row = &a[(first + i) * n + first];
+            addMultiple(row, -2.0 * v[i], p.data(), length);
+            addMultiple(row, -2.0 * p[i], v.data(), length);
         }
         a[first * n + k] = alpha;
+        std::copy_n(v.data(), length, &a[k * n + first]);
         // Q H_k: the columns first ... n - 1 of Q turn.
-        for (size_t i = 0; i < n; ++i) {
-            double along = 0.0;
-            for (size_t j = 0; j < length; ++j) along += q_[i * n + first + j] * v[j];
-            for (size_t j = 0; j < length; ++j) q_[i * n + first + j] -= 2.0 * along * v[j];
+        for (size_t i = 0; accumulate && i < n; ++i) {
+            double* row = &q_[i * n + first];
+            addMultiple(row, -2.0 * rowDot(row, v.data(), length), v.data(), length);
         }
     }
     for (size_t i = 0; i < n; ++i) values_[i] = a[i * n + i];
@@ -111,185 +179,214 @@ void SymmetricEigen::sortAscending() {
     std::copy(vectors_.begin(), vectors_.end(), tridiagonalVectors_.begin());
     for (size_t k = 0; k < n; ++k) {
         values_[k] = offDiagonal_[order_[k]];
-        std::copy_n(&tridiagonalVectors_[order_[k] * n], n, &vectors_[k * n]);
+        if (!vectors_.empty()) std::copy_n(&tridiagonalVectors_[order_[k] * n], n, &vectors_[k * n]);
     }
 }
 
 bool RealEigenvalues::solve(std::span<const double> matrix, size_t n) {
+    start(matrix, n);
+    while (!advance(std::numeric_limits<int>::max())) {
+    }
+    return !failed();
+}
+
+void RealEigenvalues::reserve(size_t n) {
+    h_.reserve(n * n);
+    for (auto* v : {&reflection_, &along_}) v->reserve(n);
+    values_.reserve(n);
+}
+
+size_t RealEigenvalues::bytes() const {
+    return (h_.capacity() + reflection_.capacity() + along_.capacity()) * sizeof(double) +
+           values_.capacity() * sizeof(std::complex<double>);
+}
+
+void RealEigenvalues::start(std::span<const double> matrix, size_t n) {
     n_ = n;
     h_.assign(matrix.begin(), matrix.begin() + static_cast<std::ptrdiff_t>(n * n));
     reflection_.resize(n);
+    along_.resize(n);
     values_.resize(n);
-    toHessenberg();
-    return splitHessenberg();
+    phase_ = Phase::hessenberg;
+    column_ = 0;
+}
+
+bool RealEigenvalues::advance(int steps) {
+    for (int k = 0; k < steps && !done(); ++k) {
+        if (phase_ == Phase::hessenberg) {
+            if (column_ + 2 < n_) {
+                reflect(column_++);
+                continue;
+            }
+            // The iteration starts: the norm of the Hessenberg matrix judges its subdiagonal.
+            norm_ = 0.0;
+            for (size_t i = 0; i < n_; ++i) {
+                for (size_t j = i == 0 ? 0 : i - 1; j < n_; ++j) norm_ += std::fabs(at(i, j));
+            }
+            shift_ = 0.0;
+            budget_ = maxDoubleSteps * static_cast<int>(n_);
+            last_ = static_cast<int>(n_) - 1;
+            blockSteps_ = 0;
+            phase_ = Phase::split;
+        }
+        if (last_ < 0) {
+            const bool finite = std::all_of(values_.begin(), values_.end(), [](std::complex<double> v) {
+                return std::isfinite(v.real()) && std::isfinite(v.imag());
+            });
+            phase_ = finite ? Phase::done : Phase::failed;
+        } else {
+            splitStep();
+        }
+    }
+    return done();
 }
 
 // Reflection k (k = 0 ... n - 3) zeroes column k below the subdiagonal; P = I - 2 v v^T acts on
 // the rows and columns k + 1 ... n - 1 from both sides, H <- P H P.
-void RealEigenvalues::toHessenberg() {
+void RealEigenvalues::reflect(size_t k) {
     const size_t n = n_;
-    for (size_t k = 0; k + 2 < n; ++k) {
-        const size_t first = k + 1;
-        const size_t length = n - first;
-        const std::span<double> v(reflection_.data(), length);
-        for (size_t i = 0; i < length; ++i) v[i] = at(first + i, k);
-        const double alpha = reflection(v);
-        if (alpha == 0.0) continue;
-        for (size_t j = k; j < n; ++j) {
-            double along = 0.0;
-            for (size_t i = 0; i < length; ++i) along += v[i] * at(first + i, j);
-            for (size_t i = 0; i < length; ++i) at(first + i, j) -= 2.0 * along * v[i];
-        }
-        for (size_t i = 0; i < n; ++i) {
-            double along = 0.0;
-            for (size_t j = 0; j < length; ++j) along += at(i, first + j) * v[j];
-            for (size_t j = 0; j < length; ++j) at(i, first + j) -= 2.0 * along * v[j];
-        }
-        at(first, k) = alpha;
-        for (size_t i = 1; i < length; ++i) at(first + i, k) = 0.0;
+    const size_t first = k + 1;
+    const size_t length = n - first;
+    const std::span<double> v(reflection_.data(), length);
+    for (size_t i = 0; i < length; ++i) v[i] = at(first + i, k);
+    const double alpha = reflection(v);
+    if (alpha == 0.0) return;
+    // From the left, row by row: along_j = v . (column j of the rows first ...), then each row
+    // loses its share of along.
+    std::fill(along_.begin() + static_cast<std::ptrdiff_t>(k), along_.end(), 0.0);
+    for (size_t i = 0; i < length; ++i) addMultiple(&along_[k], v[i], &at(first + i, k), n - k);
+    for (size_t i = 0; i < length; ++i) addMultiple(&at(first + i, k), -2.0 * v[i], &along_[k], n - k);
+    for (size_t i = 0; i < n; ++i) {
+        double* row = &at(i, first);
+        addMultiple(row, -2.0 * rowDot(row, v.data(), length), v.data(), length);
     }
+    at(first, k) = alpha;
+    for (size_t i = 1; i < length; ++i) at(first + i, k) = 0.0;
 }
 
-// The Francis double shift QR iteration on the active block l ... last of the Hessenberg matrix:
-// a subdiagonal entry negligible beside its diagonal neighbours splits the block; a 1 x 1 block at
-// the bottom is a real eigenvalue, a 2 x 2 block a real or a complex pair; otherwise one double
-// step with the shifts the bottom 2 x 2 block's eigenvalues (its trace and determinant, the
-// iteration never forming them as complex numbers), chased down as a 3-row bulge of reflections.
-// `shift` keeps what the exceptional shifts took off the diagonal.
-bool RealEigenvalues::splitHessenberg() {
-    const auto n = static_cast<int>(n_);
+// One step of the Francis double shift QR iteration on the active block l ... last of the
+// Hessenberg matrix: a subdiagonal entry negligible beside its diagonal neighbours splits the
+// block; a 1 x 1 block at the bottom is a real eigenvalue, a 2 x 2 block a real or a complex pair;
+// otherwise one double step with the shifts the bottom 2 x 2 block's eigenvalues (its trace and
+// determinant, the iteration never forming them as complex numbers), chased down as a 3-row bulge
+// of reflections. `shift_` keeps what the exceptional shifts took off the diagonal.
+void RealEigenvalues::splitStep() {
     const auto a = [&](int i, int j) -> double& {
         return h_[static_cast<size_t>(i) * n_ + static_cast<size_t>(j)];
     };
-    double norm = 0.0;
-    for (int i = 0; i < n; ++i) {
-        for (int j = std::max(i - 1, 0); j < n; ++j) norm += std::fabs(a(i, j));
+    const int last = last_;
+    int l = last;
+    for (; l >= 1; --l) {
+        double s = std::fabs(a(l - 1, l - 1)) + std::fabs(a(l, l));
+        if (s == 0.0) s = norm_;
+        if (std::fabs(a(l, l - 1)) + s == s) {
+            a(l, l - 1) = 0.0;
+            break;
+        }
     }
-    double shift = 0.0;
-    int budget = maxDoubleSteps * n;
-    int last = n - 1;
-    while (last >= 0) {
-        int steps = 0;
-        int l = 0;
-        do {
-            for (l = last; l >= 1; --l) {
-                double s = std::fabs(a(l - 1, l - 1)) + std::fabs(a(l, l));
-                if (s == 0.0) s = norm;
-                if (std::fabs(a(l, l - 1)) + s == s) {
-                    a(l, l - 1) = 0.0;
-                    break;
-                }
-            }
-            double x = a(last, last);
-            if (l == last) {
-                values_[static_cast<size_t>(last--)] = x + shift;
-                continue;
-            }
-            double y = a(last - 1, last - 1);
-            double w = a(last, last - 1) * a(last - 1, last);
-            if (l == last - 1) {
-                const double p = 0.5 * (y - x);
-                const double q = p * p + w;
-                double z = std::sqrt(std::fabs(q));
-                x += shift;
-                const auto upper = static_cast<size_t>(last);
-                if (q >= 0.0) {
-                    z = p + std::copysign(z, p);
-                    values_[upper - 1] = values_[upper] = x + z;
-                    if (z != 0.0) values_[upper] = x - w / z;
-                } else {
-                    values_[upper - 1] = {x + p, z};
-                    values_[upper] = {x + p, -z};
-                }
-                last -= 2;
-                continue;
-            }
-            if (budget-- == 0) return false;
-            if (steps > 0 && steps % exceptionalShiftAt == 0) {
-                shift += x;
-                for (int i = 0; i <= last; ++i) a(i, i) -= x;
-                const double s = std::fabs(a(last, last - 1)) + std::fabs(a(last - 1, last - 2));
-                y = x = exceptionalShare * s;
-                w = exceptionalProduct * s * s;
-            }
-            ++steps;
-            // The first column of (H - s1)(H - s2) from row m, at the lowest m where two small
-            // subdiagonal entries in a row let the step start without touching the rows above.
-            int m = last - 2;
-            double p = 0.0;
-            double q = 0.0;
-            double r = 0.0;
-            double z = 0.0;
-            for (; m >= l; --m) {
-                z = a(m, m);
-                r = x - z;
-                double s = y - z;
-                p = (r * s - w) / a(m + 1, m) + a(m, m + 1);
-                q = a(m + 1, m + 1) - z - r - s;
-                r = a(m + 2, m + 1);
-                s = std::fabs(p) + std::fabs(q) + std::fabs(r);
-                p /= s;
-                q /= s;
-                r /= s;
-                if (m == l) break;
-                const double u = std::fabs(a(m, m - 1)) * (std::fabs(q) + std::fabs(r));
-                const double v =
-                    std::fabs(p) * (std::fabs(a(m - 1, m - 1)) + std::fabs(z) + std::fabs(a(m + 1, m + 1)));
-                if (u + v == v) break;
-            }
-            for (int i = m + 2; i <= last; ++i) {
-                a(i, i - 2) = 0.0;
-                if (i != m + 2) a(i, i - 3) = 0.0;
-            }
-            for (int k = m; k <= last - 1; ++k) {
-                if (k != m) {
-                    p = a(k, k - 1);
-                    q = a(k + 1, k - 1);
-                    r = k != last - 1 ? a(k + 2, k - 1) : 0.0;
-                    x = std::fabs(p) + std::fabs(q) + std::fabs(r);
-                    if (x != 0.0) {
-                        p /= x;
-                        q /= x;
-                        r /= x;
-                    }
-                }
-                const double s = std::copysign(std::sqrt(p * p + q * q + r * r), p);
-                if (s == 0.0) continue;
-                if (k == m) {
-                    if (l != m) a(k, k - 1) = -a(k, k - 1);
-                } else {
-                    a(k, k - 1) = -s * x;
-                }
-                p += s;
-                x = p / s;
-                y = q / s;
-                z = r / s;
-                q /= p;
-                r /= p;
-                for (int j = k; j <= last; ++j) {
-                    p = a(k, j) + q * a(k + 1, j);
-                    if (k != last - 1) {
-                        p += r * a(k + 2, j);
-                        a(k + 2, j) -= p * z;
-                    }
-                    a(k + 1, j) -= p * y;
-                    a(k, j) -= p * x;
-                }
-                for (int i = l; i <= std::min(last, k + 3); ++i) {
-                    p = x * a(i, k) + y * a(i, k + 1);
-                    if (k != last - 1) {
-                        p += z * a(i, k + 2);
-                        a(i, k + 2) -= p * r;
-                    }
-                    a(i, k + 1) -= p * q;
-                    a(i, k) -= p;
-                }
-            }
-        } while (l < last - 1);
+    double x = a(last, last);
+    if (l == last) {
+        values_[static_cast<size_t>(last_--)] = x + shift_;
+        blockSteps_ = 0;
+        return;
     }
-    return std::all_of(values_.begin(), values_.end(), [](std::complex<double> v) {
-        return std::isfinite(v.real()) && std::isfinite(v.imag());
-    });
+    double y = a(last - 1, last - 1);
+    double w = a(last, last - 1) * a(last - 1, last);
+    if (l == last - 1) {
+        const double p = 0.5 * (y - x);
+        const double q = p * p + w;
+        double z = std::sqrt(std::fabs(q));
+        x += shift_;
+        const auto upper = static_cast<size_t>(last);
+        if (q >= 0.0) {
+            z = p + std::copysign(z, p);
+            values_[upper - 1] = values_[upper] = x + z;
+            if (z != 0.0) values_[upper] = x - w / z;
+        } else {
+            values_[upper - 1] = {x + p, z};
+            values_[upper] = {x + p, -z};
+        }
+        last_ -= 2;
+        blockSteps_ = 0;
+        return;
+    }
+    if (budget_-- == 0) {
+        phase_ = Phase::failed;
+        return;
+    }
+    if (blockSteps_ > 0 && blockSteps_ % exceptionalShiftAt == 0) {
+        shift_ += x;
+        for (int i = 0; i <= last; ++i) a(i, i) -= x;
+        const double s = std::fabs(a(last, last - 1)) + std::fabs(a(last - 1, last - 2));
+        y = x = exceptionalShare * s;
+        w = exceptionalProduct * s * s;
+    }
+    ++blockSteps_;
+    // The first column of (H - s1)(H - s2) from row m, at the lowest m where two small
+    // subdiagonal entries in a row let the step start without touching the rows above.
+    int m = last - 2;
+    double p = 0.0;
+    double q = 0.0;
+    double r = 0.0;
+    double z = 0.0;
+    for (; m >= l; --m) {
+        z = a(m, m);
+        r = x - z;
+        double s = y - z;
+        p = (r * s - w) / a(m + 1, m) + a(m, m + 1);
+        q = a(m + 1, m + 1) - z - r - s;
+        r = a(m + 2, m + 1);
+        s = std::fabs(p) + std::fabs(q) + std::fabs(r);
+        p /= s;
+        q /= s;
+        r /= s;
+        if (m == l) break;
+        const double u = std::fabs(a(m, m - 1)) * (std::fabs(q) + std::fabs(r));
+        const double v =
+            std::fabs(p) * (std::fabs(a(m - 1, m - 1)) + std::fabs(z) + std::fabs(a(m + 1, m + 1)));
+        if (u + v == v) break;
+    }
+    for (int i = m + 2; i <= last; ++i) {
+        a(i, i - 2) = 0.0;
+        if (i != m + 2) a(i, i - 3) = 0.0;
+    }
+    for (int k = m; k <= last - 1; ++k) {
+        if (k != m) {
+            p = a(k, k - 1);
+            q = a(k + 1, k - 1);
+            r = k != last - 1 ? a(k + 2, k - 1) : 0.0;
+            x = std::fabs(p) + std::fabs(q) + std::fabs(r);
+            if (x != 0.0) {
+                p /= x;
+                q /= x;
+                r /= x;
+            }
+        }
+        const double s = std::copysign(std::sqrt(p * p + q * q + r * r), p);
+        if (s == 0.0) continue;
+        if (k == m) {
+            if (l != m) a(k, k - 1) = -a(k, k - 1);
+        } else {
+            a(k, k - 1) = -s * x;
+        }
+        p += s;
+        x = p / s;
+        y = q / s;
+        z = r / s;
+        q /= p;
+        r /= p;
+        reflectRows(&a(k, k), &a(k + 1, k), k != last - 1 ? &a(k + 2, k) : nullptr, x, y, z, q, r,
+                    static_cast<size_t>(last) - static_cast<size_t>(k) + 1);
+        for (int i = l; i <= std::min(last, k + 3); ++i) {
+            p = x * a(i, k) + y * a(i, k + 1);
+            if (k != last - 1) {
+                p += z * a(i, k + 2);
+                a(i, k + 2) -= p * r;
+            }
+            a(i, k + 1) -= p * q;
+            a(i, k) -= p;
+        }
+    }
 }
 
 }  // namespace clothsim

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "analysis/every_width.hpp"
+#include "analysis/vector_sums.hpp"
 
 namespace clothsim {
 
@@ -38,17 +39,6 @@ double floatsDot(const float* __restrict a, const float* __restrict b, size_t co
             s[l] += static_cast<double>(a[k + l]) * static_cast<double>(b[k + l]);
     }
     for (; k < count; ++k) s[0] += static_cast<double>(a[k]) * static_cast<double>(b[k]);
-    return total(s);
-}
-
-CLOTHSIM_EVERY_WIDTH
-double doubleDot(const double* __restrict a, const double* __restrict b, size_t count) {
-    Lanes s{};
-    size_t k = 0;
-    for (; k + lanes <= count; k += lanes) {
-        for (size_t l = 0; l < lanes; ++l) s[l] += a[k + l] * b[k + l];
-    }
-    for (; k < count; ++k) s[0] += a[k] * b[k];
     return total(s);
 }
 
@@ -101,8 +91,6 @@ void LanczosVectors::store(size_t slot, std::span<const double> r, double scale)
     });
 }
 
-void LanczosVectors::copy(size_t from, size_t to) { std::copy_n(&values_[from * n_], n_, &values_[to * n_]); }
-
 void LanczosVectors::dots(size_t latest, std::span<const double> x, std::span<const double> y,
                           std::span<double> into) {
     const size_t width = 3 * (latest + 1);
@@ -136,24 +124,17 @@ double LanczosVectors::subtract(std::span<double> r, std::span<const double> c, 
     overBlocks([&](size_t b, size_t start, size_t length) {
         for (size_t i = 0; i < c.size(); ++i)
             addScaled(&r[start], -c[i], &values_[(first + i) * n_ + start], length);
-        partials_[b] = doubleDot(&r[start], &r[start], length);
+        partials_[b] = rowDot(&r[start], &r[start], length);
     });
     double squares = 0.0;
     addUp(1, {&squares, 1});
     return squares;
 }
 
-void LanczosVectors::combine(std::span<const double> c, std::span<double> out) {
-    overBlocks([&](size_t, size_t start, size_t length) {
-        std::fill_n(&out[start], length, 0.0);
-        for (size_t i = 0; i < c.size(); ++i) addScaled(&out[start], c[i], &values_[i * n_ + start], length);
-    });
-}
-
 double LanczosVectors::dot(std::span<const double> a, std::span<const double> b) {
     partials_.resize(blocks());
     overBlocks([&](size_t block, size_t start, size_t length) {
-        partials_[block] = doubleDot(&a[start], &b[start], length);
+        partials_[block] = rowDot(&a[start], &b[start], length);
     });
     double sum = 0.0;
     addUp(1, {&sum, 1});

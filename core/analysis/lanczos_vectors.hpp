@@ -33,8 +33,6 @@ public:
 
     // b_slot = r * scale, rounded to float.
     void store(size_t slot, std::span<const double> r, double scale);
-    // b_to = b_from.
-    void copy(size_t from, size_t to);
 
     // For i <= latest: (b_i . x, b_i . y, b_i . b_latest) into into[3 i], [3 i + 1], [3 i + 2].
     void dots(size_t latest, std::span<const double> x, std::span<const double> y, std::span<double> into);
@@ -42,8 +40,6 @@ public:
     void dots(std::span<const double> r, size_t first, std::span<double> into);
     // r -= sum_i c[i] b_(first + i); returns |r|^2 after.
     double subtract(std::span<double> r, std::span<const double> c, size_t first);
-    // out = sum_i c[i] b_i over the first c.size() vectors.
-    void combine(std::span<const double> c, std::span<double> out);
     // a . b, summed the same way.
     double dot(std::span<const double> a, std::span<const double> b);
     // Bytes held.

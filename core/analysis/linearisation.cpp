@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -155,6 +156,37 @@ double Linearisation::explicitDragLimit() const {
         fastestRate = std::max(fastestRate, rate);
     }
     return fastestRate > 0.0 ? 1.0 / fastestRate : std::numeric_limits<double>::infinity();
+}
+
+namespace {
+
+// FNV-1a over 32-bit words.
+template <typename T>
+void hashInto(std::uint64_t& hash, std::span<const T> values) {
+    static_assert(sizeof(T) % sizeof(std::uint32_t) == 0);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(values.data());
+    for (size_t k = 0; k < values.size_bytes(); k += sizeof(std::uint32_t)) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, bytes + k, sizeof word);
+        hash = (hash ^ word) * 0x100000001b3U;
+    }
+}
+
+}  // namespace
+
+std::uint64_t Linearisation::fingerprint() const {
+    std::uint64_t hash = 0xcbf29ce484222325U;
+    const std::array<int, 3> shape{rows_, columns_, static_cast<int>(coordinates_)};
+    hashInto<int>(hash, shape);
+    hashInto<int>(hash, offsets_);
+    hashInto<double>(hash, scales_);
+    hashInto<float>(hash, std::span<const float>(&dragCoefficient_, 1));
+    for (const auto& v : positions_) hashInto<float>(hash, v);
+    for (const auto& v : velocities_) hashInto<float>(hash, v);
+    for (const Springs& s : springs_) {
+        for (const auto* v : {&s.restLength, &s.stiffness, &s.damping}) hashInto<float>(hash, *v);
+    }
+    return hash;
 }
 
 bool Linearisation::takeParticles(const Cloth& cloth) {

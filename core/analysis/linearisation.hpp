@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -55,6 +56,9 @@ public:
     size_t firstCoordinateOf(int row) const { return rowStarts_[static_cast<size_t>(row)]; }
     // What take() keeps, in bytes.
     size_t bytes() const;
+    // A hash of everything take() kept: two snapshots with the same fingerprint are of the same
+    // cloth, for every purpose of the analysis, as sure as a 64-bit hash can tell.
+    std::uint64_t fingerprint() const;
     // The longest step at which an explicit step of the air drag alone keeps every free particle's
     // motion from growing. Along its velocity the drag brakes a particle at the rate
     // 2 c_d |v| / m, and an explicit step holds a rate r up to h = 2 / r: h = m / (c_d |v|) at the

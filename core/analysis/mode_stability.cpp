@@ -10,13 +10,13 @@ namespace clothsim {
 namespace {
 
 // The scan of h s, s = max(w, g): from 1e-6 up, doubling, to the first unstable step, then 40
-// bisections. A map is unstable when some eigenvalue z has |z|^2 - 1 above 1e-9 of the size of
-// the map's distance from the identity (its characteristic coefficients): rounding alone stays far
-// below that, an undamped explicit Euler mode, |z|^2 - 1 = (h w)^2, far above.
+// bisections. A map is unstable when some eigenvalue z has |z|^2 - e^(2 a h) above 1e-12 of the
+// size of the map's distance from the identity (its characteristic coefficients), a the allowed
+// growth rate: rounding alone stays far below that.
 constexpr double scanLowest = 1e-6;
 constexpr double scanHighest = 1e5;
 constexpr int bisections = 40;
-constexpr double growthTolerance = 1e-9;
+constexpr double growthTolerance = 1e-12;
 constexpr int maxRootIterations = 200;
 
 // A mode's state: position, velocity and, for Verlet, the last step's change of position.
@@ -172,6 +172,8 @@ double scaleOf(const Mode& mode) {
 
 }  // namespace
 
+double allowedGrowth(double step) { return std::exp(allowedGrowthRate * step); }
+
 double amplification(Method method, double step, const Mode& mode) {
     const double scale = scaleOf(mode);
     if (scale == 0.0) return 1.0;
@@ -184,8 +186,9 @@ double modeCriticalStep(Method method, const Mode& mode) {
     const double scale = scaleOf(mode);
     if (scale == 0.0) return std::numeric_limits<double>::infinity();
     const auto stable = [&](double scaledStep) {
-        const Growth growth = growthOf(changeMap(method, scaledStep / scale, scale, mode));
-        return growth.largest <= growthTolerance * growth.size;
+        const double h = scaledStep / scale;
+        const Growth growth = growthOf(changeMap(method, h, scale, mode));
+        return growth.largest <= std::expm1(2.0 * allowedGrowthRate * h) + growthTolerance * growth.size;
     };
     if (!stable(scanLowest)) return 0.0;
     double lo = scanLowest;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 namespace clothsim {
@@ -20,9 +21,6 @@ constexpr double startFrequency = 1.7;
 constexpr double startPhase = 0.3;
 constexpr double dampingPhase = 0.85;
 constexpr int maxRestarts = 3;  // fresh directions tried after one breakdown
-// A warm start adds this much of the fixed unit vector to the last unit top Ritz vector, so that
-// the Krylov space reaches beyond the one mode that vector holds.
-constexpr double warmFixedShare = 0.1;
 // The next Lanczos vector has vanished (the Krylov space is invariant) below this share of the
 // largest product of the run; a fresh direction must keep this share of its length.
 constexpr double breakdownShare = 1e-12;
@@ -35,12 +33,6 @@ constexpr double freshShare = 1e-8;
 constexpr double reorthogonaliseShare = 0.7;
 // Runs take at least this many steps, whatever the grid.
 constexpr size_t minimumSteps = 4;
-// Steps of the end: the Ritz problem, then the top Ritz vectors kept for a warm start.
-constexpr int endSteps = 2;
-// Up to this many free coordinates (40 free particles) one run spans the whole space, however few
-// steps a run would take otherwise: on such a cloth every figure is exact, explicit Euler's among
-// them, for a Ritz problem of at most 240 x 240 (about 0.1 s).
-constexpr size_t wholeSpaceCoordinates = 120;
 
 double fixedComponent(size_t k, double phase) {
     return std::sin(startFrequency * static_cast<double>(k) + phase);
@@ -69,32 +61,47 @@ double criticalStepOf(const Stability& stability, Method method) {
     return stability.criticalStep[indexOf(method)];
 }
 
-bool isEstimate(const Stability& stability, Method method) { return stability.estimate[indexOf(method)]; }
+bool isEstimate(const Stability& stability, Method method) {
+    return stability.accuracy[indexOf(method)] != Accuracy::exact;
+}
+
+bool mayBeHigh(const Stability& stability, Method method) {
+    return stability.accuracy[indexOf(method)] == Accuracy::mayBeHigh;
+}
 
 double stepRatio(double step, double critical) {
     if (critical == 0.0) return infinity;
     return step / critical;
 }
 
-Stability StabilityWorkspace::analyse(const Cloth& cloth, StabilityStart start) {
-    prepare(cloth, start);
-    while (!advance(plannedSteps())) {
+std::string bucklingNote(const Stability& stability) {
+    if (!(stability.bucklingRate > allowedGrowthRate)) return "";
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.3g", stability.bucklingRate);
+    return std::string("the cloth buckles: a motion grows at ") + rate + " /s" +
+           (stability.exact ? "" : " or faster") + " under any method and step";
+}
+
+Stability StabilityWorkspace::analyse(const Cloth& cloth) {
+    prepare(cloth);
+    while (!advance(std::numeric_limits<int>::max())) {
     }
     return result_;
 }
 
-void StabilityWorkspace::prepare(const Cloth& cloth, StabilityStart start) {
-    const bool warm = start == StabilityStart::warm && warmVectorsKept_;
-    warmVectorsKept_ = false;
+void StabilityWorkspace::prepare(const Cloth& cloth) {
     if (!linear_.take(cloth)) {
+        // Every broken cloth is the same to the analysis: it has no figures.
+        prepared_ = 0;
         fail();
         return;
     }
-    const bool fromLast = warm && linear_.coordinates() == coordinates_;
+    prepared_ = linear_.fingerprint();
     coordinates_ = linear_.coordinates();
     if (coordinates_ == 0) {
         // Nothing moves: nothing limits a step.
         result_ = Stability();
+        result_.cloth = prepared_;
         result_.criticalStep.fill(infinity);
         spectrum_.eigenvalues.clear();
         spectrum_.modes.clear();
@@ -102,64 +109,92 @@ void StabilityWorkspace::prepare(const Cloth& cloth, StabilityStart start) {
         return;
     }
     plan();
-    startVector(0, stiffnessProduct_, fromLast, startPhase);
-    if (!wholeSpace_) startVector(perRun_, dampingProduct_, fromLast, dampingPhase);
 }
 
-// The runs' length and the storage for them. Where the two runs would have at least as many steps
-// as there are coordinates, or there are at most wholeSpaceCoordinates, one run on K~ goes on until its
-// vectors span the whole space instead: the union of two runs that nearly span it holds directions that only
-// the last digits of its vectors tell apart, which the Ritz problem could not trust.
+// The work and the storage for it: the columns of K~ and D~ where the cloth is analysed whole,
+// else the two Lanczos runs, the first from its fixed start vector (the second's is made when
+// the first ends).
 void StabilityWorkspace::plan() {
+    dense_ = coordinates_ <= denseCoordinates;
     const auto n = static_cast<double>(coordinates_);
     const auto affordable = static_cast<size_t>(0.5 * std::sqrt(reorthogonalisationWork / n));
-    const size_t steps =
-        std::min(static_cast<size_t>(std::max(iterations, 1)), std::max(affordable, minimumSteps));
-    wholeSpace_ = coordinates_ <= std::max(2 * steps, wholeSpaceCoordinates);
-    perRun_ = wholeSpace_ ? coordinates_ : steps;
-    capacity_ = wholeSpace_ ? coordinates_ : 2 * steps;
-    vectors_.prepare(coordinates_, capacity_, pool);
+    const size_t steps = std::min(static_cast<size_t>(lanczosSteps), std::max(affordable, minimumSteps));
+    perRun_ = steps;
+    capacity_ = dense_ ? coordinates_ : 2 * steps;
+    if (dense_) {
+        vectors_.prepare(coordinates_, 0, nullptr);
+        unit_.assign(coordinates_, 0.0f);
+        gram_.clear();
+    } else {
+        vectors_.prepare(coordinates_, capacity_, pool);
+        gram_.assign(capacity_ * capacity_, 0.0);
+    }
     rows_.resize(static_cast<size_t>(vectors_.parts()));
     stiffnessProduct_.resize(coordinates_);
     dampingProduct_.resize(coordinates_);
-    for (auto* m : {&gram_, &stiffnessRayleigh_, &dampingRayleigh_}) m->assign(capacity_ * capacity_, 0.0);
-    sums_.resize(3 * capacity_);
-    coefficients_.resize(capacity_);
-    phase_ = Phase::stiffness;
+    for (auto* m : {&stiffnessRayleigh_, &dampingRayleigh_}) m->assign(capacity_ * capacity_, 0.0);
+    sums_.resize(dense_ ? 0 : 3 * capacity_);
+    spectrum_.eigenvalues.reserve(2 * capacity_);
+    spectrum_.modes.reserve(capacity_);
+    coefficients_.resize(dense_ ? 0 : capacity_);
+    phase_ = dense_ ? Phase::columns : Phase::stiffness;
     driver_ = Operator::stiffness;
     runStart_ = 0;
-    count_ = 1;
+    count_ = dense_ ? 0 : 1;
     stiffnessSteps_ = 0;
     restarts_ = 0;
     largestProduct_ = 0.0;
+    if (!dense_) startVector(0, stiffnessProduct_, startPhase);
 }
 
-int StabilityWorkspace::plannedSteps() const { return static_cast<int>(capacity_) + endSteps; }
+// The work of the analysis, about, in multiply-adds: a product with K~ and D~ some 120 a particle;
+// a Lanczos step's passes over the vectors so far 5 a coordinate and vector; the Ritz problem as it
+// plans its own. Counted so, the share done grows about evenly with the time taken, on a cloth
+// analysed whole and on a large one alike.
+double StabilityWorkspace::progress() const {
+    if (phase_ == Phase::done) return 1.0;
+    const auto n = static_cast<double>(coordinates_);
+    const double product = 40.0 * n;
+    const auto passes = [&](double steps) { return dense_ ? 0.0 : 2.5 * n * steps * steps; };
+    const auto m = static_cast<double>(capacity_);
+    const double ritz = RitzProblem::plannedWork(capacity_);
+    const double products = std::min(static_cast<double>(count_), m);
+    const double ritzDone = phase_ == Phase::ritz ? ritz_.progress() * ritz : 0.0;
+    const double done = products * product + passes(products) + ritzDone;
+    const double planned = m * product + passes(m) + ritz;
+    return std::min(done / planned, 0.99);
+}
 
-// A run's first vector into `slot`, made in `v`: the fixed vector of `phase`, or for a warm start
-// the last unit top Ritz vector, which `v` holds, plus warmFixedShare of the fixed vector (whose
-// length is sqrt(n / 2) to within a few components), made unit.
-void StabilityWorkspace::startVector(size_t slot, std::vector<double>& v, bool warm, double phase) {
-    if (warm) {
-        const double share = warmFixedShare * std::sqrt(2.0 / static_cast<double>(coordinates_));
-        for (size_t k = 0; k < coordinates_; ++k) v[k] += share * fixedComponent(k, phase);
-    } else {
-        fillFixed(v, phase);
-    }
+// A run's fixed first vector into `slot`, made in `v`, unit.
+void StabilityWorkspace::startVector(size_t slot, std::vector<double>& v, double phase) {
+    fillFixed(v, phase);
     vectors_.store(slot, v, 1.0 / std::sqrt(vectors_.dot(v, v)));
 }
 
 bool StabilityWorkspace::advance(int steps) {
     for (int k = 0; k < steps && phase_ != Phase::done; ++k) {
         switch (phase_) {
+            case Phase::columns: columnStep(); break;
             case Phase::stiffness:
             case Phase::damping: lanczosStep(); break;
-            case Phase::ritz: solveRitz(); break;
-            case Phase::warmVectors: keepWarmVectors(); break;
+            case Phase::ritz: ritzStep(); break;
             case Phase::done: break;
         }
     }
     return phase_ == Phase::done;
+}
+
+// Column j of K~ and D~: their products with the unit vector e_j.
+void StabilityWorkspace::columnStep() {
+    const size_t j = count_++;
+    unit_[j] = 1.0f;
+    applyTo(unit_);
+    unit_[j] = 0.0f;
+    for (size_t i = 0; i < coordinates_; ++i) {
+        stiffnessRayleigh_[i * capacity_ + j] = stiffnessProduct_[i];
+        dampingRayleigh_[i * capacity_ + j] = dampingProduct_[i];
+    }
+    if (count_ == coordinates_) startRitz();
 }
 
 // Lanczos step on the run's latest vector q = b_j: K~ q and D~ q, their Rayleigh quotients
@@ -167,7 +202,7 @@ bool StabilityWorkspace::advance(int steps) {
 // own vectors, A the run's operator; r / |r| is the next vector.
 void StabilityWorkspace::lanczosStep() {
     const size_t latest = count_ - 1;
-    applyTo(latest);
+    applyTo(vectors_[latest]);
     gatherDots(latest);
     if (driver_ == Operator::stiffness) ++stiffnessSteps_;
     if (count_ - runStart_ == perRun_) {
@@ -196,12 +231,12 @@ void StabilityWorkspace::lanczosStep() {
     }
 }
 
-// K~ q and D~ q, q = b_slot, into the products: the rows in bands, one a part.
-void StabilityWorkspace::applyTo(size_t slot) {
+// K~ y and D~ y into the products: the rows in bands, one a part.
+void StabilityWorkspace::applyTo(std::span<const float> y) {
     const int parts = vectors_.parts();
     const int rows = linear_.rows();
     vectors_.inParts([&](int part) {
-        linear_.apply(vectors_[slot], stiffnessProduct_, dampingProduct_, rows_[static_cast<size_t>(part)],
+        linear_.apply(y, stiffnessProduct_, dampingProduct_, rows_[static_cast<size_t>(part)],
                       rows * part / parts, rows * (part + 1) / parts);
     });
 }
@@ -239,23 +274,30 @@ bool StabilityWorkspace::freshDirection(std::span<double> r) {
     return false;
 }
 
-// The run on K~ hands over to the run on D~, whose first vector moves down next to the last of
-// K~'s if that run ended early; the run on D~, or a run over the whole space, to the Ritz problem.
+// The run on K~ hands over to the run on D~, whose first vector goes next to the last of K~'s;
+// the run on D~ to the Ritz problem.
 void StabilityWorkspace::endRun() {
-    if (driver_ == Operator::damping || wholeSpace_) {
-        phase_ = Phase::ritz;
+    if (driver_ == Operator::damping) {
+        startRitz();
         return;
     }
-    if (count_ < perRun_) vectors_.copy(perRun_, count_);
     driver_ = Operator::damping;
     phase_ = Phase::damping;
     runStart_ = count_++;
     largestProduct_ = 0.0;
+    startVector(runStart_, dampingProduct_, dampingPhase);
 }
 
-void StabilityWorkspace::solveRitz() {
-    const RitzProblem::Span span{gram_, stiffnessRayleigh_, dampingRayleigh_, count_, capacity_};
-    if (!ritz_.solve(span)) {
+void StabilityWorkspace::startRitz() {
+    const std::span<const double> gram = dense_ ? std::span<const double>() : std::span<const double>(gram_);
+    ritz_.start({gram, stiffnessRayleigh_, dampingRayleigh_, count_, capacity_});
+    phase_ = Phase::ritz;
+}
+
+// A part of the Ritz problem; its figures once it is done.
+void StabilityWorkspace::ritzStep() {
+    if (!ritz_.advance()) return;
+    if (ritz_.failed()) {
         fail();
         return;
     }
@@ -263,51 +305,47 @@ void StabilityWorkspace::solveRitz() {
     result_.omegaMax = ritz_.omegaMax();
     result_.lowestEigenvalue = ritz_.lowestEigenvalue();
     result_.dampingMax = ritz_.dampingMax();
+    result_.bucklingRate = ritz_.bucklingRate();
     result_.criticalStep = ritz_.criticalSteps();
     result_.iterations = static_cast<int>(stiffnessSteps_);
-    const bool spans = ritz_.rank() == coordinates_;
+    result_.exact = ritz_.rank() == coordinates_;
+    result_.cloth = prepared_;
     // A method that no step makes unstable (implicit Euler) is so by its nature, whatever the
     // subspace: its "no limit" is never an estimate.
-    for (size_t k = 0; k < methodNames.size(); ++k)
-        result_.estimate[k] = !spans && !std::isinf(result_.criticalStep[k]);
+    for (size_t k = 0; k < methodNames.size(); ++k) {
+        const bool estimated = !result_.exact && !std::isinf(result_.criticalStep[k]);
+        const bool missable = methodNames[k].method == Method::explicitEuler;
+        result_.accuracy[k] = !estimated ? Accuracy::exact
+                              : missable ? Accuracy::mayBeHigh
+                                         : Accuracy::estimate;
+    }
     // XPBD takes the springs implicitly, but predicts with the air drag at the sub-step's start
     // velocity, an explicit step: the drag's own limit holds it. An estimate, since the sweeps after
     // the prediction move the particles too.
     const size_t xpbd = indexOf(Method::xpbd);
     result_.criticalStep[xpbd] = linear_.explicitDragLimit();
-    result_.estimate[xpbd] = !std::isinf(result_.criticalStep[xpbd]);
+    result_.accuracy[xpbd] = std::isinf(result_.criticalStep[xpbd]) ? Accuracy::exact : Accuracy::estimate;
     spectrum_.eigenvalues.assign(ritz_.eigenvalues().begin(), ritz_.eigenvalues().end());
     spectrum_.modes.assign(ritz_.flipModes().begin(), ritz_.flipModes().end());
-    phase_ = Phase::warmVectors;
-}
-
-// The top Ritz vectors of K~ and D~, sum_i c_i b_i, unit, into the products for the next warm start.
-void StabilityWorkspace::keepWarmVectors() {
-    vectors_.combine(ritz_.topStiffness(), stiffnessProduct_);
-    vectors_.combine(ritz_.topDamping(), dampingProduct_);
-    for (std::vector<double>* v : {&stiffnessProduct_, &dampingProduct_}) {
-        const double squares = vectors_.dot(*v, *v);
-        if (squares > 0.0) {
-            for (double& x : *v) x /= std::sqrt(squares);
-        }
-    }
-    warmVectorsKept_ = true;
     phase_ = Phase::done;
 }
 
 void StabilityWorkspace::fail() {
-    result_.omegaMax = result_.lowestEigenvalue = result_.dampingMax = nan;
+    result_ = Stability();
+    result_.omegaMax = result_.lowestEigenvalue = result_.dampingMax = result_.bucklingRate = nan;
     result_.criticalStep.fill(nan);
-    result_.estimate.fill(false);
+    result_.accuracy.fill(Accuracy::exact);
+    result_.cloth = prepared_;
     spectrum_.eigenvalues.clear();
     spectrum_.modes.clear();
     phase_ = Phase::done;
 }
 
 size_t StabilityWorkspace::bytes() const {
-    return linear_.bytes() + vectors_.bytes() +
+    return linear_.bytes() + vectors_.bytes() + ritz_.bytes() + unit_.capacity() * sizeof(float) +
            (stiffnessProduct_.capacity() + dampingProduct_.capacity() + gram_.capacity() +
-            stiffnessRayleigh_.capacity() + dampingRayleigh_.capacity()) *
+            stiffnessRayleigh_.capacity() + dampingRayleigh_.capacity() + sums_.capacity() +
+            coefficients_.capacity()) *
                sizeof(double);
 }
 

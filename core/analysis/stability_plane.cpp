@@ -98,7 +98,7 @@ StabilityPlane eigenvaluePlane(std::span<const std::complex<double>> lambdas, do
     for (const std::complex<double> lambda : lambdas) {
         const std::complex<double> z = h * lambda;
         plane.points.push_back({place(-z.real()), place(std::fabs(z.imag())),
-                                stepGrowth(plane.method, z) <= 1.0 + growthTolerance});
+                                stepGrowth(plane.method, z) <= allowedGrowth(h) + growthTolerance});
     }
     return plane;
 }
@@ -116,7 +116,7 @@ StabilityPlane pairPlane(std::span<const Mode> modes, double h, Method method, b
     for (const Mode& mode : modes) {
         const double omega = std::sqrt(std::max(mode.omegaSquared, 0.0));
         plane.points.push_back({place(h * omega), place(h * mode.damping),
-                                amplification(plane.method, h, mode) <= 1.0 + growthTolerance});
+                                amplification(plane.method, h, mode) <= allowedGrowth(h) + growthTolerance});
     }
     return plane;
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <limits>
 
+#include "analysis/vector_sums.hpp"
+
 namespace clothsim {
 
 namespace {
@@ -20,19 +22,16 @@ bool tridiagonalEigen(std::span<double> diagonal, std::span<double> offDiagonal,
     const std::span<double> e = offDiagonal;
     const size_t n = d.size();
     if (n == 0) return true;
-    if (e.size() < n || vectors.size() < n * n) return false;
-    for (size_t k = 0; k < n * n; ++k) vectors[k] = 0.0;
-    for (size_t k = 0; k < n; ++k) vectors[k * n + k] = 1.0;
+    const bool withVectors = !vectors.empty();
+    if (e.size() < n || (withVectors && vectors.size() < n * n)) return false;
+    if (withVectors) {
+        for (size_t k = 0; k < n * n; ++k) vectors[k] = 0.0;
+        for (size_t k = 0; k < n; ++k) vectors[k * n + k] = 1.0;
+    }
     e[n - 1] = 0.0;
     // Each plane rotation of rows i and i + 1 joins the two eigenvector estimates i and i + 1.
-    const auto rotate = [&](size_t i, double c, double s) {
-        double* v = &vectors[i * n];
-        double* next = &vectors[(i + 1) * n];
-        for (size_t k = 0; k < n; ++k) {
-            const double b = next[k];
-            next[k] = s * v[k] + c * b;
-            v[k] = c * v[k] - s * b;
-        }
+    const auto turn = [&](size_t i, double c, double s) {
+        if (withVectors) rotate(&vectors[i * n], &vectors[(i + 1) * n], c, s, n);
     };
     // An off-diagonal entry is negligible beside its two diagonal entries, or beside the matrix as a
     // whole: between two eigenvalues at rounding of 0 (a null space, as a cloth's dampers leave
@@ -79,7 +78,7 @@ bool tridiagonalEigen(std::span<double> diagonal, std::span<double> offDiagonal,
                 p = s * r;
                 d[i + 1] = g + p;
                 g = c * r - b;
-                rotate(i, c, s);
+                turn(i, c, s);
             }
             if (underflow) continue;
             d[l] -= p;
