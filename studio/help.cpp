@@ -34,6 +34,14 @@ std::vector<HelpGroup> helpGroups(std::string_view escape) {
              {"text field", "type a number; Enter sets it"},
              {"scene", "back to the scene's own value"},
          }},
+        {"The stability lines",
+         {
+             {"limit",
+              "the longest step under which no motion of the linearised cloth, dampers included, grows "
+              "faster than 0.1 % a simulated second: without that allowance explicit Euler's would be "
+              "set by slow, all but undamped motions whose growth a press changes by a part in a "
+              "billion"},
+         }},
     };
     std::vector<HelpGroup::Item>& studio = groups[1].items;
     const auto scenes = allScenes();
@@ -53,13 +61,23 @@ std::vector<HelpGroup> helpGroups(std::string_view escape) {
 
 std::vector<std::string> helpLines(std::string_view escape) {
     constexpr size_t column = 13;  // where the actions start, after two spaces of indent
+    constexpr size_t width = 90;   // a longer action goes on under itself, broken between words
     std::vector<std::string> lines;
     for (const HelpGroup& group : helpGroups(escape)) {
         lines.push_back(group.title);
         for (const HelpGroup::Item& item : group.items) {
             std::string line = "  " + item.control;
             line.resize(2 + std::max(column, item.control.size() + 1), ' ');
-            lines.push_back(line + item.action);
+            const size_t indent = line.size();
+            std::string_view rest = item.action;
+            while (line.size() + rest.size() > width) {
+                const size_t cut = rest.rfind(' ', width > line.size() ? width - line.size() : 0);
+                if (cut == std::string_view::npos || cut == 0) break;
+                lines.push_back(line + std::string(rest.substr(0, cut)));
+                rest.remove_prefix(cut + 1);
+                line.assign(indent, ' ');
+            }
+            lines.push_back(line + std::string(rest));
         }
     }
     return lines;

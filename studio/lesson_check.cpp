@@ -79,26 +79,28 @@ constexpr std::array<LessonQuantity, 26> quantities{{
      [](const Studio& s) { return static_cast<double>(s.steps()); }},
     {"time", "s", "simulated time since the scene started", [](const Studio& s) { return s.time(); }},
     {"omega", "rad/s", "the fastest undamped angular frequency",
-     [](const Studio& s) { return s.stability().omegaMax; }},
-    {"damping", "1/s", "the strongest damping rate",
-     [](const Studio& s) { return s.stability().dampingMax; }},
-    {"critical", "s", "the critical step of the method in use", critical},
+     [](const Studio& s) { return s.stability().omegaMax; }, true},
+    {"damping", "1/s", "the strongest damping rate", [](const Studio& s) { return s.stability().dampingMax; },
+     true},
+    {"critical", "s", "the critical step of the method in use", critical, true},
     {"keyRatio", "", "the key step, per sub-step, over the critical step",
-     [](const Studio& s) { return stepRatio(perSubstep(stepping(s).keyStep, s), critical(s)); }},
+     [](const Studio& s) { return stepRatio(perSubstep(stepping(s).keyStep, s), critical(s)); }, true},
     {"moveRatio", "", "the move step, per sub-step, over the critical step",
-     [](const Studio& s) { return stepRatio(perSubstep(stepping(s).moveStep, s), critical(s)); }},
+     [](const Studio& s) { return stepRatio(perSubstep(stepping(s).moveStep, s), critical(s)); }, true},
     {"keyAmplification", "",
      "how many times a press of \"s\" can multiply the fastest motion, damped the most (1: not at all)",
-     [](const Studio& s) { return pressAmplification(stepping(s).keyStep, s); }},
+     [](const Studio& s) { return pressAmplification(stepping(s).keyStep, s); }, true},
     {"moveAmplification", "",
      "how many times a corner move can multiply the fastest motion, damped the most (1: not at all)",
-     [](const Studio& s) { return pressAmplification(stepping(s).moveStep, s); }},
+     [](const Studio& s) { return pressAmplification(stepping(s).moveStep, s); }, true},
     {"critical.symplectic-euler", "s", "symplectic Euler's critical step",
-     criticalOf<Method::symplecticEuler>},
-    {"critical.explicit-euler", "s", "explicit Euler's critical step", criticalOf<Method::explicitEuler>},
-    {"critical.verlet", "s", "Verlet's critical step", criticalOf<Method::verlet>},
-    {"critical.rk4", "s", "RK4's critical step", criticalOf<Method::rk4>},
-    {"critical.implicit-euler", "s", "implicit Euler's critical step", criticalOf<Method::implicitEuler>},
+     criticalOf<Method::symplecticEuler>, true},
+    {"critical.explicit-euler", "s", "explicit Euler's critical step", criticalOf<Method::explicitEuler>,
+     true},
+    {"critical.verlet", "s", "Verlet's critical step", criticalOf<Method::verlet>, true},
+    {"critical.rk4", "s", "RK4's critical step", criticalOf<Method::rk4>, true},
+    {"critical.implicit-euler", "s", "implicit Euler's critical step", criticalOf<Method::implicitEuler>,
+     true},
     {"iterations", "", "conjugate-gradient iterations of implicit Euler's last step",
      [](const Studio& s) {
          return s.lastSolve() ? static_cast<double>(s.lastSolve()->solverIterations) : nan;
@@ -150,11 +152,18 @@ void doLessonAction(Studio& studio, const LessonAction& action, std::string_view
 
 std::vector<CheckedNumber> checkLesson(const Lesson& lesson, Studio& studio) {
     std::vector<CheckedNumber> checked;
+    studio.analyseInBackground(true);
     for (std::size_t k = 0; k < lesson.steps.size(); ++k) {
         const LessonStep& step = lesson.steps[k];
         if (step.action) doLessonAction(studio, *step.action, lesson.name);
         for (const LessonNumber& number : step.numbers) {
-            const double computed = findLessonQuantity(number.quantity)->measure(studio);
+            const LessonQuantity& quantity = *findLessonQuantity(number.quantity);
+            if (quantity.analysed) {
+                while (!studio.advanceAnalysis(std::numeric_limits<int>::max())) {
+                }
+                studio.collectAnalysis();
+            }
+            const double computed = quantity.measure(studio);
             checked.push_back({k, number, computed, std::fabs(computed - number.value) <= number.tolerance});
         }
     }

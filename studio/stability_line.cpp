@@ -19,9 +19,9 @@ std::string number(double value) {
     return text;
 }
 
-// An estimate's figure is marked "~".
-std::string limitOf(double critical, bool estimate) {
-    std::string text = estimate ? "~" : "";
+// An estimate's figure is marked "~", one that may be high "<~".
+std::string limitOf(double critical, Accuracy accuracy) {
+    std::string text = accuracy == Accuracy::exact ? "" : accuracy == Accuracy::estimate ? "~" : "<~";
     if (std::isinf(critical)) return text.append("none");
     if (critical == 0.0) return text.append("no step");
     return text.append(number(critical)).append(" s");
@@ -46,7 +46,9 @@ std::vector<StabilityLine> stabilityLines(const Stability& stability, const Step
     const double critical = criticalStepOf(stability, stepping.method);
     if (std::isnan(critical)) return {{"no stability figures: the cloth is no longer finite", true}};
     const std::string method(nameOf(stepping.method));
-    const std::string estimated = isEstimate(stability, stepping.method) ? " (estimate)" : "";
+    const std::string estimated = mayBeHigh(stability, stepping.method)    ? " (estimate, may be high)"
+                                  : isEstimate(stability, stepping.method) ? " (estimate)"
+                                                                           : "";
     std::vector<StabilityLine> lines;
     if (std::isinf(critical)) {
         lines.push_back({method + " is stable at any step" + estimated, false});
@@ -74,9 +76,11 @@ std::vector<StabilityLine> stabilityLines(const Stability& stability, const Step
         limits.append(" ")
             .append(methodNames[k].name)
             .append(" ")
-            .append(limitOf(stability.criticalStep[k], stability.estimate[k]));
+            .append(limitOf(stability.criticalStep[k], stability.accuracy[k]));
     }
     lines.push_back({limits, false});
+    if (const std::string buckling = bucklingNote(stability); !buckling.empty())
+        lines.push_back({buckling, true});
     if (contact) lines.push_back({std::string(contactLeftOut), false});
     return lines;
 }

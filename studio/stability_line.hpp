@@ -20,8 +20,10 @@ struct StabilityLine {
 // method in use and its critical step; the key step and the move step, each taken per sub-step,
 // as multiples of it (over the limit above 1); the fastest undamped angular frequency and the
 // strongest damping rate; every method's critical step, two to a line. Numbers with three
-// significant digits. A limit the analysis could only estimate (Stability::estimate) says so:
-// "(estimate)" after the method in use, "~" before a figure among the limits.
+// significant digits. A limit the analysis could only estimate (Stability::accuracy) says so:
+// "(estimate)" after the method in use, "~" before a figure among the limits; one that may be
+// high "(estimate, may be high)" and "<~". While the cloth buckles of itself, a line in the
+// warning colour says how fast (bucklingNote), whatever the step.
 // A cloth that is no longer finite has no figures: one line, over the limit. While contact is on,
 // a last line says that the analysis leaves it out.
 std::vector<StabilityLine> stabilityLines(const Stability& stability, const Stepping& stepping,

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -20,9 +21,6 @@ namespace clothsim {
 namespace {
 
 constexpr unsigned char escape = 27;
-// Lanczos steps of an analysis warm-started from the last one: from a state a step earlier they
-// give the extremes within 4e-4, at a quarter of the cost of the full cold run.
-constexpr int warmStabilityIterations = 10;
 
 std::string formatted(const char* format, double value) {
     char text[64];
@@ -85,10 +83,11 @@ void Studio::begin(const Scene& scene) {
         recordSecondSettings();
         secondStats_ = measure(*second_);
         secondEnergy_.start(secondStats_);
-        // Not yet analysed while a script is pressed (see deferAnalysis).
-        secondStability_.reset();
+        // Not yet analysed while a script is pressed (see deferAnalysis); otherwise the figures on
+        // show stay until the new ones come, and are hidden if they are another cloth's.
+        if (analysisDeferred_) secondStability_.reset();
     }
-    reanalyse(StabilityStart::cold);
+    reanalyse(false);
     lastSolve_.reset();
     playing_ = false;
     presses_ = 0;
@@ -153,6 +152,7 @@ bool Studio::set(std::string_view name, std::string_view value) {
     secondStability_.reset();
     secondSpectrum_ = StabilitySpectrum();
     secondPlanes_.reset();
+    secondStale_ = false;
     {
         // A pending analysis leaves the second cloth's snapshot untaken, and its memory goes.
         const std::lock_guard lock(handOver_->lock);
@@ -198,7 +198,7 @@ bool Studio::setIn(bool second, std::string_view recorded, std::string_view name
     }
     appendSetting(recorded_, Setting{std::string(recorded), text});
     remeasure();
-    reanalyse(StabilityStart::warm);
+    reanalyse(false);
     return true;
 }
 
@@ -242,10 +242,10 @@ bool Studio::frame(double now) {
 
 void Studio::deferAnalysis(bool deferred) {
     analysisDeferred_ = deferred;
-    if (deferred || !pendingAnalysis_) return;
-    const StabilityStart start = *pendingAnalysis_;
-    pendingAnalysis_.reset();
-    reanalyse(start);
+    if (deferred || !deferredAnalysis_) return;
+    const bool presses = deferredAnalysis_->presses;
+    deferredAnalysis_.reset();
+    reanalyse(presses);
 }
 
 bool Studio::press(unsigned char key) {
@@ -281,7 +281,7 @@ bool Studio::press(unsigned char key) {
         const int springs = springsOf(state_) + (second_ ? springsOf(*second_) : 0);
         // Play lets a pending analysis in the background end before it starts the next one.
         const bool due = ++stepsSinceAnalysis_ >= stabilityRefreshStepsFor(springs) || !playing_;
-        if (due && !(background_ && playing_ && analysisPending_)) reanalyse(StabilityStart::warm);
+        if (due && !(background_ && playing_ && analysisPending_)) reanalyse(true);
     }
     return true;
 }
@@ -310,32 +310,33 @@ void Studio::remeasure() {
     if (second_) secondStats_ = measure(*second_);
 }
 
-void Studio::reanalyse(StabilityStart start) {
+void Studio::reanalyse(bool presses) {
     if (analysisDeferred_) {
-        // A cold start asked for on the way (a scene started) stays cold.
-        if (pendingAnalysis_ != StabilityStart::cold) pendingAnalysis_ = start;
+        // Anything but presses on the way (a scene started, a setting) counts for the one analysis
+        // at the end.
+        deferredAnalysis_ = DeferredAnalysis{presses && (!deferredAnalysis_ || deferredAnalysis_->presses)};
         return;
     }
-    // A run that a new one interrupts leaves no warm start.
-    if (background_ && analysisPending_) start = StabilityStart::cold;
-    const int iterations =
-        start == StabilityStart::cold ? StabilityWorkspace::defaultIterations : warmStabilityIterations;
     stepsSinceAnalysis_ = 0;
     if (!background_) {
-        stabilityWorkspace_.iterations = iterations;
-        secondStabilityWorkspace_.iterations = iterations;
-        stabilityWorkspace_.analyse(state_.cloth(), start);
-        if (second_) secondStabilityWorkspace_.analyse(second_->cloth(), start);
+        stabilityWorkspace_.analyse(state_.cloth());
+        if (second_) secondStabilityWorkspace_.analyse(second_->cloth());
         showAnalysis(second_.has_value());
         return;
     }
     const std::lock_guard lock(handOver_->lock);
-    stabilityWorkspace_.iterations = iterations;
-    secondStabilityWorkspace_.iterations = iterations;
-    stabilityWorkspace_.prepare(state_.cloth(), start);
+    stabilityWorkspace_.prepare(state_.cloth());
     analysingSecond_ = second_.has_value();
-    if (second_) secondStabilityWorkspace_.prepare(second_->cloth(), start);
+    if (second_) secondStabilityWorkspace_.prepare(second_->cloth());
+    // Figures of another cloth than the one analysed now are no longer shown, unless only presses
+    // moved it since: those stay, marked as being brought up to date.
+    if (!presses) {
+        stale_ = stabilityWorkspace_.prepared() != stability_.cloth;
+        secondStale_ =
+            second_ && (!secondStability_ || secondStabilityWorkspace_.prepared() != secondStability_->cloth);
+    }
     handOver_->done = false;
+    handOver_->progress = 0.0f;
     analysisPending_ = true;
 }
 
@@ -343,17 +344,19 @@ void Studio::showAnalysis(bool withSecond) {
     stability_ = stabilityWorkspace_.result();
     spectrum_ = stabilityWorkspace_.spectrum();
     planesCurrent_ = false;
+    stale_ = false;
     if (withSecond && second_) {
         secondStability_ = secondStabilityWorkspace_.result();
         secondSpectrum_ = secondStabilityWorkspace_.spectrum();
         secondPlanes_.reset();
+        secondStale_ = false;
     }
 }
 
 void Studio::analyseInBackground(bool background) {
     if (background == background_) return;
     // One pending now is finished here, where the analyses run from now on.
-    while (!advanceAnalysis(stabilityWorkspace_.plannedSteps() + secondStabilityWorkspace_.plannedSteps())) {
+    while (!advanceAnalysis(std::numeric_limits<int>::max())) {
     }
     collectAnalysis();
     background_ = background;
@@ -371,6 +374,11 @@ bool Studio::advanceAnalysis(int steps) {
         secondStabilityWorkspace_.advance(steps);
     }
     const bool done = stabilityWorkspace_.done() && (!analysingSecond_ || secondStabilityWorkspace_.done());
+    const double progress =
+        analysingSecond_ ? 0.5 * (stabilityWorkspace_.progress() + secondStabilityWorkspace_.progress())
+                         : stabilityWorkspace_.progress();
+    // What the front ends show never goes back, whatever the estimate of the work left does.
+    handOver_->progress = std::max(handOver_->progress.load(), static_cast<float>(progress));
     handOver_->done = done;
     return done;
 }
@@ -520,15 +528,31 @@ std::vector<std::string> statusLines(const Studio& studio) {
     return lines;
 }
 
+std::string analysisPercent(const Studio& studio) {
+    return formatted("%.0f", 100.0 * studio.analysisProgress()) + " %";
+}
+
+std::string analysingNote(const Studio& studio, std::string_view cloths) {
+    return "analysing " + std::string(cloths) + ": " + analysisPercent(studio);
+}
+
 std::vector<StabilityLine> stabilityLines(const Studio& studio) {
     const auto contact = [](const SceneState& state) {
         return state.read([](const auto& cloth) { return cloth.obstacles.anyContact(); });
     };
-    std::vector<StabilityLine> lines =
-        stabilityLines(studio.stability(), studio.state().stepping, contact(studio.state()));
-    if (studio.analysisPending()) lines.front().text += std::string(analysisPendingMark);
+    std::vector<StabilityLine> lines;
+    if (studio.stabilityStale()) {
+        lines.push_back({analysingNote(studio), false});
+    } else {
+        lines = stabilityLines(studio.stability(), studio.state().stepping, contact(studio.state()));
+        if (studio.analysisPending()) lines.front().text += std::string(analysisPendingMark);
+    }
     const SceneState* second = studio.second();
     if (second == nullptr) return lines;
+    if (studio.secondStabilityStale()) {
+        lines.push_back({"second cloth: " + analysingNote(studio), false});
+        return lines;
+    }
     if (!studio.secondStability()) {
         lines.push_back({"second cloth: not analysed yet", false});
         return lines;

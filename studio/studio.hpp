@@ -64,9 +64,7 @@ public:
     KeyOutcome key(unsigned char key);
 
     // Steps of play between two analyses of the cloth's stability: this many, or on a finer cloth
-    // one per springsPerRefreshStep springs. A warm-started analysis takes about 0.2 microseconds a
-    // spring (4 ms on a 70 x 70 cloth, an eighth of a frame at 30 frames a second), so spread over
-    // the steps it costs every frame under half a millisecond at any resolution.
+    // one per springsPerRefreshStep springs.
     static constexpr int stabilityRefreshSteps = 10;
     static constexpr int springsPerRefreshStep = 2000;
     static int stabilityRefreshStepsFor(int springCount) {
@@ -92,20 +90,29 @@ public:
 
     // While deferred (a script replayed in one go), steps and settings leave the stability
     // analysis as it is; ending the deferral analyses the cloth once, as the last of them would
-    // have: from the fixed start vector if a scene started since, else warm-started.
+    // have.
     void deferAnalysis(bool deferred);
 
     // Where the stability analyses run. Inline, as the session starts: each is done before the
     // call that asked for it returns. In the background: that call only takes the analysis's
     // snapshot of each cloth (O(springs)); the analysis is then pending, and takes its steps in
     // advanceAnalysis, on one thread and never on the steps' threads, until collectAnalysis shows
-    // it. Meanwhile stability(), the planes and the stability lines are the last analysis's, marked
-    // as pending. The figures are those an inline analysis of the same snapshot, started the same
-    // way, gives to the last bit. While an analysis of play is pending, play starts no other; a
-    // key, a setting or a new scene starts over from a new snapshot, once the step under way is
-    // done, and cold (40 Lanczos steps): the interrupted run leaves no warm start.
+    // it. Meanwhile stability() and the planes are the last analysis's. After presses alone the
+    // stability lines show them, marked as pending; after anything else that changed the cloth (a
+    // setting, a new scene, a reset) they are of another cloth, stale, and the lines say only that
+    // the cloth is being analysed, and how far that has come. The figures are those an inline
+    // analysis of the same snapshot gives to the last bit. While an analysis of play is pending,
+    // play starts no other; a key, a setting or a new scene starts over from a new snapshot, once
+    // the step under way is done.
     void analyseInBackground(bool background);
     bool analysisPending() const { return analysisPending_; }
+    // The figures on show are of another cloth than the one on screen (see analyseInBackground):
+    // a front end shows neither them nor the planes made of them.
+    bool stabilityStale() const { return stale_; }
+    bool secondStabilityStale() const { return second_ && secondStale_; }
+    // How far the pending analysis has come, 0 to 1 (both cloths' while comparing), never going
+    // back; 1 when none is.
+    double analysisProgress() const { return analysisPending_ ? handOver_->progress.load() : 1.0; }
     // Up to `steps` steps of the pending analysis (steps of StabilityWorkspace::advance), on any
     // one thread while the owning thread goes on; true when none is left to take.
     bool advanceAnalysis(int steps);
@@ -160,10 +167,10 @@ public:
     std::int64_t steps() const { return steps_; }      // time steps taken since the start
     double time() const { return time_; }              // simulated seconds since the start
     const ClothStats& stats() const { return stats_; }
-    // The stability of the cloth (analysis/stability.hpp) as last analysed: from the fixed start
-    // vector when a scene starts or is reset, then warm-started, at once after a setting, after
-    // every step taken while paused and every stabilityRefreshStepsFor(springs) steps of play. Draws
-    // no random numbers and changes nothing of the scene.
+    // The stability of the cloth (analysis/stability.hpp) as last analysed: when a scene starts or
+    // is reset, at once after a setting, after every step taken while paused and every
+    // stabilityRefreshStepsFor(springs) steps of play. Draws no random numbers and changes nothing
+    // of the scene.
     const Stability& stability() const { return stability_; }
     // The planes of stability (session/planes.hpp) of that analysis, for the steps in effect and
     // whether contact is on now, as the stability lines take them: made once for each analysis,
@@ -201,7 +208,8 @@ private:
     void recordSecondSettings();
     // The cloth measured again after something other than a step changed it.
     void remeasure();
-    void reanalyse(StabilityStart start);
+    // The cloth analysed again; `presses`: only presses changed it since the analysis on show.
+    void reanalyse(bool presses);
     // The workspaces' last analyses on show, the second's too when it analysed the second cloth;
     // the planes made again from them.
     void showAnalysis(bool withSecond);
@@ -225,6 +233,7 @@ private:
     struct AnalysisHandOver {
         std::mutex lock;
         std::atomic<bool> done{true};
+        std::atomic<float> progress{1.0f};
     };
     std::unique_ptr<AnalysisHandOver> handOver_ = std::make_unique<AnalysisHandOver>();
     mutable StabilityPlanes planes_;
@@ -234,7 +243,12 @@ private:
     bool analysingSecond_ = false;  // the pending analysis has the second cloth's snapshot
     int stepsSinceAnalysis_ = 0;
     bool analysisDeferred_ = false;
-    std::optional<StabilityStart> pendingAnalysis_;  // asked for while deferred
+    struct DeferredAnalysis {
+        bool presses;  // only presses asked for it
+    };
+    std::optional<DeferredAnalysis> deferredAnalysis_;  // asked for while deferred
+    bool stale_ = false;                                // the figures on show are of another cloth
+    bool secondStale_ = false;                          // the second cloth's
     FramePacing pacing_;
     std::optional<StepReport> lastSolve_;
     bool playing_ = false;
@@ -280,8 +294,13 @@ std::vector<std::string> statusLines(const Studio& studio);
 // obstacles on), then while the session compares the second's under them: its method's limit,
 // after "second cloth: ", and its steps as multiples of it (and the note on contact), indented; or
 // that it is not analysed yet. While an analysis in the background is pending, the first line ends
-// with analysisPendingMark: the lines are still the last analysis's.
+// with analysisPendingMark: the lines are still the last analysis's. While they are stale, one line
+// says how far the new analysis has come instead (for the second cloth, after "second cloth: ").
 std::vector<StabilityLine> stabilityLines(const Studio& studio);
 inline constexpr std::string_view analysisPendingMark = "  (analysing)";
+// How far the pending analysis has come (Studio::analysisProgress), as the front ends say it: "42 %".
+std::string analysisPercent(const Studio& studio);
+// "analysing CLOTHS: 42 %", CLOTHS "the cloth as it is now" or another wording of which are.
+std::string analysingNote(const Studio& studio, std::string_view cloths = "the cloth as it is now");
 
 }  // namespace clothsim

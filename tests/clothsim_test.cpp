@@ -391,13 +391,16 @@ TEST(Clothsim, StabilityDescribesTheStateAfterTheScript) {
         clothsim({"tablecloth", "--keys", "30s", "--stability", "-", "--state", dir / "state.csv"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readFile(dir / "state.csv"), clothsim({"tablecloth", "--keys", "30s"}).out);
-    const auto rows = lines(run.out);
-    ASSERT_EQ(rows.size(), 1U + methodNames.size()) << run.out;
-    EXPECT_EQ(rows[0], "method,omega_max,damping_max,critical_step,key_ratio,move_ratio,estimate");
-
     SceneState here = runHere("tablecloth", std::string(30, 's'));
     StabilityWorkspace workspace;
     const Stability expected = analyseStability(here.cloth(), workspace);
+    // The sagging cloth's compressed springs buckle it: a note after the lines says how fast.
+    const std::string buckling = bucklingNote(expected);
+    ASSERT_FALSE(buckling.empty());
+    const auto rows = lines(run.out);
+    ASSERT_EQ(rows.size(), 2U + methodNames.size()) << run.out;
+    EXPECT_EQ(rows[0], "method,omega_max,damping_max,critical_step,key_ratio,move_ratio,estimate");
+    EXPECT_EQ(rows.back(), "# " + buckling);
     const auto near = [](const std::string& field, double value) {
         return std::fabs(std::stod(field) - value) <= 1e-5 * std::fabs(value);
     };
@@ -405,7 +408,7 @@ TEST(Clothsim, StabilityDescribesTheStateAfterTheScript) {
         const auto f = fields(rows[k + 1]);
         ASSERT_EQ(f.size(), 7U) << rows[k + 1];
         EXPECT_EQ(f[0], methodNames[k].name);
-        EXPECT_EQ(f[6], expected.estimate[k] ? "yes" : "no") << rows[k + 1];
+        EXPECT_EQ(f[6], expected.accuracy[k] == Accuracy::exact ? "no" : "yes") << rows[k + 1];
         EXPECT_EQ(f[1], fields(rows[1])[1]);
         EXPECT_TRUE(near(f[1], expected.omegaMax)) << rows[k + 1];
         EXPECT_TRUE(near(f[2], expected.dampingMax)) << rows[k + 1];
@@ -420,8 +423,8 @@ TEST(Clothsim, StabilityDescribesTheStateAfterTheScript) {
             EXPECT_TRUE(near(f[5], here.stepping.moveStep / critical)) << rows[k + 1];
         }
     }
-    EXPECT_EQ(fields(rows.back())[0], "xpbd");
-    EXPECT_EQ(fields(rows.back())[3], "inf");
+    EXPECT_EQ(fields(rows[methodNames.size()])[0], "xpbd");
+    EXPECT_EQ(fields(rows[methodNames.size()])[3], "inf");
 }
 
 // With the ground, the sphere or self-collision on, the lines of the cloth as it is, then a note
@@ -433,13 +436,14 @@ TEST(Clothsim, StabilityNotesThatContactIsLeftOut) {
             clothsim({"tablecloth", "--set", obstacle, "--keys", "30s", "--stability", "-"});
         ASSERT_EQ(touching.status, 0) << touching.err;
         const auto rows = lines(touching.out);
-        ASSERT_EQ(rows.size(), 2U + methodNames.size()) << touching.out;
+        ASSERT_EQ(rows.size(), lines(free.out).size() + 1) << touching.out;
         EXPECT_EQ(rows.back().rfind("# contact is not in the linearisation", 0), 0U) << rows.back();
         EXPECT_EQ(rows[0], lines(free.out)[0]);
     }
     const Outcome off =
         clothsim({"tablecloth", "--set", "ground=1", "--keys", "30s[ground=0]", "--stability", "-"});
-    EXPECT_EQ(lines(off.out).size(), 1U + methodNames.size()) << off.out;
+    EXPECT_EQ(lines(off.out).size(), lines(free.out).size()) << off.out;
+    EXPECT_EQ(lines(off.out).back().rfind("# contact", 0), std::string::npos) << off.out;
 }
 
 // A cloth that has left the range of numbers has no linearisation.

@@ -79,9 +79,9 @@ TEST(Replay, AnalysesTheStabilityOnceAtItsEnd) {
     Replay again(restarted, parseScript("20s[resolution=12]2s"));  // starts the scene over
     again.finish();
     StabilityWorkspace workspace;
-    const Stability cold = workspace.analyse(restarted.state().cloth(), StabilityStart::cold);
-    EXPECT_EQ(restarted.stability().omegaMax, cold.omegaMax);
-    EXPECT_EQ(restarted.stability().criticalStep, cold.criticalStep);
+    const Stability fresh = workspace.analyse(restarted.state().cloth());
+    EXPECT_EQ(restarted.stability().omegaMax, fresh.omegaMax);
+    EXPECT_EQ(restarted.stability().criticalStep, fresh.criticalStep);
 
     // A second cloth that comes on the way is not analysed until the end either, and says so.
     Studio compared(*findScene("tablecloth"));
@@ -91,7 +91,7 @@ TEST(Replay, AnalysesTheStabilityOnceAtItsEnd) {
     EXPECT_EQ(stabilityLines(compared).back().text, "second cloth: not analysed yet");
     both.finish();
     ASSERT_TRUE(compared.secondStability());
-    const Stability second = workspace.analyse(compared.second()->cloth(), StabilityStart::cold);
+    const Stability second = workspace.analyse(compared.second()->cloth());
     EXPECT_EQ(compared.secondStability()->criticalStep, second.criticalStep);
 }
 

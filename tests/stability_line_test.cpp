@@ -112,21 +112,41 @@ INSTANTIATE_TEST_SUITE_P(
 // clang-format on
 
 // A limit from part of the space is marked where it is shown: after the method in use, and before
-// the figure among the limits; exact limits beside it keep their text.
+// the figure among the limits, one that may be high apart; exact limits beside it keep their text.
 TEST(StabilityLines, MarkTheLimitsThatAreEstimates) {
     Stability stability = tablecloth();
-    stability.estimate = {true, true, false, true, false, false};
+    stability.accuracy = {Accuracy::estimate, Accuracy::mayBeHigh, Accuracy::exact,
+                          Accuracy::estimate, Accuracy::exact,     Accuracy::exact};
     expectLines(stabilityLines(stability, stepping(0.01f, 0.1f, 1, Method::explicitEuler)),
-                {{"explicit-euler is stable up to a step of 0.0171 s (estimate)", false},
+                {{"explicit-euler is stable up to a step of 0.0171 s (estimate, may be high)", false},
                  {"key step 0.01 s = 0.586 × the limit", false},
                  {"move step 0.1 s = 5.86 × the limit", true},
                  {"fastest motion 50.5 rad/s, damped at up to 139 /s", false},
-                 {"limits: symplectic-euler ~0.0129 s   explicit-euler ~0.0171 s", false},
+                 {"limits: symplectic-euler ~0.0129 s   explicit-euler <~0.0171 s", false},
                  {"        verlet 0.00697 s   rk4 ~0.0238 s", false},
                  {"        implicit-euler none   xpbd none", false}});
+    EXPECT_EQ(stabilityLines(stability, stepping(0.01f, 0.1f, 1, Method::rk4))[0].text,
+              "rk4 is stable up to a step of 0.0238 s (estimate)");
     const std::vector<StabilityLine> exact =
         stabilityLines(stability, stepping(0.01f, 0.1f, 1, Method::verlet));
     EXPECT_EQ(exact[0].text, "verlet is stable up to a step of 0.00697 s");
+}
+
+// A cloth that buckles of itself says so, in the warning colour, whatever the step: from the whole
+// space at the rate found, from a subspace as a rate it grows at least at. Growth within the
+// allowance is no buckling.
+TEST(StabilityLines, SayThatTheClothBucklesOfItself) {
+    Stability stability = tablecloth();
+    stability.bucklingRate = 17.8065;
+    const std::vector<StabilityLine> lines =
+        stabilityLines(stability, stepping(0.01f, 0.1f, 1, Method::implicitEuler));
+    expectLines({lines.back()},
+                {{"the cloth buckles: a motion grows at 17.8 /s under any method and step", true}});
+    stability.exact = false;
+    EXPECT_EQ(stabilityLines(stability, stepping(0.01f, 0.1f, 1, Method::verlet)).back().text,
+              "the cloth buckles: a motion grows at 17.8 /s or faster under any method and step");
+    stability.bucklingRate = 0.5 * allowedGrowthRate;
+    EXPECT_EQ(stabilityLines(stability, stepping(0.01f, 0.1f, 1, Method::verlet)).size(), lines.size() - 1);
 }
 
 TEST(StabilityLines, SayThatAClothThatIsNoLongerFiniteHasNoFigures) {

@@ -339,28 +339,25 @@ Stability freshAnalysis(const Cloth& cloth) {
     return analyseStability(cloth, workspace);
 }
 
-void expectSameFigures(const Stability& got, const Stability& want) {
+// The same figures to the last bit, every limit and estimate mark.
+void expectSameStability(const Stability& got, const Stability& want) {
     EXPECT_EQ(got.omegaMax, want.omegaMax);
+    EXPECT_EQ(got.lowestEigenvalue, want.lowestEigenvalue);
     EXPECT_EQ(got.dampingMax, want.dampingMax);
     EXPECT_EQ(got.criticalStep, want.criticalStep);
-}
-
-void expectCloseFigures(const Stability& got, const Stability& want) {
-    constexpr double share = 1e-3;
-    EXPECT_NEAR(got.omegaMax, want.omegaMax, share * want.omegaMax);
-    EXPECT_NEAR(got.dampingMax, want.dampingMax, share * want.dampingMax);
-    const double critical = criticalStepOf(want, Method::symplecticEuler);
-    EXPECT_NEAR(criticalStepOf(got, Method::symplecticEuler), critical, share * critical);
+    EXPECT_EQ(got.bucklingRate, want.bucklingRate);
+    EXPECT_EQ(got.accuracy, want.accuracy);
+    EXPECT_EQ(got.iterations, want.iterations);
 }
 
 // A scene starts with the analysis clothsim --stability makes of its cloth; "r" and the scene keys
 // make it afresh.
 TEST(StudioStability, IsClothsimsAnalysisWhenASceneStarts) {
     Studio studio(*findScene("flag"));
-    expectSameFigures(studio.stability(), freshAnalysis(program("flag", "").cloth()));
+    expectSameStability(studio.stability(), freshAnalysis(program("flag", "").cloth()));
     for (const char* keys : {"ssshr", "ss4"}) {
         type(studio, keys);
-        expectSameFigures(studio.stability(), freshAnalysis(studio.state().cloth()));
+        expectSameStability(studio.stability(), freshAnalysis(studio.state().cloth()));
     }
 }
 
@@ -389,7 +386,7 @@ TEST(StudioStability, IsAnalysedAgainAtOnceAfterASetting) {
     const Stability after = studio.stability();
     EXPECT_NEAR(after.dampingMax, 4.0 * before.dampingMax, 1e-3 * after.dampingMax);
     EXPECT_NEAR(after.omegaMax, before.omegaMax, 1e-3 * after.omegaMax);
-    expectCloseFigures(after, freshAnalysis(studio.state().cloth()));
+    expectSameStability(after, freshAnalysis(studio.state().cloth()));
     EXPECT_EQ(studio.steps(), 0);
 }
 
@@ -401,10 +398,10 @@ TEST(StudioStability, FollowsTheClothEveryFewStepsOfPlayAndEveryStepWhilePaused)
     for (int n = 0; n < 3; ++n) {
         const Stability last = studio.stability();
         for (int k = 1; k < Studio::stabilityRefreshSteps; ++k) studio.frame();
-        expectSameFigures(studio.stability(), last);
+        expectSameStability(studio.stability(), last);
         studio.frame();
         EXPECT_NE(studio.stability().dampingMax, last.dampingMax) << "refresh " << n;
-        expectCloseFigures(studio.stability(), freshAnalysis(studio.state().cloth()));
+        expectSameStability(studio.stability(), freshAnalysis(studio.state().cloth()));
     }
     studio.setPlaying(false);
     for (int n = 0; n < 3; ++n) {
@@ -414,7 +411,7 @@ TEST(StudioStability, FollowsTheClothEveryFewStepsOfPlayAndEveryStepWhilePaused)
     }
     const Stability last = studio.stability();
     type(studio, "xw");  // no step
-    expectSameFigures(studio.stability(), last);
+    expectSameStability(studio.stability(), last);
 }
 
 // The analyses draw no random numbers: the flag's wind, drawn every step, is the program's.
@@ -441,9 +438,12 @@ struct HaltCase {
 class StudioHalt : public ::testing::TestWithParam<HaltCase> {};
 
 // A cloth that blows up pauses the studio once, with the step that did it; steady play never does.
+// The stability analysis, which has no say in it, runs in the background as in the window, here on
+// no thread at all.
 TEST_P(StudioHalt, PausesWhenTheClothBlowsUp) {
     const HaltCase& c = GetParam();
     Studio studio(*findScene(c.scene));
+    studio.analyseInBackground(true);
     studio.setPlaying(true);
     int haltedAt = 0;
     for (const char key : c.keys) {
@@ -712,16 +712,6 @@ TEST(StudioRecording, ReportsAFolderItCannotWriteAndLeavesNothing) {
 
 // -- the analysis in the background ---------------------------------------------------------------
 
-// The same figures to the last bit, every limit and estimate mark.
-void expectSameStability(const Stability& got, const Stability& want) {
-    EXPECT_EQ(got.omegaMax, want.omegaMax);
-    EXPECT_EQ(got.lowestEigenvalue, want.lowestEigenvalue);
-    EXPECT_EQ(got.dampingMax, want.dampingMax);
-    EXPECT_EQ(got.criticalStep, want.criticalStep);
-    EXPECT_EQ(got.estimate, want.estimate);
-    EXPECT_EQ(got.iterations, want.iterations);
-}
-
 // The pending analysis's steps taken on a thread of their own, as the studio's window has them,
 // then shown.
 void analyseOnAnotherThread(Studio& studio) {
@@ -734,10 +724,10 @@ void analyseOnAnotherThread(Studio& studio) {
 }
 
 // In the background a key or a setting only takes the snapshot: the figures on show stay the last
-// analysis's, the first stability line marked, until the steps are taken on another thread and
-// collected; then they are those of the same session analysed inline, to the last bit, the second
-// cloth's and the planes too, warm-started after a press and cold after a reset. The steps' threads
-// are the window's; the analysis takes none of them.
+// analysis's until the steps are taken on another thread and collected, the first stability line
+// marked after a press, the lines replaced by the analysis's progress after a reset; then they are
+// those of the same session analysed inline, to the last bit, the second cloth's and the planes
+// too. The steps' threads are the window's; the analysis takes none of them.
 TEST(StudioBackgroundAnalysis, ShowsWhatAnInlineAnalysisGivesOnceItsStepsAreTaken) {
     // A scene without wind: the two sessions' cloths draw from one C library generator.
     Studio inline_(*findScene("tablecloth"), ".", 2);
@@ -771,7 +761,13 @@ TEST(StudioBackgroundAnalysis, ShowsWhatAnInlineAnalysisGivesOnceItsStepsAreTake
         type(background, keys);
         ASSERT_TRUE(background.analysisPending()) << keys;
         expectSameStability(background.stability(), before);
-        EXPECT_TRUE(stabilityLines(background).front().text.ends_with(analysisPendingMark));
+        if (keys == "r") {
+            EXPECT_TRUE(background.stabilityStale());
+            EXPECT_EQ(stabilityLines(background).front().text, "analysing the cloth as it is now: 0 %");
+        } else {
+            EXPECT_FALSE(background.stabilityStale());
+            EXPECT_TRUE(stabilityLines(background).front().text.ends_with(analysisPendingMark));
+        }
         EXPECT_FALSE(background.collectAnalysis());
         analyseOnAnotherThread(background);
         EXPECT_FALSE(background.analysisPending());
@@ -791,7 +787,7 @@ TEST(StudioBackgroundAnalysis, ShowsWhatAnInlineAnalysisGivesOnceItsStepsAreTake
 
 // Play starts no analysis while one is pending: after many frames of play the figures that come
 // are those of the snapshot taken when the scene started. A press while paused takes a new one,
-// warm-started from the last analysis, or cold when it interrupts one.
+// whose figures are those of the cloth alone, whether or not it interrupts one.
 TEST(StudioBackgroundAnalysis, LetsAPendingAnalysisOfPlayEndBeforeTheNext) {
     Studio background(*findScene("tablecloth"));
     background.analyseInBackground(true);
@@ -811,17 +807,17 @@ TEST(StudioBackgroundAnalysis, LetsAPendingAnalysisOfPlayEndBeforeTheNext) {
     type(background, "s");
     ASSERT_TRUE(background.analysisPending());
     analyseOnAnotherThread(background);
-    // The same cloth; its warm start is another analysis's than the inline session's.
+    // The same cloth, reached by another way: the same figures, though the inline session analysed
+    // it at every tenth step and the background only at the start.
     EXPECT_NE(background.stability().omegaMax, start.omegaMax);
-    EXPECT_NEAR(background.stability().omegaMax, inline_.stability().omegaMax, 1e-3 * start.omegaMax);
+    expectSameStability(background.stability(), inline_.stability());
 
-    // A press while the analysis of the one before is pending: that run leaves no warm start, and
-    // the new one is the full cold analysis of the cloth.
+    // A press while the analysis of the one before is pending: the new one is the analysis of the
+    // cloth as it is.
     type(background, "ss");
     analyseOnAnotherThread(background);
-    StabilityWorkspace cold;
-    expectSameStability(background.stability(),
-                        cold.analyse(background.state().cloth(), StabilityStart::cold));
+    StabilityWorkspace fresh;
+    expectSameStability(background.stability(), fresh.analyse(background.state().cloth()));
 }
 
 // The owning thread presses keys, sets numbers and switches the comparison on and off while a
@@ -855,9 +851,66 @@ TEST(StudioBackgroundAnalysis, TakesItsStepsWhileTheSessionGoesOn) {
     for (const auto& [shown, cloth] : {std::pair{&studio.stability(), &studio.state().cloth()},
                                        {&*studio.secondStability(), &studio.second()->cloth()}}) {
         StabilityWorkspace workspace;
-        const Stability fresh = workspace.analyse(*cloth, StabilityStart::cold);
-        EXPECT_NEAR(shown->omegaMax, fresh.omegaMax, 1e-3 * fresh.omegaMax);
-        EXPECT_NEAR(shown->dampingMax, fresh.dampingMax, 1e-3 * fresh.dampingMax);
+        expectSameStability(*shown, workspace.analyse(*cloth));
+    }
+}
+
+// In the background, figures of another cloth than the one on screen are never shown as its own: a
+// setting that changes the cloth's forces, a new resolution or a new scene leave the lines saying
+// only how far the new analysis has come, the second cloth's too, until it is collected. A setting
+// that leaves the cloth as it was (a step, a method) keeps the figures, their ratios those of the
+// new step, and so do presses, marked as being brought up to date, and a reset back to the cloth
+// that was analysed.
+TEST(StudioBackgroundAnalysis, NeverShowsAnotherClothsFigures) {
+    Studio studio(*findScene("tablecloth"));
+    studio.analyseInBackground(true);
+    ASSERT_TRUE(studio.set("compare", "1"));
+    analyseOnAnotherThread(studio);
+    struct Change {
+        std::function<void()> act;
+        bool stale;
+        bool secondStale;
+    };
+    const std::vector<std::pair<std::string, Change>> changes{
+        {"a press", {[&] { type(studio, "s"); }, false, false}},
+        {"a key step", {[&] { studio.set("keyStep", "0.005"); }, false, false}},
+        {"a method", {[&] { studio.set("method", "rk4"); }, false, false}},
+        {"a stiffness", {[&] { studio.set("axisStiffness", "800"); }, true, false}},
+        {"the second cloth's damping", {[&] { studio.set("compare.axisDamping", "3"); }, false, true}},
+        {"a resolution", {[&] { studio.set("resolution", "9"); }, true, true}},
+        {"a scene", {[&] { studio.key('2'); }, true, true}},
+        {"a reset",
+         {[&] {
+              type(studio, "sss");
+              analyseOnAnotherThread(studio);
+              type(studio, "r");
+          },
+          true, true}},
+        // Back to the cloth whose figures are on show: they are its own.
+        {"a reset to the cloth on show", {[&] { type(studio, "sr"); }, false, false}},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        change.act();
+        ASSERT_TRUE(studio.analysisPending());
+        EXPECT_EQ(studio.stabilityStale(), change.stale);
+        EXPECT_EQ(studio.secondStabilityStale(), change.secondStale);
+        const std::vector<StabilityLine> lines = stabilityLines(studio);
+        const auto analysing = [](const StabilityLine& line) {
+            return line.text.find("analysing the cloth as it is now: ") != std::string::npos;
+        };
+        EXPECT_EQ(analysing(lines.front()), change.stale) << lines.front().text;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), analysing),
+                  int{change.stale} + int{change.secondStale});
+        if (!change.stale) {
+            EXPECT_TRUE(lines.front().text.ends_with(analysisPendingMark)) << lines.front().text;
+            // The ratios are those of the step in effect now.
+            EXPECT_EQ(lines[1].text, stabilityLines(studio.stability(), studio.state().stepping)[1].text);
+        }
+        analyseOnAnotherThread(studio);
+        EXPECT_FALSE(studio.stabilityStale());
+        EXPECT_FALSE(studio.secondStabilityStale());
+        EXPECT_EQ(studio.analysisProgress(), 1.0);
     }
 }
 
@@ -1031,9 +1084,9 @@ TEST(StudioCompareSettings, GiveTheSecondClothItsNumbers) {
     EXPECT_EQ(last.kinetic, studio.secondStats().kinetic - start.kinetic);
     EXPECT_NE(last.kinetic, studio.energyHistory()[4].kinetic);
     StabilityWorkspace workspace;
-    const Stability fresh = workspace.analyse(studio.second()->cloth(), StabilityStart::cold);
+    const Stability fresh = workspace.analyse(studio.second()->cloth());
     ASSERT_TRUE(studio.secondStability());
-    EXPECT_NEAR(studio.secondStability()->omegaMax, fresh.omegaMax, 1e-3 * fresh.omegaMax);
+    expectSameStability(*studio.secondStability(), fresh);
     EXPECT_NE(studio.secondStability()->omegaMax, studio.stability().omegaMax);
     const std::vector<std::string> status = statusLines(studio);
     EXPECT_NE(std::find(status.begin(), status.end(), "  set   keyStep=0.02"), status.end());

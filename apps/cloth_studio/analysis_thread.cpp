@@ -1,7 +1,7 @@
 #include "analysis_thread.hpp"
 
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -28,9 +28,8 @@ void AnalysisThread::wake(bool playing) {
 }
 
 void AnalysisThread::run() {
-    // Where the system has no idle class, the thread keeps the normal priority.
-    const sched_param idle{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    // Where the system takes no nice value per thread, the thread keeps the normal priority.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), niceness);
     std::unique_lock lock(mutex_);
     for (;;) {
         woken_.wait(lock, [this] { return work_ || stopping_; });

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "picture/plane_picture.hpp"
+#include "studio/planes_view.hpp"
 
 namespace clothsim {
 
@@ -17,6 +18,7 @@ constexpr float labelGap = 3.0f;  // between a label and what it names
 constexpr float pointRadius = 2.5f;
 constexpr float ringWidth = 1.5f;  // of a second cloth's points
 constexpr int labelEvery = 2;      // decades: a label at every other one
+constexpr int noteLines = 2;       // under the plots: how far an analysis has come, the note on contact
 
 ImU32 colour(CellColour c) { return ImGui::ColorConvertFloat4ToU32(imColour(c)); }
 
@@ -132,13 +134,12 @@ void drawPlane(ImDrawList& draw, const PlanePicture& p) {
 float PlanePanel::width() { return 2.0f * halfWidth() + 2.0f * ImGui::GetStyle().WindowPadding.x; }
 
 float PlanePanel::height() {
-    return plotsHeight() + ImGui::GetTextLineHeightWithSpacing() + 2.0f * ImGui::GetStyle().WindowPadding.y;
+    return plotsHeight() + static_cast<float>(noteLines) * ImGui::GetTextLineHeightWithSpacing() +
+           2.0f * ImGui::GetStyle().WindowPadding.y;
 }
 
 float PlanePanel::draw(Gui& gui, const Studio& studio, ImVec2 topRight) {
     gui.beginPanel("planes", topRight, ImVec2(1.0f, 0.0f), width(), Gui::Layer::beside, height());
-    const StabilityPlanes& planes = studio.planes();
-    const StabilityPlanes* second = studio.secondPlanes();
     const ImVec2 corner = ImGui::GetCursorScreenPos();
     const float plotsWidth = 2.0f * halfWidth();
     ImGui::Dummy(ImVec2(plotsWidth, plotsHeight()));
@@ -147,18 +148,16 @@ float PlanePanel::draw(Gui& gui, const Studio& studio, ImVec2 topRight) {
         frame->left += corner.x;
         frame->top += corner.y;
     }
+    const PlanesView view = planesView(studio, layout, labelEvery);
     ImDrawList& draw = *ImGui::GetWindowDrawList();
     // Fills exactly in their colours, without a blended edge.
     const ImDrawListFlags flags = draw.Flags;
     draw.Flags &= ~ImDrawListFlags_AntiAliasedFill;
-    drawPlane(draw, planePicture(planes.eigenvalues, layout.eigenvalues, labelEvery,
-                                 second != nullptr ? &second->eigenvalues : nullptr));
-    drawPlane(draw, planePicture(planes.pairs, layout.pairs, labelEvery,
-                                 second != nullptr ? &second->pairs : nullptr));
+    drawPlane(draw, view.eigenvalues);
+    drawPlane(draw, view.pairs);
     draw.Flags = flags;
-    if (planes.contact) {
-        const std::string note(contactLeftOut);
-        ImGui::TextUnformatted(note.c_str());
+    for (const std::string* note : {&view.analysing, &view.contact}) {
+        if (!note->empty()) ImGui::TextUnformatted(note->c_str());
     }
     const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowSize().y;
     gui.endPanel();

@@ -5,12 +5,13 @@
 
 namespace clothsim {
 
-// The planes of stability side by side, as the session makes them (Studio::planes) and laid out
-// as every front end lays them out (picture/plane_picture.hpp): in each, the region of the method
-// in use filled and the other methods' outlined, a line at every decade, the cloth's motions as
-// points, those the step lets grow in the warning colour, the axes' labels and over it the method
-// shaded, with "(estimate)" where the points are estimates; under both, while contact is on, that
-// the linearisation leaves it out.
+// The planes of stability side by side, as every front end shows them (studio/planes_view.hpp):
+// in each, the region of the method in use filled and the other methods' outlined, a line at every
+// decade, the cloth's motions as points, those the step lets grow in the warning colour, the axes'
+// labels and over it the method shaded, with "(estimate)" where the points are estimates; under
+// both, while the figures on show are of another cloth (and no point is drawn), how far the
+// analysis of the cloth on screen has come, and while contact is on, that the linearisation leaves
+// it out.
 class PlanePanel {
 public:
     // The panel's width and height, the same whatever the planes show.

@@ -37,6 +37,11 @@ constexpr int windowX = 50;
 constexpr int windowY = 50;
 constexpr double replaySliceSeconds = 0.03;
 constexpr unsigned analysisPollMilliseconds = 15;  // how often the window looks for a finished analysis
+// While the figures on show are another cloth's, the panels say how far the analysis has come: a
+// frame shows it anew at most this often, and after a frame that took d seconds to draw not before
+// (1 / progressShare - 1) d, so that such frames take at most that share of a core.
+constexpr double progressSeconds = 0.25;
+constexpr double progressShare = 0.2;
 
 // Seconds of the steady clock, as the session's pace of play counts them.
 double now() {
@@ -59,7 +64,9 @@ struct App {
     std::optional<Replay> replay;                    // of --keys, while it runs
     std::optional<OutputFile> frameTimes;            // --frame-times
     double lastFrame = now();                        // when the last frame was on screen
+    double drawSeconds = 0.0;                        // what it took to draw
     std::int64_t stepsShown = 0;                     // steps taken by then
+    std::string progressShown;                       // how far the pending analysis had come then
 };
 
 App app;
@@ -74,6 +81,7 @@ void watchAnalysis();
 // The panels are laid out first, so that the cloth is drawn into the part of the window they leave
 // free, with the proportions of that part; then the panels are drawn beside it.
 void display() {
+    const double start = now();
     Studio& studio = *app.studio;
     const Scene* before = studio.state().scene;
     bool changed = false;
@@ -102,7 +110,9 @@ void display() {
                      studio.analysisPending() ? 1 : 0);
     }
     app.lastFrame = shown;
+    app.drawSeconds = shown - start;
     app.stepsShown = studio.steps();
+    app.progressShown = analysisPercent(studio);
     watchAnalysis();
     // The lab or a lesson's action changed the session while the panels above them were laid out:
     // the next frame shows it (a lesson's action may have opened a scene, or started the play).
@@ -119,11 +129,21 @@ void catchUp() {
     if (app.gui->inputUnseen()) display();
 }
 
+// Whether a frame is due only to show how far the analysis of a cloth whose figures are hidden
+// has come.
+bool progressDue() {
+    const Studio& studio = *app.studio;
+    if (!studio.stabilityStale() && !studio.secondStabilityStale()) return false;
+    const double rest = std::max(progressSeconds, app.drawSeconds * (1.0 / progressShare - 1.0));
+    return now() - app.lastFrame >= rest && analysisPercent(studio) != app.progressShown;
+}
+
 void pollAnalysis(int /*unused*/) {
     app.analysisPolling = false;
     if (app.studio->collectAnalysis()) {
         glutPostRedisplay();
     } else if (app.studio->analysisPending()) {
+        if (progressDue()) glutPostRedisplay();
         glutTimerFunc(analysisPollMilliseconds, pollAnalysis, 0);
         app.analysisPolling = true;
     }

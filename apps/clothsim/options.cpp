@@ -157,9 +157,11 @@ std::vector<CommandOption> makeOptions() {
          .help =
              "the cloth after SCRIPT linearised, one CSV line per method: "
              "method,omega_max,damping_max,critical_step,key_ratio,move_ratio,estimate (rad/s, 1/s, s; a "
-             "ratio is the step taken over the critical step; inf: no limit, 0: no stable step; estimate: "
-             "yes where the limit comes from part of the cloth's motions). While the ground, the sphere or "
-             "selfCollision is on, a last line starting with # says that contact is not in the "
+             "ratio is the step taken over the critical step, the longest step under which no motion grows "
+             "faster than 0.1 % a second; inf: no limit, 0: no stable step; estimate: yes where the limit "
+             "comes from part of the cloth's motions, may-be-high where that part may miss the one that "
+             "decides it). Lines starting with # follow: while the cloth buckles of itself, how fast; "
+             "while the ground, the sphere or selfCollision is on, that contact is not in the "
              "linearisation",
          .output = &Options::stabilityPath,
          .take = takeOutput},

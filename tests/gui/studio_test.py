@@ -545,6 +545,7 @@ CASE_ARGS = {"command_line": ("flag", "--set", "keyStep=0.02", "--keys", "30s2h"
 # 900 x 700 the lab runs past the bottom edge after friction: the tablecloth's 22 rows show 20.
 
 RESOLUTION, KEY_STEP, METHOD, AXIS_DAMPING = 0, 1, 4, 7
+FINE_RESOLUTION = 400  # its analysis takes a few seconds
 GRAVITY, GROUND_ROW, SPHERE_RADIUS = 12, 13, 15  # in the tablecloth's lab, which has no windStrength
 TABLECLOTH_ROWS = 20  # the rows in the window
 METHODS = ["symplectic-euler", "explicit-euler", "verlet", "rk4", "implicit-euler", "xpbd"]
@@ -574,21 +575,24 @@ def bands(rows):
 
 
 class Lab:
-    """The lab's rows as the first frame shows them: for each, its band of rows and the runs of
-    its controls' ground along the band's top row."""
+    """The lab's rows as the first frame shows them: for each, its band of rows and the runs of its
+    controls' ground along the band's top row. With the planes shown (a `picture` of them) the
+    lab lies lower, and its last rows may go below the window's edge: those that show are taken."""
 
-    def __init__(self, studio, parameters):
-        picture = studio.first
-        graph = plot_of(studio, picture)
+    def __init__(self, studio, parameters, picture=None):
+        graph = plot_of(studio, studio.first)
         area = (studio.width // 2, graph[3], studio.width, studio.height)
         self.studio, self.area = studio, area
-        ground = matches(picture, FIELD, box=area)
+        ground = matches(picture or studio.first, FIELD, box=area)
         self.rows = []
         for top, bottom in bands({y for _, y in ground}):
             self.rows.append({"top": top, "bottom": bottom,
-                              "controls": runs(picture, top, FIELD, area[0], area[2])})
-        if len(self.rows) != parameters:
+                              "controls": runs(picture or studio.first, top, FIELD, area[0], area[2])})
+        cut = picture is not None and 0 < len(self.rows) < parameters
+        if len(self.rows) != parameters and not cut:
             raise Failure(f"{len(self.rows)} rows of controls in the lab, expected {parameters}")
+        if cut:
+            self.rows.pop()  # perhaps not whole
         for k, row in enumerate(self.rows):
             want = 1 if k == METHOD else 2
             if len(row["controls"]) != want:
@@ -775,6 +779,65 @@ def case_planes(studio, clothsim):
     script, _ = studio.save("tablecloth-001")
     if script != "[keyStep=0.02][substeps=2]":
         raise Failure(f"the studio recorded {script!r}: P is no key of the scene")
+
+
+def points_in(picture, box):
+    """The pixels of the cloth's points on the planes within `box`: the stable ones in the ink, the
+    growing ones in the warning colour."""
+    return set(matches(picture, INK, box=box)) | set(matches(picture, WARNING, box=box))
+
+
+def case_analysing(studio, clothsim):
+    """While the studio analyses a finer cloth in the background, the planes show none of the
+    cloth's points, neither the figures' of the 11 x 11 cloth nor any others: not in the first
+    picture after the resolution was entered, nor in any after it until the analysis is done; on
+    the way the note of how far it has come is drawn anew. Then the finer cloth's points come,
+    elsewhere than the 11 x 11 cloth's."""
+    graph = plot_of(studio, studio.first)
+    shown = studio.after(lambda: studio.keys("P"), "after P showed the planes")
+    box = planes_in(shown, graph)
+    if box is None:
+        raise Failure("P did not show the planes")
+    coarse = points_in(shown, box)
+    print(f"{len(coarse)} pixels of the 11 x 11 cloth's points on the planes {box}")
+    if len(coarse) < 20:
+        raise Failure("the planes do not show the 11 x 11 cloth's points")
+    # The resolution typed into its field beside the planes, then entered.
+    lab = Lab(studio, parameters=TABLECLOTH_ROWS, picture=shown)
+    left, right = lab.rows[RESOLUTION]["controls"][1]
+    lab.click((left + right) // 2, lab.middle(RESOLUTION))
+    clicked = studio.changed(shown, "the resolution's field to take the keys")
+    studio.x.run("xdotool", "key", "--delay", "20", "ctrl+a", "BackSpace")
+    studio.x.run("xdotool", "type", "--delay", "20", str(FINE_RESOLUTION))
+    typed = studio.changed(clicked, f"{FINE_RESOLUTION} to show in the field")
+    studio.keys("Return")
+    analysing = []  # the pictures that came before the finer cloth's points
+    start = time.monotonic()
+
+    def analysed():
+        picture = studio.picture()
+        if picture == typed:
+            return None
+        points = points_in(picture, box)
+        if points:
+            return picture
+        if not analysing or analysing[-1] != picture:
+            analysing.append(picture)
+        return None
+
+    fine = poll(lambda: studio.x.program_alive() and analysed(), "the finer cloth's points",
+                timeout=120)
+    print(f"{len(analysing)} pictures without points in {time.monotonic() - start:.1f} s, then "
+          f"{len(points_in(fine, box))} pixels of the finer cloth's points")
+    if not analysing:
+        raise Failure("points on the planes in the first picture after the resolution changed")
+    if len(analysing) < 2:
+        raise Failure("the planes were not drawn anew while the analysis went on")
+    if points_in(fine, box) == coarse:
+        raise Failure("the 11 x 11 cloth's points came back instead of the finer cloth's")
+    script, _ = studio.save("tablecloth-001")
+    if script != f"[resolution={FINE_RESOLUTION}]":
+        raise Failure(f"the studio recorded {script!r}")
 
 
 # -- the lessons ---------------------------------------------------------------------------------
