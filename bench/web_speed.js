@@ -243,7 +243,7 @@ async function main() {
     const settingStart = performance.now();
     await page.evaluate(() => window.clothsim.set('resolution', 1000));
     const built = performance.now() - settingStart;
-    // The new grid's first analysis, cold, runs in slices between frames: keys meanwhile, then the
+    // The new grid's first analysis runs in slices between frames: keys meanwhile, then the
     // time until it is shown.
     const whileAnalysing = await keyWaits(page, keysPressed);
     const stillAnalysing = await page.evaluate(() => window.clothsim.analysing());

@@ -87,6 +87,9 @@ void WebSession::analyseInBackground(bool background) { studio_.analyseInBackgro
 bool WebSession::advanceAnalysis(int steps) { return studio_.advanceAnalysis(steps); }
 bool WebSession::collectAnalysis() { return studio_.collectAnalysis(); }
 bool WebSession::analysing() const { return studio_.analysisPending(); }
+bool WebSession::stabilityStale() const { return studio_.stabilityStale(); }
+bool WebSession::secondStabilityStale() const { return studio_.secondStabilityStale(); }
+double WebSession::analysisProgress() const { return studio_.analysisProgress(); }
 void WebSession::shown(double now) { studio_.shown(now); }
 bool WebSession::playing() const { return studio_.playing(); }
 bool WebSession::helpShown() const { return studio_.helpShown(); }
@@ -155,15 +158,8 @@ WebSession::LabValue WebSession::secondLabValue(int index) const {
 
 bool WebSession::planesShown() const { return studio_.planesShown(); }
 
-WebSession::PlanesView WebSession::planes(double width, double height) const {
-    const StabilityPlanes& planes = studio_.planes();
-    const StabilityPlanes* second = studio_.secondPlanes();
-    const PlanesLayout layout = layOutPlanes(width, height, pagePlaneMargins);
-    return {planePicture(planes.eigenvalues, layout.eigenvalues, pagePlaneLabels,
-                         second != nullptr ? &second->eigenvalues : nullptr),
-            planePicture(planes.pairs, layout.pairs, pagePlaneLabels,
-                         second != nullptr ? &second->pairs : nullptr),
-            planes.contact ? std::string(contactLeftOut) : ""};
+PlanesView WebSession::planes(double width, double height) const {
+    return planesView(studio_, layOutPlanes(width, height, pagePlaneMargins), pagePlaneLabels);
 }
 
 void WebSession::restoreSecond(int index) { studio_.restore(parameterAt(index), true); }
@@ -413,11 +409,12 @@ val planeOf(const PlanePicture& p) {
 }
 
 val planesOf(const WebSession& session, double width, double height) {
-    const WebSession::PlanesView view = session.planes(width, height);
+    const PlanesView view = session.planes(width, height);
     val planes = val::object();
     planes.set("eigenvalues", planeOf(view.eigenvalues));
     planes.set("pairs", planeOf(view.pairs));
-    planes.set("note", view.note);
+    planes.set("analysing", view.analysing);
+    planes.set("note", view.contact);
     return planes;
 }
 
@@ -593,6 +590,9 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
         .function("advanceAnalysis", &WebSession::advanceAnalysis)
         .function("collectAnalysis", &WebSession::collectAnalysis)
         .function("analysing", &WebSession::analysing)
+        .function("stabilityStale", &WebSession::stabilityStale)
+        .function("secondStabilityStale", &WebSession::secondStabilityStale)
+        .function("analysisProgress", &WebSession::analysisProgress)
         .function("shown", &WebSession::shown)
         .function("playing", &WebSession::playing)
         .function("helpShown", &WebSession::helpShown)

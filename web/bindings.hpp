@@ -14,6 +14,7 @@
 #include "studio/lesson_check.hpp"
 #include "studio/lesson_view.hpp"
 #include "studio/mouse.hpp"
+#include "studio/planes_view.hpp"
 #include "studio/replay.hpp"
 #include "studio/stability_line.hpp"
 #include "studio/studio.hpp"
@@ -45,11 +46,16 @@ public:
     bool frame(double now);
     void shown(double now);
     // The stability analysis in slices between frames (Studio::analyseInBackground): a step of a
-    // pending analysis at a time, then shown once done; whether one is pending.
+    // pending analysis at a time, then shown once done; whether one is pending. While it is, the
+    // figures of one cloth or both may be another cloth's, which the lines and the planes hide
+    // (stale), and how far it has come, 0 to 1.
     void analyseInBackground(bool background);
     bool advanceAnalysis(int steps);
     bool collectAnalysis();
     bool analysing() const;
+    bool stabilityStale() const;
+    bool secondStabilityStale() const;
+    double analysisProgress() const;
 
     bool playing() const;
     bool helpShown() const;
@@ -103,16 +109,10 @@ public:
 
     // The stability lines for the steps in effect, the second cloth's under the first's.
     std::vector<StabilityLine> stabilityLines() const;
-    // Whether the planes of stability are shown ("P"), and the planes (Studio::planes) laid out
-    // side by side in a canvas of width x height pixels, with room for labels in the page's
-    // 11-pixel monospace font; `note` says, while contact is on, that the linearisation leaves it
-    // out.
+    // Whether the planes of stability are shown ("P"), and the planes as the front ends show them
+    // (studio/planes_view.hpp) laid out side by side in a canvas of width x height pixels, with
+    // room for labels in the page's 11-pixel monospace font.
     bool planesShown() const;
-    struct PlanesView {
-        PlanePicture eigenvalues;
-        PlanePicture pairs;
-        std::string note;
-    };
     PlanesView planes(double width, double height) const;
     // The energy graph laid out `height` pixels high (see EnergyPlot), with the second cloth's
     // curve while there is one.

@@ -33,6 +33,9 @@ import { startSession } from './session.js';
 const roomMargin = 16;
 // Milliseconds between two looks whether the graphics card is ready for more of a large picture.
 const cardPoll = 4;
+// While the figures on show are another cloth's, the panels say how far the analysis of this one
+// has come: drawn again as that advances, at most once in this many milliseconds.
+const progressMilliseconds = 250;
 
 async function main() {
   let clothsim;
@@ -117,7 +120,11 @@ async function main() {
   }
 
   // The panels alone, as after an analysis, which leaves the picture as it is.
+  let progressShown = null;  // how far the pending analysis had come when they were drawn, in %
+  let progressDrawn = 0;  // and when, in milliseconds
   function drawPanels() {
+    progressShown = Math.round(100 * session.analysisProgress());
+    progressDrawn = performance.now();
     panels.update();
     if (panelsShown) {
       lab.update();
@@ -155,7 +162,15 @@ async function main() {
     while (!session.advanceAnalysis(1) && performance.now() < deadline) {
       // another step while the slice lasts
     }
-    if (session.collectAnalysis()) drawPanels();
+    if (session.collectAnalysis() || progressDue()) drawPanels();
+  }
+
+  // Whether the panels are due only to show how far the analysis of a cloth whose figures they
+  // hide has come.
+  function progressDue() {
+    if (!session.stabilityStale() && !session.secondStabilityStale()) return false;
+    return performance.now() - progressDrawn >= progressMilliseconds &&
+           Math.round(100 * session.analysisProgress()) !== progressShown;
   }
 
   // Whether the picture on show is behind the session: something changed since, or the card is

@@ -1,8 +1,8 @@
-// The planes of stability, as the session makes them and lays them out for this canvas
-// (picture/plane_picture.hpp): every position, text and colour is the session's, in the canvas's
+// The planes of stability, as the session shows them and lays them out for this canvas
+// (studio/planes_view.hpp): every position, text and colour is the session's, in the canvas's
 // pixels; the page only draws them, the points of the motions a step lets grow in the warning
-// colour, a second cloth's as rings in its colour, and under them the session's note while contact
-// is on.
+// colour, a second cloth's as rings in its colour, and under them the session's notes: how far the
+// analysis of a cloth whose points the planes leave out has come, and contact.
 import { element } from './dom.js';
 
 // The font the session leaves room for around each plot.
@@ -18,6 +18,7 @@ export class Planes {
     this.palette = clothsim.module.planePalette();
     this.section = element('planes');
     this.canvas = element('planes-canvas');
+    this.analysing = element('planes-analysing');
     this.note = element('planes-note');
   }
 
@@ -26,12 +27,13 @@ export class Planes {
     this.section.hidden = !shown;
     if (!shown) return;
     const { canvas } = this;
-    const { eigenvalues, pairs, note } = this.session.planes(canvas.width, canvas.height);
+    const { eigenvalues, pairs, analysing, note } = this.session.planes(canvas.width, canvas.height);
     const context = canvas.getContext('2d');
     context.clearRect(0, 0, canvas.width, canvas.height);
     context.font = font;
     this.plane(context, eigenvalues);
     this.plane(context, pairs);
+    this.analysing.textContent = analysing;
     this.note.textContent = note;
   }
 

@@ -40,12 +40,20 @@
 //                                              first, its curve and its motions on the planes, its tab
 //                                              and switch; the state the first cloth's, as
 //                                              clothsim's
+//   node page_test.js analysing                a resolution of 1000 in the lab: while it is analysed,
+//                                              the lines and the planes show nothing of the 11 x 11
+//                                              cloth's figures, how far the analysis has come instead;
+//                                              then clothsim's figures of the finer cloth
+//   node page_test.js lessons_alike [all]      every built-in lesson's scripts, by "Do it" and typed a
+//                                              key at a time: the limits of every method, clothsim's
+//                                              both ways, at the end of one run of each lesson (all:
+//                                              of every run)
 //
 // Environment: CLOTHSIM (the program), CLOTHSIM_TEXTS (session_texts), CLOTHSIM_WEB_DIR (the page),
 // NODE_PATH (web/node_modules).
 // Exit status 0 passed, 1 failed, 77 skipped (no page built).
 
-const { execFileSync } = require('child_process');
+const { execFile, execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -57,7 +65,8 @@ const { decodePng } = require('./png');
 const maxDifferentShare = 0.005;
 const channelTolerance = 8;
 const skipped = 77;
-const timeLimit = 240000;  // milliseconds for the whole run
+// Milliseconds for the whole run; every run of every lesson (lessons_alike all) takes minutes.
+const timeLimit = process.argv[3] === 'all' ? 900000 : 240000;
 
 const clothsim = process.env.CLOTHSIM;
 const webDir = process.env.CLOTHSIM_WEB_DIR;
@@ -316,6 +325,78 @@ function compareImages(got, want) {
               `the cloth covers ${cloth} pixels`);
   check(cloth > 0.01 * pixels, 'clothsim\'s picture shows hardly any cloth: nothing to compare');
   check(share <= maxDifferentShare, `more than ${maxDifferentShare * 100} % of the pixels differ`);
+}
+
+// The figures of the stability lines: every number with its unit, "0.0129 s", "0.776 × the limit",
+// "2.43e+03 rad/s", as the lines print them.
+function figuresIn(lines) {
+  return lines.flatMap((line) => [...line.matchAll(/-?\d[\d.]*(?:e[+-]?\d+)? (?:s\b|× the limit|rad\/s|\/s)/g)].map(([figure]) => figure));
+}
+
+// Every method's critical step as the stability lines show it ("limits: symplectic-euler 0.0129 s
+// explicit-euler ~0.0123 s", two to a line), in seconds: Infinity for "none", 0 for "no step"; null
+// for a cloth that is no longer finite, which has no figures.
+function limitsOf(lines) {
+  if (lines.some((line) => line.includes('no longer finite'))) return null;
+  const start = lines.findIndex((line) => line.startsWith('limits:'));
+  check(start >= 0, `no limits among the stability lines: ${lines.join(' / ')}`);
+  const limits = {};
+  for (const line of lines.slice(start)) {
+    if (line !== lines[start] && !line.startsWith(' ')) break;
+    for (const [, method, figure] of line.matchAll(/([a-z0-9-]+) (?:<~|~)?(none|no step|[\d.e+-]+ s)/g)) {
+      limits[method] = figure === 'none' ? Infinity : figure === 'no step' ? 0 : Number(figure.slice(0, -2));
+    }
+  }
+  return limits;
+}
+
+// Every method's critical step as clothsim --stability - writes it, in seconds, or null for a
+// cloth that is no longer finite.
+function clothsimLimits(csv) {
+  const limits = {};
+  for (const line of csv.trim().split('\n').slice(1).filter((row) => !row.startsWith('#'))) {
+    const fields = line.split(',');
+    limits[fields[0]] = fields[3] === 'inf' ? Infinity : Number(fields[3]);
+  }
+  return Object.values(limits).some(Number.isNaN) ? null : limits;
+}
+
+// Two critical steps that are the same figure: within 0.5 % of each other, and within the rounding
+// of the three significant digits the stability lines print of each that is `rounded`.
+function sameLimit(a, b, [aRounded, bRounded]) {
+  if (!Number.isFinite(a) || !Number.isFinite(b) || a === 0 || b === 0) return a === b;
+  const halfDigit = (x, rounded) => (rounded ? 10 ** (Math.floor(Math.log10(Math.abs(x))) - 2) / 2 : 0);
+  return Math.abs(a - b) <= 0.005 * Math.max(Math.abs(a), Math.abs(b)) + halfDigit(a, aRounded) + halfDigit(b, bRounded);
+}
+
+// Where two sets of limits differ, in words; '' where they agree.
+function limitsDiffer(got, want, rounded) {
+  if (got === null || want === null) return got === want ? '' : `${JSON.stringify(got)} against ${JSON.stringify(want)}`;
+  const methods = Object.keys(want);
+  if (methods.length === 0 || Object.keys(got).sort().join() !== [...methods].sort().join()) {
+    return `the methods ${Object.keys(got)} against ${methods}`;
+  }
+  return methods.filter((m) => !sameLimit(got[m], want[m], rounded)).map((m) => `${m} ${got[m]} against ${want[m]}`).join(', ');
+}
+
+// A built-in lesson's steps, as its file has them: each with the clothsim arguments of its
+// "Do:" line split into the scene it opens (null: the scene on show goes on), its settings as a
+// script's [NAME=VALUE] and its keys; null for a step that does nothing.
+function lessonActions(lesson) {
+  const text = fs.readFileSync(path.join(__dirname, '..', '..', 'lessons', `${lesson}.md`), 'utf8');
+  return text.split(/^## /m).slice(1).map((step) => {
+    const done = /^Do: `([^`]*)`$/m.exec(step);
+    if (!done) return null;
+    const words = done[1].trim().split(/\s+/);
+    const action = { text: done[1], scene: null, settings: '', keys: '' };
+    if (!words[0].startsWith('--')) action.scene = words.shift();
+    for (let k = 0; k < words.length; k += 2) {
+      if (words[k] === '--set') action.settings += `[${words[k + 1]}]`;
+      else if (words[k] === '--keys') action.keys += words[k + 1];
+      else throw new Failure(`${lesson}.md: "Do: ${done[1]}" has ${words[k]}, which this test does not take`);
+    }
+    return action;
+  });
 }
 
 const cases = {
@@ -1152,6 +1233,192 @@ const cases = {
     check(await page.isDisabled('#lab-second-keyStep'), 'the second cloth\'s rows are not greyed without it');
     const replayed = runClothsim(['flag', '--keys', recorded, '--state', '-']).toString();
     check(await session.state() === replayed, 'the first cloth is not clothsim\'s after the recording');
+  },
+
+  // A resolution of 1000 typed into the lab: while the new cloth's first analysis runs in slices
+  // between frames, every time the page draws the stability lines they show no figure of the
+  // 11 x 11 cloth, only how far the analysis has come, the planes none of its points, and their
+  // note the same; the percentage is drawn anew as it advances. Once the analysis is done the lines
+  // show the finer cloth's own figures, clothsim's, and the planes its points.
+  async analysing(session) {
+    const page = session.page;
+    const resolution = '1000';
+    // PlanePalette's stable and growing points, eight bits a channel.
+    const [stablePoint, growingPoint] = [[242, 242, 242], [255, 102, 102]];
+    // clothsim works out the finer cloth's figures meanwhile.
+    const finer = new Promise((resolve, reject) => execFile(
+      clothsim, ['tablecloth', '--set', `resolution=${resolution}`, '--stability', '-'], { maxBuffer: 1 << 20 },
+      (error, stdout) => (error ? reject(error) : resolve(stdout))));
+    await session.open('index.html?size=160x120#tablecloth');
+    await session.type('P');
+    await session.nextFrame();
+    const coarse = await page.$$eval('#stability div', (shown) => shown.map((line) => line.textContent));
+    const coarseFigures = figuresIn(coarse);
+    check(coarseFigures.length > 5 && coarse[0].includes('is stable up to'), `the 11 x 11 cloth's lines: ${coarse.join(' / ')}`);
+
+    // Each time the page draws the lines: them, the planes' pixels in the points' colours and their
+    // note, and whether the analysis was still under way.
+    await page.evaluate(({ stable, growing, tolerance }) => {
+      const lines = document.getElementById('stability');
+      const canvas = document.getElementById('planes-canvas');
+      const near = (rgba, k, colour) => colour.every((channel, c) => Math.abs(rgba[k + c] - channel) <= tolerance);
+      window.drawn = [];
+      window.drawnLines = new MutationObserver(() => {
+        const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        let points = 0;
+        for (let k = 0; k < rgba.length; k += 4) if (near(rgba, k, stable) || near(rgba, k, growing)) ++points;
+        window.drawn.push({ lines: [...lines.children].map((line) => line.textContent), points,
+                            note: document.getElementById('planes-analysing').textContent,
+                            analysing: window.clothsim.analysing() });
+      });
+      window.drawnLines.observe(lines, { childList: true });
+    }, { stable: stablePoint, growing: growingPoint, tolerance: channelTolerance });
+    const started = Date.now();
+    await page.fill('#lab-resolution', resolution);
+    await page.press('#lab-resolution', 'Enter');
+    check(await page.evaluate(() => window.clothsim.analysing()), 'no analysis under way after the new resolution');
+    await page.waitForFunction(() => !window.clothsim.analysing(), null, { timeout: 120000 });
+    await session.nextFrame();
+    const drawn = await page.evaluate(() => {
+      window.drawnLines.disconnect();
+      return window.drawn;
+    });
+    const during = drawn.filter(({ analysing }) => analysing);
+    const after = drawn[drawn.length - 1];
+    console.log(`the analysis took ${Date.now() - started} ms; the lines were drawn ${during.length} times meanwhile: ` +
+                `${during.map(({ lines }) => lines.join(' / ')).join(' | ')}`);
+
+    check(during.length >= 1 && !after.analysing, `the lines were drawn ${during.length} times while analysing`);
+    const percentages = [];
+    for (const { lines, points, note } of during) {
+      const old = figuresIn(lines).filter((figure) => coarseFigures.includes(figure));
+      check(old.length === 0 && !lines.some((line) => line.includes('× the limit')),
+            `while analysing, the lines show the 11 x 11 cloth's ${old.join(', ')}: ${lines.join(' / ')}`);
+      const analysingLine = /^analysing the cloth as it is now: (\d+) %$/.exec(lines.join('\n'));
+      check(analysingLine, `while analysing, the lines are "${lines.join(' / ')}"`);
+      check(points === 0, `while analysing, the planes show ${points} pixels of the cloth's points`);
+      check(note === lines[0], `while analysing, the planes say "${note}"`);
+      percentages.push(Number(analysingLine[1]));
+    }
+    check(percentages.every((percent, k) => k === 0 || percent >= percentages[k - 1]),
+          `the percentages went back: ${percentages}`);
+    check(new Set(percentages).size >= 2, `the analysis was not seen to advance: ${percentages}`);
+
+    const want = clothsimLimits(await finer);
+    const got = limitsOf(after.lines);
+    const differ = limitsDiffer(got, want, [true, false]);
+    check(differ === '', `once analysed the lines show other limits than clothsim's: ${differ}`);
+    check(after.points > 0 && after.note === '', `once analysed the planes show ${after.points} pixels of points, "${after.note}"`);
+  },
+
+  // Each built-in lesson's scripts give the same figures whatever the way to the cloth: the steps'
+  // "Do it" in the lessons' panel, which presses each script as one, and the same scripts typed a
+  // key at a time into the picture, the analysis of each of the last keys shown before the next
+  // (the keys before them pressed as one script), agree within the rounding of the lines and 0.5 %
+  // with each other and with clothsim --stability after the same scene, settings and keys. A
+  // lesson's actions make runs, each from a scene opened afresh to the next; an analysis takes
+  // the page about a second, so each lesson is checked at the end of one run, the one of most
+  // actions (the fewest presses among those), and with "all" at the end of every run that presses
+  // keys.
+  async lessons_alike(session, which = 'one a lesson') {
+    const page = session.page;
+    const singly = 2;  // the last keys of a run typed one at a time
+    const lessons = fs.readFileSync(path.join(__dirname, '..', '..', 'lessons', 'order.txt'), 'utf8')
+      .split('\n').filter((line) => line !== '' && !line.startsWith('#'));
+    const limitsShown = async () => {
+      await session.nextFrame();
+      return limitsOf(await page.$$eval('#stability div', (shown) => shown.map((line) => line.textContent)));
+    };
+    let checked = 0;
+    for (const lesson of lessons) {
+      const steps = lessonActions(lesson);
+      check(steps[0] !== null && steps[0].scene !== null, `${lesson}'s first step opens no scene`);
+      // The runs, each its steps' places and clothsim's arguments at its end.
+      const runs = [];
+      for (const [k, action] of steps.entries()) {
+        if (action === null) continue;
+        if (action.scene !== null) runs.push({ steps: [], scene: action.scene, script: '', presses: 0 });
+        const run = runs[runs.length - 1];
+        run.steps.push(k);
+        run.script += action.settings + action.keys;
+        run.presses += typed(action.keys).length;
+      }
+      const clothsimAtEnd = (run) => {
+        run.want = clothsimLimits(runClothsim([run.scene, '--keys', run.script, '--stability', '-']).toString());
+        return run;
+      };
+      const pressing = runs.filter((run) => run.presses > 0);
+      // Or the first, by most actions and then fewest presses, whose cloth has figures at its end (a
+      // cloth no longer finite has none to compare).
+      const chosen = which === 'all' ? pressing.map(clothsimAtEnd)
+        : [[...pressing].sort((a, b) => b.steps.length - a.steps.length || a.presses - b.presses)
+          .find((run) => clothsimAtEnd(run).want !== null)];
+      check(chosen[0] !== undefined, `${lesson} has no run whose cloth stays finite`);
+
+      // As one script a step: "Do it" on each of the chosen runs' steps, read at each run's end.
+      const doneAsOne = [];
+      if (lesson === lessons[0]) {
+        await session.open(`index.html?size=160x120&lesson=${lesson}`);
+      } else {
+        // Picked from the list of the lessons, in their order.
+        await page.click('#lesson-all');
+        await page.locator('#lessons-body .lesson-choice button').nth(lessons.indexOf(lesson)).click();
+        await page.waitForFunction((title) => document.getElementById('lessons-body').textContent.includes(title),
+                                   stepTitles(lesson)[0]);
+      }
+      for (const [k, action] of steps.entries()) {
+        const run = chosen.find((r) => r.steps.includes(k));
+        if (run) {
+          check(await page.textContent('#lesson-action') === `Do: ${action.text}`,
+                `${lesson} step ${k + 1} shows "${await page.textContent('#lesson-action')}"`);
+          await page.click('#lesson-do');
+          if (k === run.steps[run.steps.length - 1]) doneAsOne.push(await limitsShown());
+        }
+        if (k + 1 < steps.length && k < chosen[chosen.length - 1].steps.slice(-1)[0]) {
+          await page.click('#lesson-next');
+          // The next step on show; the analysis of the step before may still run.
+          await page.waitForFunction((place) => document.getElementById('lesson-place').textContent.startsWith(place),
+                                     `step ${k + 2} of `);
+        }
+      }
+
+      // A key at a time: the scene opened, the settings and the keys but the last few pressed as
+      // one script, then each of those typed once the analysis of the key before it is shown.
+      const keyByKey = [];
+      for (const run of chosen) {
+        const actions = run.steps.map((k) => steps[k]);
+        await page.evaluate((name) => window.clothsim.open(name), run.scene);
+        const keys = actions.map((action) => action.settings + typed(action.keys)).join('');
+        const last = [...keys.matchAll(/\[[^\]]*\]|./g)].map(([item]) => item);
+        const split = Math.max(last.length - singly, 0);
+        const atOnce = last.slice(0, split).join('');
+        if (atOnce !== '') await page.evaluate((prefix) => window.clothsim.keys(prefix), atOnce);
+        for (const item of last.slice(split)) {
+          if (item.startsWith('[')) {
+            await page.evaluate((setting) => window.clothsim.keys(setting), item);
+          } else {
+            await page.focus('#canvas');
+            await page.keyboard.type(item);
+          }
+          await session.nextFrame();
+        }
+        keyByKey.push(await limitsShown());
+      }
+
+      for (const [k, run] of chosen.entries()) {
+        const what = `${lesson}, ${run.scene} --keys ${run.script} (steps ${run.steps.map((step) => step + 1)})`;
+        const asOne = limitsDiffer(doneAsOne[k], run.want, [true, false]);
+        check(asOne === '', `${what} done as one script a step: ${asOne}`);
+        const byKey = limitsDiffer(keyByKey[k], run.want, [true, false]);
+        check(byKey === '', `${what} typed a key at a time: ${byKey}`);
+        // The page's own two ways analyse the same cloth: the same lines, to the digit.
+        const [byKeys, asScripts] = [keyByKey[k], doneAsOne[k]].map((limits) => JSON.stringify(limits));
+        check(byKeys === asScripts, `${what}: a key at a time ${byKeys} against as one script a step ${asScripts}`);
+        console.log(`${what}: ${JSON.stringify(doneAsOne[k])}`);
+        ++checked;
+      }
+    }
+    console.log(`${checked} runs of ${lessons.length} lessons alike all three ways`);
   },
 };
 
