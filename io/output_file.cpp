@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -34,7 +35,7 @@ extern "C" void removeTemporariesAndDie(int signal) {
 void installHandlers() {
     static const bool installed = [] {
         for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, removeTemporariesAndDie);
-        // A reader that goes away makes writes fail with EPIPE, reported like a full disk.
+        // A reader that goes away makes writes fail with EPIPE, seen at commit (BrokenPipe).
         std::signal(SIGPIPE, SIG_IGN);
         return true;
     }();
@@ -202,8 +203,16 @@ void OutputFile::commit() {
     if (ownStream_) stream_ = nullptr;
     if (!written || !closed) {
         errno = written ? errno : writeErrno;
-        throw WriteError(describe(ownStream_ ? path_ : "standard output", "write"));
+        const std::string message = describe(ownStream_ ? path_ : "standard output", "write");
+        if (errno == EPIPE) throw BrokenPipe(message);
+        throw WriteError(message);
     }
+}
+
+void dieOfBrokenPipe() {
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+    std::_Exit(128 + SIGPIPE);  // only if SIGPIPE is blocked
 }
 
 void OutputFile::commitTemporary() {

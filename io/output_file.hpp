@@ -11,6 +11,16 @@ struct WriteError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The reader of a pipe or FIFO went away (`clothsim ... | head`): a normal end, which a program
+// reports as the standard tools do, by dying of SIGPIPE (dieOfBrokenPipe).
+struct BrokenPipe : WriteError {
+    using WriteError::WriteError;
+};
+
+// Ends the process by SIGPIPE, as if it had never been ignored: no message, status 141 in a shell.
+// Output files still open are left to their destructors first.
+[[noreturn]] void dieOfBrokenPipe();
+
 // Every file the project writes goes through here. What happens is decided when the file is
 // opened, by what the path names (symbolic links followed):
 // - nothing yet, or a regular file: the new content goes to a temporary file in the same folder,
@@ -23,7 +33,7 @@ struct WriteError : std::runtime_error {
 // - a block device, a socket or a directory: refused.
 // "-" is standard output. An output file that is never committed (an error, or SIGINT, SIGTERM or
 // SIGHUP) leaves no temporary behind. SIGPIPE is ignored once the first output file is opened, so
-// a reader that goes away is a write error like any other.
+// that a reader that goes away is noticed at commit, as BrokenPipe, with no temporary left behind.
 class OutputFile {
 public:
     explicit OutputFile(std::string path);  // throws WriteError

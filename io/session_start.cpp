@@ -1,9 +1,11 @@
 #include "io/session_start.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
 #include "io/printable.hpp"
+#include "session/keys.hpp"
 
 namespace clothsim {
 
@@ -38,9 +40,32 @@ bool SessionStartReader::take(std::span<const std::string> args, std::size_t& at
     return false;
 }
 
+std::vector<std::string> scriptWarnings(std::string_view script, std::string_view source) {
+    const auto isKey = [](char c) {
+        for (const KeyMeaning& meaning : keyMeanings()) {
+            if (meaning.key == c) return true;
+        }
+        return false;
+    };
+    std::vector<std::string> warnings;
+    std::string told;
+    for (std::size_t at = 0; at < script.size(); ++at) {
+        const char c = script[at];
+        if (c == '[') {
+            at = std::min(script.find(']', at), script.size());  // a setting: no keys inside
+        } else if ((c < '0' || c > '9') && !isKey(c) && told.find(c) == std::string::npos) {
+            told += c;
+            warnings.push_back(std::string(source) + ": '" + printable(std::string_view(&c, 1)) +
+                               "' at position " + std::to_string(at + 1) + " is no key and does nothing");
+        }
+    }
+    return warnings;
+}
+
 SessionStart SessionStartReader::finish(const Scene& scene) const {
     for (const Setting& setting : settings_) checkSetting(scene, setting, "--set ", "");
-    return {&scene, settings_, keys_ ? parseSceneScript(scene, *keys_, "--keys") : Script{}};
+    if (!keys_) return {&scene, settings_, Script{}, {}};
+    return {&scene, settings_, parseSceneScript(scene, *keys_, "--keys"), scriptWarnings(*keys_, "--keys")};
 }
 
 }  // namespace clothsim

@@ -19,7 +19,13 @@ struct SessionStart {
     const Scene* scene = nullptr;
     std::vector<Setting> settings;
     Script script;
+    // One line per character of the script that is no key: the scene ignores it, as its program
+    // does, but the writer of the script may have meant another ("100 s", "100S").
+    std::vector<std::string> warnings;
 };
+
+// What scriptWarnings says of each character of `script` that is no key, at its first place.
+std::vector<std::string> scriptWarnings(std::string_view script, std::string_view source);
 
 // The value of option `name` when args[at] is it, as "--name VALUE" (at then moves to VALUE) or
 // "--name=VALUE"; nullopt when args[at] is another. Throws UsageError when VALUE is missing.

@@ -1,6 +1,8 @@
 // clothsim --lessons and --lesson: every built-in lesson's numbers hold against the run, so a lesson
 // cannot drift from the code; an off number, an unknown lesson and a malformed one are told apart
 // by the exit status.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -172,16 +174,25 @@ TEST_P(EveryLesson, GivesTheSameLimitsWhateverTheWayToThem) {
 TEST(ClothsimLessons, ListsEveryLessonWithItsTitle) {
     const test::Outcome run = clothsim({"--lessons"});
     EXPECT_EQ(run.status, 0);
+    // One line a lesson, its name first, the titles in one column.
+    std::istringstream lines(run.out);
+    std::string line;
+    std::size_t column = std::string::npos;
     for (const LessonSource& source : builtInLessons()) {
         const Lesson lesson = parseLesson(source.name, source.text);
-        EXPECT_NE(run.out.find(lesson.name), std::string::npos) << lesson.name;
-        EXPECT_NE(run.out.find(lesson.title), std::string::npos) << lesson.title;
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line.rfind(lesson.name + " ", 0), 0U) << line;
+        const std::size_t title = line.size() - lesson.title.size();
+        EXPECT_EQ(line.substr(title), lesson.title);
+        if (column == std::string::npos) column = title;
+        EXPECT_EQ(title, column) << line;
     }
+    EXPECT_FALSE(std::getline(lines, line)) << line;
 }
 
 struct LessonFile {
     const char* name;
-    std::string text;
+    std::string text;  // the file's; "/" makes draft.md a folder, "" leaves it missing
     int status;
     std::string says;  // in the output (status 3) or the message (status 2)
 };
@@ -194,7 +205,11 @@ class LessonFromAFile : public ::testing::TestWithParam<LessonFile> {};
 TEST_P(LessonFromAFile, EndsWithTheStatusOfWhatIsWrong) {
     const test::TempDir dir;
     const std::string path = dir / "draft.md";
-    std::ofstream(path) << GetParam().text;
+    if (GetParam().text == "/") {
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    } else if (!GetParam().text.empty()) {
+        std::ofstream(path) << GetParam().text;
+    }
     const test::Outcome run = clothsim({"--lesson", path});
     EXPECT_EQ(run.status, GetParam().status) << run.out << run.err;
     EXPECT_NE((run.out + run.err).find(GetParam().says), std::string::npos) << run.out << run.err;
@@ -207,7 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LessonFile{"Off", "# D\n## S\nDo: tablecloth --keys 3s\nSo {steps 4 ±0.5} steps.\n", 3,
                                  "computed 3: OFF"},
                       LessonFile{"Malformed", "# D\n## S\nQuestion: Q?\n- [x] a\n", 2,
-                                 "clothsim: draft.md:3: a question has 2 to 4 answers"}),
+                                 "clothsim: draft.md:3: a question has 2 to 4 answers"},
+                      LessonFile{"AFolder", "/", 2, "draft.md': Is a directory\n"},
+                      LessonFile{"Missing", "", 2, "draft.md': No such file or directory\n"}),
     test::CaseName());
 
 TEST(ClothsimLessons, NamesTheLessonsForOneThatIsNotThere) {

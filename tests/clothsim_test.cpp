@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cmath>
 #include <complex>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -771,6 +772,39 @@ INSTANTIATE_TEST_SUITE_P(
                 "cannot write '@/out/': it names a directory"}),
     [](const auto& info) { return info.param.name; });
 
+struct WarnedScript {
+    const char* name;
+    std::string keys;
+    std::string warnings;  // standard error, whole
+    std::string same;      // a script of keys alone that gives the same state
+};
+
+void PrintTo(const WarnedScript& c, std::ostream* os) { *os << c.name; }
+
+class ScriptWarnings : public ::testing::TestWithParam<WarnedScript> {};
+
+// A character that is no key is pressed as the program would press it, doing nothing, but the run
+// says so once per character, at its first place: "100 s" presses a space 100 times.
+TEST_P(ScriptWarnings, NameEveryCharacterThatIsNoKey) {
+    const Outcome run = clothsim({"tablecloth", "--keys", GetParam().keys});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, GetParam().warnings);
+    EXPECT_TRUE(run.out == clothsim({"tablecloth", "--keys", GetParam().same}).out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clothsim, ScriptWarnings,
+    ::testing::Values(WarnedScript{"SpaceAfterACount", "100 s",
+                                   "clothsim: --keys: ' ' at position 4 is no key and does nothing\n", "s"},
+                      WarnedScript{"CapitalStep", "3s3S",
+                                   "clothsim: --keys: 'S' at position 4 is no key and does nothing\n", "3s"},
+                      WarnedScript{"EachCharacterOnce", "s.s.s\t",
+                                   "clothsim: --keys: '.' at position 2 is no key and does nothing\n"
+                                   "clothsim: --keys: '\\x09' at position 6 is no key and does nothing\n",
+                                   "3s"},
+                      WarnedScript{"NothingInsideASetting", "s[keyStep=0.002]s", "", "s[keyStep=0.002]s"}),
+    [](const auto& info) { return info.param.name; });
+
 struct FailedOutput {
     std::string_view name;
     std::vector<std::string> args;  // "@" is the test's folder
@@ -999,17 +1033,28 @@ TEST(Fifo, ItsReaderReceivesTheWholeFile) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"fifo"});
 }
 
-// The reader goes away while the file is written: a write error, not death by SIGPIPE.
-TEST(Fifo, AReaderThatGoesAwayIsAWriteError) {
+class ReaderGoesAway : public ::testing::TestWithParam<bool> {};
+
+// The reader goes away while the output is written (`clothsim ... | head`): the run ends as the
+// standard tools end, by SIGPIPE, with no message, whether the FIFO is named or is standard output.
+TEST_P(ReaderGoesAway, EndsTheRunByBrokenPipe) {
+    const bool standardOutput = GetParam();
     const TempDir dir;
     const std::string fifo = dir / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
     FifoReader reader(fifo, false);
-    const Outcome run = clothsim({bigState, "--keys", "s", "--state", fifo});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "clothsim: cannot write '" + fifo + "': Broken pipe\n");
+    const Outcome run =
+        standardOutput ? test::runProgram("/bin/sh", {"-c", "exec \"$0\" \"$1\" --keys s --state - > \"$2\"",
+                                                      CLOTHSIM_PATH, bigState, fifo})
+                       : clothsim({bigState, "--keys", "s", "--state", fifo});
+    EXPECT_EQ(run.status, 128 + SIGPIPE);
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(kindOf(fifo), "FIFO");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"fifo"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Fifo, ReaderGoesAway, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "StandardOutput" : "NamedFifo"; });
 
 // /dev/stdout is a link into /proc that ends at whatever standard output is, here a pipe, which is
 // written in place. The test makes a link of its own that leads the same way, so that a program

@@ -180,6 +180,7 @@ TEST(ParameterValues, LandInTheScene) {
     setParameter(state, "dragCoefficient", "0.5");
     setParameter(state, "windStrength", "7");
     setParameter(state, "gravity", "1.62");
+    setParameter(state, "axisStiffness", "+2e3");  // a sign in front, as C reads numbers
     EXPECT_EQ(state.stepping.keyStep, 0.002f);
     EXPECT_EQ(state.stepping.moveStep, 0.05f);
     EXPECT_EQ(state.stepping.substeps, 8);
@@ -187,6 +188,7 @@ TEST(ParameterValues, LandInTheScene) {
     EXPECT_EQ(state.cloth().forces.dragCoefficient, 0.5f);
     EXPECT_EQ(state.cloth().forces.windStrength, 7);
     EXPECT_EQ(state.cloth().forces.gravity, 1.62);
+    EXPECT_EQ(state.cloth().springConstants.axisStiffness, 2000.0f);
     EXPECT_EQ(state.cloth().forces.wind, Forces::Wind::redrawn);
     EXPECT_EQ(valueOf(state, parameter("method")), 4.0);
     EXPECT_EQ(sceneValueOf(state, parameter("method")), 0.0);
@@ -461,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"TrailingJunk", "flag", "keyStep", "0.001s", keyStepRange},
         RefusedCase{"LeadingSpace", "flag", "keyStep", " 0.001", keyStepRange},
         RefusedCase{"TrailingSpace", "flag", "keyStep", "0.001 ", keyStepRange},
-        RefusedCase{"PlusSign", "flag", "keyStep", "+0.001", keyStepRange},
+        RefusedCase{"TwoSigns", "flag", "keyStep", "+-0.001", keyStepRange},
         RefusedCase{"NaN", "flag", "keyStep", "nan", keyStepRange},
         RefusedCase{"Infinity", "flag", "keyStep", "inf", keyStepRange},
         RefusedCase{"BeyondFloats", "flag", "keyStep", "1e39", keyStepRange},

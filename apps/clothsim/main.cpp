@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     try {
         const clothsim::Options options = clothsim::parseOptions(args);
+        for (const std::string& warning : options.warnings)
+            std::fprintf(stderr, "clothsim: %s\n", warning.c_str());
         switch (options.action) {
             case clothsim::Options::Action::help: std::fputs(clothsim::usage().c_str(), stdout); break;
             case clothsim::Options::Action::version: std::puts("clothsim " CLOTHSIM_VERSION); break;
@@ -49,6 +51,8 @@ int main(int argc, char** argv) {
     } catch (const clothsim::ParameterError& e) {
         std::fprintf(stderr, "clothsim: %s\n", e.what());
         return 2;
+    } catch (const clothsim::BrokenPipe&) {
+        clothsim::dieOfBrokenPipe();  // the reader has all it wanted: `clothsim ... | head`
     } catch (const clothsim::WriteError& e) {
         std::fprintf(stderr, "clothsim: %s\n", e.what());
         return 1;

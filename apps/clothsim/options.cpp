@@ -335,6 +335,7 @@ Options parseOptions(std::span<const std::string> args) {
     SessionStart session = reader.start.finish(*options.scene);
     options.settings = std::move(session.settings);
     options.script = std::move(session.script);
+    options.warnings = std::move(session.warnings);
     checkOutputsDiffer(options);
     if (options.size && !options.pngPath && !options.framesDir) {
         throw UsageError("option --size needs --png or --frames");
@@ -387,7 +388,8 @@ HelpPage clothsimHelp() {
             "A file is written whole or not at all: to a temporary file beside it, then renamed over it, "
             "keeping its permissions. Through a symbolic link the file it ends at is replaced (made, if "
             "the link dangles); the link stays. A device or FIFO (/dev/null, a pipe, /dev/stdout) is "
-            "written where it is; a block device or a socket is refused.")
+            "written where it is; a block device or a socket is refused. A reader that stops reading "
+            "(clothsim ... | head) ends the run as it ends the standard tools: by SIGPIPE, without a word.")
         .paragraph(
             "Pictures are drawn by Mesa's software renderer and need no display; the same command gives "
             "the same bytes on every run.");

@@ -22,6 +22,7 @@ struct Options {
     std::string lesson;             // --lesson NAME: a built-in lesson's name, or a lesson file (NAME.md)
     std::vector<Setting> settings;  // --set, in order: applied after the scene is built
     Script script;
+    std::vector<std::string> warnings;     // of the script: characters that are no keys
     std::optional<std::string> statePath;  // "-" is standard output
     std::optional<std::string> statsPath;
     std::optional<std::string> stabilityPath;  // the stability analysis of the state after the script

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 
 #include "io/output_file.hpp"
@@ -53,8 +54,11 @@ bool encode(std::FILE* out, const RgbImage& image, Failure& failure) {
 
 void writePng(std::FILE* out, const RgbImage& image, const std::string& name) {
     Failure failure;
+    errno = 0;
     if (!encode(out, image, failure)) {
-        throw WriteError("cannot write '" + printable(name) + "': " + failure.message);
+        const std::string message = "cannot write '" + printable(name) + "': " + failure.message;
+        if (errno == EPIPE) throw BrokenPipe(message);
+        throw WriteError(message);
     }
 }
 

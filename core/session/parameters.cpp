@@ -201,11 +201,11 @@ double held(const Parameter& parameter, double value) {
     return static_cast<float>(value);
 }
 
-// Whether `text` is a plain decimal number: an optional "-", digits with at most one point and at
-// least one digit, and an optional exponent. No spaces, no "+" in front, no hexadecimal, no
-// "inf" or "nan", nothing after it.
+// Whether `text` is a plain decimal number: an optional sign, digits with at most one point and
+// at least one digit, and an optional exponent. No spaces, no hexadecimal, no "inf" or "nan",
+// nothing after it.
 bool isDecimal(std::string_view text, bool whole) {
-    size_t at = text.starts_with('-') ? 1 : 0;
+    size_t at = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
     const auto digits = [&] {
         const size_t from = at;
         while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
