@@ -1,6 +1,7 @@
 #include "studio/blowup.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace clothsim {
 
@@ -19,6 +20,7 @@ BlowUpWatch::BlowUpWatch(const Cloth& cloth, const ClothStats& now) : floor_(0.0
         for (const Particle& p : row) floor_ += p.mass * standardGravity;
     }
     floor_ *= cloth.width;
+    noise_ = floor_ * std::numeric_limits<float>::epsilon();
     start(now);
 }
 
@@ -37,8 +39,15 @@ std::optional<BlowUp> BlowUpWatch::afterStep(const ClothStats& stats) {
             found = BlowUp{BlowUp::Kind::notFinite, 0.0, energy};
         } else {
             const double lowest = *std::min_element(recent_.begin(), recent_.begin() + count_);
-            if (energy > floor_ && energy > growth * lowest)
-                found = BlowUp{BlowUp::Kind::energyExplodes, lowest, energy};
+            if (energy > floor_ && energy > growth * lowest) {
+                double from = 0.0;
+                for (int k = 0; k < count_ && from == 0.0; ++k) {  // oldest first
+                    const double earlier =
+                        recent_[static_cast<size_t>((next_ - count_ + k + window) % window)];
+                    if (earlier > noise_) from = earlier;
+                }
+                found = BlowUp{BlowUp::Kind::energyExplodes, from, energy};
+            }
         }
         reported_ = found.has_value();
     }

@@ -15,8 +15,10 @@ struct BlowUp {
         energyExplodes,  // kinetic plus elastic energy grew a hundredfold within a few steps
     };
     Kind kind = Kind::notFinite;
-    double from = 0.0;  // energy a few steps before (energyExplodes)
-    double to = 0.0;    // energy now
+    // The first energy of the steps looked back on that stands above rounding (energyExplodes);
+    // 0 when every one of them was rounding noise, a cloth at rest.
+    double from = 0.0;
+    double to = 0.0;  // energy now
 };
 
 // Watches the energy of a cloth from step to step for the signs of a step that is too long for
@@ -40,6 +42,7 @@ public:
 
 private:
     double floor_;
+    double noise_;  // rounding's share of the floor: energies below it are a cloth at rest
     std::array<double, window> recent_{};  // energies of the last steps, oldest overwritten first
     int next_ = 0;
     int count_ = 0;

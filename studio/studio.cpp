@@ -31,6 +31,12 @@ std::string formatted(const char* format, double value) {
 // Energies with three decimals, and in powers of ten once they run away.
 std::string energy(double value) { return formatted(std::fabs(value) < 1e5 ? "%.3f" : "%.3g", value); }
 
+// A strain in percent with one decimal, in powers of ten past a million percent.
+std::string strain(double value) {
+    const double percent = value * 100.0;
+    return formatted(std::fabs(percent) < 1e6 ? "%.1f" : "%.3g", percent) + " %";
+}
+
 // Taken names include links, dangling or not, and FIFOs, which are looked at without opening them.
 bool exists(const std::string& path) {
     struct stat info {};
@@ -115,11 +121,7 @@ Studio::KeyOutcome Studio::key(unsigned char key) {
         case 'l': lessonsShown_ = !lessonsShown_; return {true, false};
         case 'k': save(); return {true, false};
         case escape: return {false, true};
-        default: {
-            const bool bound = press(key);
-            if (bound) ++presses_;
-            return {bound, false};
-        }
+        default: return {press(key), false};
     }
 }
 
@@ -254,6 +256,7 @@ bool Studio::press(unsigned char key) {
     // The same key to the second cloth, which binds the same keys; its step is its own.
     const KeyResult secondResult = second_ ? applyKey(*second_, key) : KeyResult{};
     appendPress(recorded_, key);
+    ++presses_;
     if (result.step > 0.0f) {
         holdParticle();
         ++steps_;
@@ -468,8 +471,9 @@ std::vector<std::string> describe(const Studio::Halt& halt) {
     if (halt.why.kind == BlowUp::Kind::notFinite) {
         lines.emplace_back("particles have left the range of floating-point numbers.");
     } else {
-        lines.push_back("its energy grew from " + formatted("%.3g", halt.why.from) + " to " +
-                        formatted("%.3g", halt.why.to) + " within a few steps.");
+        const std::string from = halt.why.from > 0.0 ? formatted("%.3g", halt.why.from) + " J" : "rest";
+        lines.push_back("its energy grew from " + from + " to " + formatted("%.3g", halt.why.to) +
+                        " J within a few steps.");
     }
     lines.push_back("An explicit step of " + formatted("%g", halt.step) +
                     " s is too long for these springs. Press r to reset.");
@@ -491,7 +495,7 @@ std::vector<std::string> statusLines(const Studio& studio) {
                     std::to_string(studio.steps()) + "   t = " + formatted("%.2f", studio.time()) + " s");
     lines.push_back("kinetic " + energy(stats.kinetic) + "   gravity " + energy(stats.gravity) +
                     "   elastic " + energy(stats.elastic));
-    lines.push_back("largest strain " + formatted("%.1f", stats.maxStrain * 100.0) + " %");
+    lines.push_back("largest strain " + strain(stats.maxStrain));
     const auto settingsLine = [](std::string line, const std::vector<Setting>& settings) {
         for (const Setting& setting : settings) line += "   " + setting.name + "=" + setting.value;
         return line;
@@ -500,7 +504,7 @@ std::vector<std::string> statusLines(const Studio& studio) {
     if (studio.second() != nullptr) {
         const ClothStats& second = studio.secondStats();
         lines.push_back("second cloth, in outlines: t = " + formatted("%.2f", studio.secondTime()) +
-                        " s   largest strain " + formatted("%.1f", second.maxStrain * 100.0) + " %");
+                        " s   largest strain " + strain(second.maxStrain));
         lines.push_back("  kinetic " + energy(second.kinetic) + "   gravity " + energy(second.gravity) +
                         "   elastic " + energy(second.elastic));
         if (!studio.secondSettings().empty()) lines.push_back(settingsLine("  set", studio.secondSettings()));

@@ -163,9 +163,10 @@ public:
 
     const SceneState& state() const { return state_; }
     bool playing() const { return playing_; }
-    std::int64_t presses() const { return presses_; }  // bound keys pressed since the start
-    std::int64_t steps() const { return steps_; }      // time steps taken since the start
-    double time() const { return time_; }              // simulated seconds since the start
+    // Presses of bound keys since the start, typed or taken by play: those of script().
+    std::int64_t presses() const { return presses_; }
+    std::int64_t steps() const { return steps_; }  // time steps taken since the start
+    double time() const { return time_; }          // simulated seconds since the start
     const ClothStats& stats() const { return stats_; }
     // The stability of the cloth (analysis/stability.hpp) as last analysed: when a scene starts or
     // is reset, at once after a setting, after every step taken while paused and every

@@ -65,14 +65,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
+// It grew from the first energy looked back on that stands above rounding (the floor times float's
+// epsilon, 1.27e-4 here), not from the noise of a cloth at rest; from 0 when all of them were noise.
 TEST(Watch, SaysWhatGrewFromWhatToWhat) {
     BlowUpWatch watch = watchTablecloth();
+    watch.afterStep(energy(1.17e-12));
     watch.afterStep(energy(30.0, 20.0));
     const std::optional<BlowUp> found = watch.afterStep(energy(4000.0, 1000.0));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->kind, BlowUp::Kind::energyExplodes);
-    EXPECT_NEAR(found->from, 0.0, 1e-9);  // the start at rest is one of the steps looked back on
+    EXPECT_EQ(found->from, 50.0);
     EXPECT_EQ(found->to, 5000.0);
+
+    BlowUpWatch fromRest = watchTablecloth();
+    fromRest.afterStep(energy(1e-4));
+    const std::optional<BlowUp> atOnce = fromRest.afterStep(energy(2000.0));
+    ASSERT_TRUE(atOnce);
+    EXPECT_EQ(atOnce->from, 0.0);
 }
 
 // After start() the growth counts from there: a hand that stretched the cloth is not a blow-up,

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# tools/need-display, which `make run` asks first: without a display it says so in one line on
-# standard error, naming the page and clothsim's pictures, prints nothing on standard output and
-# exits 1.
+# tools/need-display, which `make run` asks first, or cloth_studio itself: without a display it
+# says so in one line on standard error, naming the page and clothsim's pictures, prints nothing on
+# standard output and exits 1.
 set -uo pipefail
 tool=${1:?usage: need_display_test.sh TOOL}
 folder=$(mktemp -d)

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -101,7 +102,7 @@ TEST(Studio, PlaysOneStepOfSPerFrameOnlyWhilePlaying) {
     studio.frame();
     expectSameScene(studio.state(), program("tablecloth", "sssshs"));
     EXPECT_EQ(studio.script(), "4shs");
-    EXPECT_EQ(studio.presses(), 1);
+    EXPECT_EQ(studio.presses(), 6);  // the script's, as the status and the saved script count them
     EXPECT_EQ(studio.steps(), 6);
     EXPECT_FLOAT_EQ(static_cast<float>(studio.time()), 5 * 0.01f + 0.1f);
 }
@@ -241,7 +242,7 @@ TEST(StudioStatus, NamesTheSceneAndCountsPressesStepsAndTime) {
     ASSERT_EQ(lines.size(), 6U) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0], "scene 7 of 9: flag_hires · Fahne    **hohe Auflösung**");
     EXPECT_EQ(lines[1], "playing · 0 frames per second");     // no second of play counted yet
-    EXPECT_EQ(lines[2], "presses 2   steps 3   t = 0.04 s");  // 0.01 + 0.016 + 0.016
+    EXPECT_EQ(lines[2], "presses 3   steps 3   t = 0.04 s");  // 0.01 + 0.016 + 0.016; play's press too
     EXPECT_EQ(lines[3].rfind("kinetic ", 0), 0U) << lines[3];
     EXPECT_EQ(lines[4].rfind("largest strain ", 0), 0U) << lines[4];
     EXPECT_EQ(lines[5], "holding particle (69, 69)");
@@ -249,6 +250,24 @@ TEST(StudioStatus, NamesTheSceneAndCountsPressesStepsAndTime) {
     studio.release();
     EXPECT_EQ(statusLines(studio)[1], "paused");
     EXPECT_EQ(statusLines(studio).size(), 5U);
+}
+
+// A cloth that ran away shows its strain in powers of ten, and the banner the growth from the first
+// energy above rounding, never from the noise of the cloth at rest.
+TEST(StudioStatus, WritesRunawayNumbersInPowersOfTen) {
+    Studio studio(*findScene("tablecloth"));
+    type(studio, "hhhhhh");
+    EXPECT_TRUE(
+        std::regex_match(statusLines(studio)[4], std::regex("largest strain [1-9]\\.[0-9]{2}e\\+[0-9]+ %")))
+        << statusLines(studio)[4];
+    ASSERT_TRUE(studio.halt());
+    const std::vector<std::string> banner = describe(*studio.halt());
+    ASSERT_EQ(banner.size(), 3U);
+    EXPECT_TRUE(
+        std::regex_match(banner[1], std::regex("its energy grew from (rest|[0-9.]+(e[-+][0-9]+)? J) to "
+                                               "[0-9.]+(e\\+[0-9]+)? J within a few steps\\.")))
+        << banner[1];
+    EXPECT_EQ(banner[1].find("e-"), std::string::npos) << banner[1];
 }
 
 // The frames per second of play are those the front end showed, as the session paced them.

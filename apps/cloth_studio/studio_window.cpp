@@ -1,10 +1,12 @@
 #include "studio_window.hpp"
 
 #include <GL/freeglut.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -265,6 +267,18 @@ void motion(int x, int y) {
     glutPostRedisplay();
 }
 
+// Whether the X display the window would open on (GLUT's -display, else $DISPLAY) can be opened.
+// GLUT alone would end the program with one line of its own, which names no way forward.
+bool canOpenDisplay(const std::vector<std::string>& glut, std::string& name) {
+    const auto option = std::ranges::find(glut, std::string("-display"));
+    const char* asked = option != glut.end() && option + 1 != glut.end() ? option[1].c_str() : nullptr;
+    Display* display = XOpenDisplay(asked);
+    if (display != nullptr) XCloseDisplay(display);
+    const char* used = asked != nullptr ? asked : std::getenv("DISPLAY");
+    name = used != nullptr ? used : "";
+    return display != nullptr;
+}
+
 }  // namespace
 
 int runStudio(int argc, char** argv) {
@@ -279,6 +293,17 @@ int runStudio(int argc, char** argv) {
     if (options.help) {
         std::fputs(studioUsage().c_str(), stdout);
         return 0;
+    }
+    for (const std::string& warning : options.start.warnings)
+        std::fprintf(stderr, "cloth_studio: %s\n", warning.c_str());
+    if (std::string display; !canOpenDisplay(options.glut, display)) {
+        const std::string where = display.empty() ? " (DISPLAY is not set)" : " at '" + display + "'";
+        std::fprintf(stderr,
+                     "cloth_studio: no X display%s to open a window on; without one, try the studio in a "
+                     "browser with 'make web && make serve', or pictures with 'clothsim tablecloth --keys "
+                     "300s --png tablecloth.png'\n",
+                     where.c_str());
+        return 1;
     }
     try {
         if (options.frameTimesPath) {
