@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <tuple>
+
+#include "studio/text_wrap.hpp"
 
 namespace clothsim {
 
@@ -10,10 +13,19 @@ namespace {
 
 constexpr float choiceWidth = 24.0f;  // of the buttons that pick a lesson or an answer
 
-// Text wrapped at the panel's edge, in `colour`.
+// Text wrapped at the panel's edge, in `colour`, never inside a number, a unit or a short formula.
 void wrapped(const std::string& text, CellColour colour = ink) {
+    const auto width = [](std::string_view piece) {
+        return ImGui::CalcTextSize(piece.data(), piece.data() + piece.size()).x;
+    };
+    std::string lines;
+    for (const std::string& line : wrapText(text, ImGui::GetContentRegionAvail().x, width))
+        lines.append(line).append("\n");
+    if (!lines.empty()) lines.pop_back();
     ImGui::PushStyleColor(ImGuiCol_Text, imColour(colour));
-    ImGui::TextUnformatted(text.c_str());
+    ImGui::PushTextWrapPos(-1.0f);  // the lines as broken above, ImGui's own breaks off
+    ImGui::TextUnformatted(lines.c_str());
+    ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
 }
 
