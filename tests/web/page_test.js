@@ -590,6 +590,16 @@ const cases = {
     check(restarted === '[resolution=2][windStrength=0]3s', `the new resolution recorded "${restarted}"`);
     check(await session.state() === runClothsim(['flag', '--keys', restarted, '--state', '-']).toString(),
           'clothsim does not replay the flag at its new resolution');
+    // The longest values a field holds show whole.
+    await page.fill('#lab-massFactor', '6.0758762e-05');
+    await page.press('#lab-massFactor', 'Enter');
+    await page.fill('#lab-sphereX', '-1.2345679e-05');
+    await page.press('#lab-sphereX', 'Enter');
+    await session.nextFrame();
+    const cut = await page.$$eval('#lab-rows input[type=text]', (fields) => fields
+      .filter((field) => field.scrollWidth > field.clientWidth).map((field) => `${field.id} ${field.value}`));
+    check(await page.inputValue('#lab-massFactor') === '6.0758762e-05', 'massFactor did not take 6.0758762e-05');
+    check(cut.length === 0, `lab fields cut their values short: ${cut}`);
   },
 
   async links(session) {
