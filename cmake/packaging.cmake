@@ -70,6 +70,8 @@ endforeach()
 add_custom_target(documents ALL DEPENDS ${docs}/changelog.gz ${docs}/README.md.gz ${pages_gz})
 install(FILES ${dist}/copyright ${docs}/changelog.gz ${docs}/README.md.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${pages_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# The pictures the pages show, where their links look for them.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/images)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME clothsim)

@@ -76,6 +76,13 @@ for program in "${programs[@]}"; do
     [[ -L $link && $(readlink "$link") == clothsim-programs.1.gz ]] ||
         fault "$man/clothsim-$program.1.gz is no link to clothsim-programs.1.gz"
 done
+# Every picture a packaged page links to is there beside it.
+doc=$usr/share/doc/clothsim
+for page in "$doc"/README.md.gz "$doc"/docs/*.md.gz; do
+    for image in $(zcat "$page" | grep -o '](\(docs/\)\?images/[^)]*)' | sed 's/^](//; s/)$//'); do
+        [[ -f $(dirname "$page")/$image ]] || fault "$(basename "$page") shows $image, which is not packaged"
+    done
+done
 head -1 "$usr/share/doc/clothsim/copyright" |
     grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fault "the copyright file is not in the machine-readable format"
