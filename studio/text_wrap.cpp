@@ -24,8 +24,8 @@ bool isNumber(std::string_view word) {
     if (word.empty() ||
         !(isDigit(word.front()) || word.front() == '-' || word.front() == '+' || word.front() == '.'))
         return false;
-    if (!std::ranges::any_of(word, isDigit) || !isDigit(word.back())) return false;
-    return std::ranges::all_of(word, [](char c) {
+    if (!std::any_of(word.begin(), word.end(), isDigit) || !isDigit(word.back())) return false;
+    return std::all_of(word.begin(), word.end(), [](char c) {
         return isDigit(c) || std::string_view(".eE+-/").find(c) != std::string_view::npos;
     });
 }
@@ -34,14 +34,14 @@ bool isUnit(std::string_view word) {
     static constexpr std::array<std::string_view, 23> units{
         "J",  "s",  "m",     "kg",   "N", "%", "rad/s", "1/s", "m/s", "N/m", "kg/s", "Hz",
         "ms", "px", "m/s^2", "m/s²", "°", "×", "kg/m",  "mm",  "cm",  "fps", "MB"};
-    return std::ranges::find(units, bare(word)) != units.end();
+    return std::find(units.begin(), units.end(), bare(word)) != units.end();
 }
 
 // The signs of a short formula, which hold the words on each side of them.
 bool isOperator(std::string_view word) {
     static constexpr std::array<std::string_view, 15> operators{"=", "+", "-", "−", "×",  "·", "/", "<",
                                                                 ">", "≤", "≥", "≈", "<~", "*", "^"};
-    return std::ranges::find(operators, word) != operators.end();
+    return std::find(operators.begin(), operators.end(), word) != operators.end();
 }
 
 // Whether the space between `before` and `after` must not become a line break.
