@@ -22,6 +22,7 @@ export class Links {
     this.clothsim = clothsim;
     this.changed = changed;
     this.faults = new Map();  // what is wrong with the address, by the part it is wrong in
+    this.pressing = Promise.resolve();  // settled once the keys of ?keys= are pressed, or refused
     const query = new URLSearchParams(location.search);
     const named = [...new Set(query.keys())];
     const unknown = named.filter((name) => !options.includes(name));
@@ -67,7 +68,8 @@ export class Links {
     this.presses = presses;
     if (this.openNamed()) {
       if (this.script) {
-        presses.press(this.script, '?keys=').catch((error) => this.say('keys', `${error.message} (no key was pressed)`));
+        this.pressing = presses.press(this.script, '?keys=')
+          .then(() => undefined, (error) => this.say('keys', `${error.message} (no key was pressed)`));
       }
     } else if (this.script) {
       this.say('keys', 'the keys of ?keys= are for the scene named, so none was pressed');

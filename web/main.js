@@ -15,7 +15,7 @@
 //   download.js  recordings and the exported state
 //
 // For scripts and tests, window.clothsim: open(scene), keys(script) (a promise), set(name, value),
-// state(), script().
+// state(), script(), linkPressed() (a promise: the address's ?keys= pressed).
 import { Presses, sliceMilliseconds } from './presses.js';
 import { Recordings, offerState } from './download.js';
 import { element, fail } from './dom.js';
@@ -219,6 +219,10 @@ async function main() {
   requestAnimationFrame(animate);
 
   window.clothsim = {
+    // Settles once the keys the address gave are pressed (at once when it gave none).
+    linkPressed() {
+      return links.pressing;
+    },
     // Opens a scene; a script being pressed stops first.
     open(scene) {
       const index = clothsim.indexOf(scene);

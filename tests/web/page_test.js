@@ -170,9 +170,11 @@ class Session {
     if (waiting) await this.pressed();
   }
 
-  // Until the page has pressed every script it was given.
-  pressed() {
-    return this.page.waitForFunction(() => document.getElementById('replay').hidden, null, { timeout: 60000 });
+  // Until the page has pressed every script it was given: the address's by the page's own promise
+  // (its progress bar may not have shown yet), then any other.
+  async pressed() {
+    await this.page.evaluate(() => window.clothsim.linkPressed());
+    await this.page.waitForFunction(() => document.getElementById('replay').hidden, null, { timeout: 60000 });
   }
 
   // The page gets markingModule for its module.
