@@ -11,6 +11,8 @@ namespace {
 constexpr double svgPlotSide = 320.0;  // pixels
 constexpr double svgMargin = 48.0;
 constexpr double pointRadius = 2.5;
+constexpr double ringWidth = 1.5;    // of a second cloth's points
+constexpr double legendLine = 15.0;  // pixels from one line of a legend to the next
 
 template <typename... Numbers>
 std::string format(const char* pattern, Numbers... numbers) {
@@ -50,9 +52,16 @@ std::string plane(const PlanePicture& p) {
         for (const auto& [x, y] : region.outline) points += format("%.2f,%.2f ", x, y);
         svg += "<polygon points=\"" + points + "\" " +
                (region.inUse ? "fill=\"" + colourText(planePalette.region) + "\" fill-opacity=\"0.8\""
-                             : "fill=\"none\" stroke=\"" + colourText(planePalette.otherRegion) +
+                             : "fill=\"none\" stroke=\"" + colourText(planePalette.outline(region.method)) +
                                    "\" stroke-dasharray=\"4 3\"") +
                "><title>" + std::string(nameOf(region.method)) + "</title></polygon>\n";
+    }
+    // A second cloth's rings under the first cloth's dots, which stay whole over them.
+    for (const StabilityPlane::Point& point : p.secondPoints) {
+        svg += format("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"%.1f\"", point.x, point.y, pointRadius + 1.0) +
+               " fill=\"none\" stroke=\"" +
+               colourText(point.stable ? planePalette.second : planePalette.growing) +
+               format("\" stroke-width=\"%.1f\"/>\n", ringWidth);
     }
     for (const StabilityPlane::Point& point : p.points) {
         svg += format("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"%.1f\"", point.x, point.y, pointRadius) +
@@ -65,6 +74,37 @@ std::string plane(const PlanePicture& p) {
                   f.left - 34.0, f.top + f.side / 2.0, f.left - 34.0, f.top + f.side / 2.0) +
            std::string(p.yLabel) + "</text>\n";
     svg += format("<text x=\"%.1f\" y=\"%.1f\">", f.left, f.top - 8.0) + p.title + "</text>\n";
+    // The legend under the axis's name: a swatch of each mark, and what it means.
+    double y = bottom + 32.0 + legendLine;
+    using Mark = PlanePicture::LegendItem::Mark;
+    for (const PlanePicture::LegendItem& item : p.legend) {
+        const std::string colour = colourText(item.colour);
+        const double middle = y - 4.0;
+        switch (item.mark) {
+            case Mark::area:
+                svg += format("<rect x=\"%.1f\" y=\"%.1f\" width=\"14\" height=\"9\"", f.left, middle - 4.5) +
+                       " fill=\"" + colour + "\"/>\n";
+                break;
+            case Mark::outline:
+                svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"", f.left, middle,
+                              f.left + 14.0, middle) +
+                       " stroke=\"" + colour + "\" stroke-dasharray=\"4 3\"/>\n";
+                break;
+            case Mark::dot:
+                svg +=
+                    format("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\"", f.left + 7.0, middle, pointRadius) +
+                    " fill=\"" + colour + "\"/>\n";
+                break;
+            case Mark::ring:
+                svg += format("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\"", f.left + 7.0, middle,
+                              pointRadius + 1.0) +
+                       " fill=\"none\" stroke=\"" + colour +
+                       format("\" stroke-width=\"%.1f\"/>\n", ringWidth);
+                break;
+        }
+        svg += format("<text x=\"%.1f\" y=\"%.1f\">", f.left + 20.0, y) + item.text + "</text>\n";
+        y += legendLine;
+    }
     return svg;
 }
 
@@ -119,16 +159,36 @@ PlanePicture planePicture(const StabilityPlane& plane, const PlaneFrame& frame, 
     };
     place(plane, p.points);
     if (second != nullptr) place(*second, p.secondPoints);
+
+    using Mark = PlanePicture::LegendItem::Mark;
+    for (const PlanePicture::Region& region : p.regions) {
+        const std::string name(nameOf(region.method));
+        p.legend.push_back(
+            region.inUse
+                ? PlanePicture::LegendItem{Mark::area, planePalette.region, name + std::string(legendInUse)}
+                : PlanePicture::LegendItem{Mark::outline, planePalette.outline(region.method), name});
+    }
+    p.legend.push_back({Mark::dot, planePalette.stable, std::string(legendKept)});
+    p.legend.push_back({Mark::dot, planePalette.growing, std::string(legendGrows)});
+    if (second != nullptr) p.legend.push_back({Mark::ring, planePalette.second, std::string(legendSecond)});
     return p;
 }
 
 std::string planesSvg(const StabilityPlanes& planes) {
     const double width = 2.0 * (svgPlotSide + 2.0 * svgMargin);
-    const double height = svgPlotSide + 2.0 * svgMargin;
-    const PlanesLayout layout = layOutPlanes(width, height, {svgMargin, svgMargin, svgMargin, svgMargin});
+    // Each region's line and the marks' three (the rings' only while there is a second cloth, which
+    // the SVG never shows).
+    const std::size_t regions = std::max(planes.eigenvalues.regions.size(), planes.pairs.regions.size());
+    const double legend = static_cast<double>(regions + 2) * legendLine;
+    const double height = svgPlotSide + 2.0 * svgMargin + legend;
+    const PlanesLayout layout =
+        layOutPlanes(width, height, {svgMargin, svgMargin, svgMargin, svgMargin + legend});
+    // Its own ground under everything, so that it reads the same on a white page or a dark slide.
     std::string svg =
         format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\"", width, height) +
-        " font-family=\"monospace\" font-size=\"11\" fill=\"" + colourText(planePalette.text) + "\">\n";
+        " font-family=\"monospace\" font-size=\"11\" fill=\"" + colourText(planePalette.text) + "\">\n" +
+        format("<rect width=\"%.0f\" height=\"%.0f\"", width, height) + " fill=\"" +
+        colourText(planePalette.paper) + "\"/>\n";
     svg += plane(planePicture(planes.eigenvalues, layout.eigenvalues));
     svg += plane(planePicture(planes.pairs, layout.pairs));
     if (planes.contact) {

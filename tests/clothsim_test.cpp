@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -526,7 +527,35 @@ TEST(Clothsim, ModesAreThePointsBehindTheLimits) {
     };
     EXPECT_EQ(count("<svg"), 1);
     EXPECT_EQ(count("<polygon"), 5);  // explicit Euler, RK4, implicit Euler; symplectic Euler, Verlet
-    EXPECT_EQ(count("<circle"), eigenvalues + pairs);
+    EXPECT_EQ(count("<circle"), eigenvalues + pairs + 4);  // and two dots in each plane's legend
+    for (const char* method : {"explicit-euler", "rk4", "implicit-euler", "symplectic-euler", "verlet"})
+        EXPECT_NE(svg.find(std::string(">") + method), std::string::npos) << method << " is not in a legend";
+
+    // On white paper or a slide alike: the picture brings its own ground, over all of it, and its
+    // text stands out from that ground by WCAG's contrast of at least 4.5.
+    const std::smatch head = [&] {
+        std::smatch match;
+        std::regex_search(
+            svg, match,
+            std::regex("^<svg [^>]*width=\"([0-9]+)\" height=\"([0-9]+)\"[^>]* fill=\"(#[0-9a-f]{6})\">\n"
+                       "<rect width=\"([0-9]+)\" height=\"([0-9]+)\" fill=\"(#[0-9a-f]{6})\"/>\n"));
+        return match;
+    }();
+    ASSERT_FALSE(head.empty()) << svg.substr(0, 200);
+    EXPECT_EQ(head[1], head[4]);
+    EXPECT_EQ(head[2], head[5]);
+    const auto luminance = [](const std::string& hex) {
+        double sum = 0.0;
+        for (const auto& [at, weight] : {std::pair{1, 0.2126}, {3, 0.7152}, {5, 0.0722}}) {
+            const double c = std::stoi(hex.substr(at, 2), nullptr, 16) / 255.0;
+            sum += weight * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+        return sum;
+    };
+    const double text = luminance(head[3]);
+    const double ground = luminance(head[6]);
+    EXPECT_GE((std::max(text, ground) + 0.05) / (std::min(text, ground) + 0.05), 4.5)
+        << head[3] << " on " << head[6];
 }
 
 TEST(Clothsim, StabilityOfABlownUpClothIsNaN) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <string>
 #include <vector>
 
 namespace clothsim {
@@ -132,6 +134,39 @@ TEST(PlanePicture, PlacesASecondClothsPointsByTheSameFrame) {
     EXPECT_NEAR(both.secondPoints[2].y, 20.0 + 85.0 - 45.0, 1e-9);  // 10^1
     for (const StabilityPlane::Point& point : both.secondPoints) EXPECT_TRUE(point.stable);
     EXPECT_FALSE(both.points.back().stable);  // rk4 at 0.01 s lets -1000 grow
+}
+
+// The legend names every region in the colour the plane draws it in, each outline in a colour of
+// its own, then the two kinds of dot, and the rings only while there is a second cloth.
+TEST(PlanePicture, ListsEveryMarkInItsLegend) {
+    using Mark = PlanePicture::LegendItem::Mark;
+    const std::vector<std::complex<double>> lambdas{{-10.0, 0.0}, {-0.1, 100.0}};
+    const StabilityPlane plane = eigenvaluePlane(lambdas, 0.01, Method::rk4, true);
+    const PlanePicture alone = planePicture(plane, PlaneFrame{0.0, 0.0, 100.0});
+    const PlanePicture both = planePicture(plane, PlaneFrame{0.0, 0.0, 100.0}, 1, &plane);
+    ASSERT_EQ(alone.legend.size(), alone.regions.size() + 2);
+    ASSERT_EQ(both.legend.size(), alone.regions.size() + 3);
+    std::vector<std::string> colours;
+    for (std::size_t r = 0; r < alone.regions.size(); ++r) {
+        const PlanePicture::LegendItem& item = alone.legend[r];
+        const Method method = alone.regions[r].method;
+        EXPECT_EQ(item.text.rfind(std::string(nameOf(method)), 0), 0U) << item.text;
+        EXPECT_EQ(item.mark, alone.regions[r].inUse ? Mark::area : Mark::outline);
+        const CellColour drawn = alone.regions[r].inUse ? planePalette.region : planePalette.outline(method);
+        EXPECT_EQ(colourText(item.colour), colourText(drawn));
+        colours.push_back(colourText(item.colour));
+    }
+    std::sort(colours.begin(), colours.end());
+    EXPECT_EQ(std::unique(colours.begin(), colours.end()), colours.end()) << "two regions look alike";
+    EXPECT_EQ(alone.legend[alone.regions.size()].mark, Mark::dot);
+    EXPECT_EQ(colourText(alone.legend[alone.regions.size() + 1].colour), colourText(planePalette.growing));
+    EXPECT_EQ(both.legend.back().mark, Mark::ring);
+    // Every method's outline differs from the others' but XPBD's, which is implicit Euler's region.
+    for (std::size_t a = 0; a + 1 < methodNames.size(); ++a) {
+        for (std::size_t b = a + 1; b + 1 < methodNames.size(); ++b)
+            EXPECT_NE(colourText(planePalette.outlines[a]), colourText(planePalette.outlines[b]))
+                << a << " " << b;
+    }
 }
 
 }  // namespace

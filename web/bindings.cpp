@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -334,7 +335,8 @@ val planeColours() {
     palette.set("ground", colourText(planePalette.ground));
     palette.set("grid", colourText(planePalette.grid));
     palette.set("region", colourText(planePalette.region));
-    palette.set("otherRegion", colourText(planePalette.otherRegion));
+    for (const MethodName& method : methodNames)
+        palette.set("outline." + std::string(method.name), colourText(planePalette.outline(method.method)));
     palette.set("stable", colourText(planePalette.stable));
     palette.set("growing", colourText(planePalette.growing));
     palette.set("second", colourText(planePalette.second));
@@ -405,6 +407,16 @@ val planeOf(const PlanePicture& p) {
     plane.set("regions", regions);
     plane.set("points", pointsOf(p.points));
     plane.set("secondPoints", pointsOf(p.secondPoints));
+    val legend = val::array();
+    for (const PlanePicture::LegendItem& item : p.legend) {
+        static constexpr std::array<const char*, 4> marks{"area", "outline", "dot", "ring"};
+        val entry = val::object();
+        entry.set("mark", std::string(marks[static_cast<std::size_t>(item.mark)]));
+        entry.set("colour", colourText(item.colour));
+        entry.set("text", item.text);
+        legend.call<void>("push", entry);
+    }
+    plane.set("legend", legend);
     return plane;
 }
 

@@ -12,12 +12,29 @@ const line = 13;  // pixels from one line of labels to the next
 const pointRadius = 2.5;
 const ringWidth = 1.5;  // of a second cloth's points
 
+// A plane's legend as the session gives it: a swatch of each mark in its colour, and its meaning.
+function legendOf({ legend }) {
+  const list = document.createElement('ul');
+  for (const { mark, colour, text } of legend) {
+    const item = document.createElement('li');
+    const swatch = document.createElement('span');
+    swatch.className = 'planes-swatch';
+    swatch.dataset.mark = mark;
+    swatch.style.color = colour;
+    swatch.style.background = mark === 'area' || mark === 'dot' ? colour : 'none';
+    item.append(swatch, text);
+    list.append(item);
+  }
+  return list;
+}
+
 export class Planes {
   constructor(clothsim) {
     this.session = clothsim.session;
     this.palette = clothsim.module.planePalette();
     this.section = element('planes');
     this.canvas = element('planes-canvas');
+    this.legend = element('planes-legend');
     this.analysing = element('planes-analysing');
     this.note = element('planes-note');
   }
@@ -33,6 +50,9 @@ export class Planes {
     context.font = font;
     this.plane(context, eigenvalues);
     this.plane(context, pairs);
+    const legends = JSON.stringify([eigenvalues.legend, pairs.legend]);
+    if (legends !== this.legends) this.legend.replaceChildren(legendOf(eigenvalues), legendOf(pairs));
+    this.legends = legends;
     this.analysing.textContent = analysing;
     this.note.textContent = note;
   }
@@ -53,7 +73,7 @@ export class Planes {
     context.beginPath();
     context.rect(left, top, side, side);
     context.clip();
-    for (const { inUse, outline } of regions) {
+    for (const { method, inUse, outline } of regions) {
       context.beginPath();
       for (let k = 0; k < outline.length; k += 2) context.lineTo(outline[k], outline[k + 1]);
       context.closePath();
@@ -61,26 +81,26 @@ export class Planes {
         context.fillStyle = palette.region;
         context.fill();
       } else {
-        context.strokeStyle = palette.otherRegion;
+        context.strokeStyle = palette[`outline.${method}`];
         context.lineWidth = 1;
         context.setLineDash([4, 3]);
         context.stroke();
         context.setLineDash([]);
       }
     }
-    for (const { x, y, stable } of points) {
-      context.fillStyle = stable ? palette.stable : palette.growing;
-      context.beginPath();
-      context.arc(x, y, pointRadius, 0, 2 * Math.PI);
-      context.fill();
-    }
-    // A second cloth's points as rings, so that the first's show through them.
+    // A second cloth's points as rings, under the first's dots, which stay whole over them.
     context.lineWidth = ringWidth;
     for (const { x, y, stable } of secondPoints) {
       context.strokeStyle = stable ? palette.second : palette.growing;
       context.beginPath();
       context.arc(x, y, pointRadius + 1, 0, 2 * Math.PI);
       context.stroke();
+    }
+    for (const { x, y, stable } of points) {
+      context.fillStyle = stable ? palette.stable : palette.growing;
+      context.beginPath();
+      context.arc(x, y, pointRadius, 0, 2 * Math.PI);
+      context.fill();
     }
     context.restore();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,25 +20,33 @@ constexpr float pointRadius = 2.5f;
 constexpr float ringWidth = 1.5f;  // of a second cloth's points
 constexpr int labelEvery = 2;      // decades: a label at every other one
 constexpr int noteLines = 2;       // under the plots: how far an analysis has come, the note on contact
+constexpr int legendLines = 6;     // under each plot: its regions (three at most) and its marks
+constexpr float swatchWidth = 14.0f;
 
 ImU32 colour(CellColour c) { return ImGui::ColorConvertFloat4ToU32(imColour(c)); }
 
 // The column of the y axis's labels.
 float tickColumn() { return ImGui::CalcTextSize("1e-2").x + labelGap; }
 
-// Each plane's half of the panel's contents: the plot with its labels, or its longest title.
+// Each plane's half of the panel's contents: the plot with its labels, or its longest title or
+// line of its legend.
 float halfWidth() {
-    float title = 0.0f;
+    float text = 0.0f;
+    const float swatch = swatchWidth + 2.0f * labelGap;
     for (const auto& method : methodNames) {
-        title = std::max(title, ImGui::CalcTextSize((std::string(method.name) + " (estimate)").c_str()).x);
+        const std::string name(method.name);
+        text = std::max(text, ImGui::CalcTextSize((name + " (estimate)").c_str()).x);
+        text = std::max(text, swatch + ImGui::CalcTextSize((name + std::string(legendInUse)).c_str()).x);
     }
-    return std::max(tickColumn() + plotSide + Gui::margin, title);
+    for (const std::string_view mark : {legendKept, legendGrows, legendSecond})
+        text = std::max(text, swatch + ImGui::CalcTextSize(std::string(mark).c_str()).x);
+    return std::max(tickColumn() + plotSide, text) + Gui::margin;
 }
 
 PlaneMargins margins() {
     const float line = ImGui::GetTextLineHeight();
     return {tickColumn(), line + 2.0f * labelGap, halfWidth() - tickColumn() - plotSide,
-            2.0f * line + 2.0f * labelGap};
+            (2.0f + static_cast<float>(legendLines)) * line + 3.0f * labelGap};
 }
 
 float plotsHeight() {
@@ -76,6 +85,31 @@ void fill(ImDrawList& draw, const std::vector<std::pair<double, double>>& outlin
 // The middle of the pixel that a coordinate falls in, so that a line a pixel wide lies on it.
 float onPixel(double at) { return static_cast<float>(std::floor(at) + 0.5); }
 
+// A plane's legend, a line an item from `corner` down: a swatch of the mark, then what it means.
+void drawLegend(ImDrawList& draw, const std::vector<PlanePicture::LegendItem>& legend, ImVec2 corner) {
+    using Mark = PlanePicture::LegendItem::Mark;
+    const float line = ImGui::GetTextLineHeight();
+    for (const PlanePicture::LegendItem& item : legend) {
+        const ImVec2 middle(corner.x + 0.5f * swatchWidth, corner.y + 0.5f * line);
+        const ImU32 c = colour(item.colour);
+        switch (item.mark) {
+            case Mark::area:
+                draw.AddRectFilled(ImVec2(corner.x, middle.y - 4.0f),
+                                   ImVec2(corner.x + swatchWidth, middle.y + 4.0f), c);
+                break;
+            case Mark::outline:
+                draw.AddLine(ImVec2(corner.x, onPixel(middle.y)),
+                             ImVec2(corner.x + swatchWidth, onPixel(middle.y)), c);
+                break;
+            case Mark::dot: draw.AddCircleFilled(middle, pointRadius, c); break;
+            case Mark::ring: draw.AddCircle(middle, pointRadius + 1.0f, c, 0, ringWidth); break;
+        }
+        draw.AddText(ImVec2(corner.x + swatchWidth + 2.0f * labelGap, corner.y), colour(planePalette.text),
+                     item.text.c_str());
+        corner.y += line;
+    }
+}
+
 void drawPlane(ImDrawList& draw, const PlanePicture& p) {
     const PlaneFrame& f = p.frame;
     const auto left = static_cast<float>(f.left);
@@ -98,16 +132,17 @@ void drawPlane(ImDrawList& draw, const PlanePicture& p) {
         }
         outline.clear();
         for (const auto& [x, y] : region.outline) outline.emplace_back(onPixel(x), onPixel(y));
-        draw.AddPolyline(outline.data(), static_cast<int>(outline.size()), colour(planePalette.otherRegion),
-                         ImDrawFlags_Closed, 1.0f);
+        draw.AddPolyline(outline.data(), static_cast<int>(outline.size()),
+                         colour(planePalette.outline(region.method)), ImDrawFlags_Closed, 1.0f);
+    }
+    // A second cloth's rings under the first cloth's dots, which stay whole over them.
+    for (const StabilityPlane::Point& point : p.secondPoints) {
+        draw.AddCircle(ImVec2(static_cast<float>(point.x), static_cast<float>(point.y)), pointRadius + 1.0f,
+                       colour(point.stable ? planePalette.second : planePalette.growing), 0, ringWidth);
     }
     for (const StabilityPlane::Point& point : p.points) {
         draw.AddCircleFilled(ImVec2(static_cast<float>(point.x), static_cast<float>(point.y)), pointRadius,
                              colour(point.stable ? planePalette.stable : planePalette.growing));
-    }
-    for (const StabilityPlane::Point& point : p.secondPoints) {
-        draw.AddCircle(ImVec2(static_cast<float>(point.x), static_cast<float>(point.y)), pointRadius + 1.0f,
-                       colour(point.stable ? planePalette.second : planePalette.growing), 0, ringWidth);
     }
     // The y axis's name in the plot's top-left corner, where no motion of a cloth goes.
     const std::string yLabel(p.yLabel);
@@ -127,6 +162,7 @@ void drawPlane(ImDrawList& draw, const PlanePicture& p) {
     draw.AddText(
         ImVec2(left + 0.5f * (side - ImGui::CalcTextSize(xLabel.c_str()).x), top + side + line + labelGap),
         text, xLabel.c_str());
+    drawLegend(draw, p.legend, ImVec2(left - tickColumn(), top + side + 2.0f * line + 3.0f * labelGap));
 }
 
 }  // namespace

@@ -185,7 +185,8 @@ std::vector<CommandOption> makeOptions() {
          .help = "the planes of stability of the cloth after SCRIPT as SVG: the eigenvalues as h lambda "
                  "against the regions of explicit Euler, RK4 and implicit Euler, and the modes as (h omega, "
                  "h gamma) against symplectic Euler's and Verlet's, h the key's step per sub-step; the "
-                 "method in use is shaded",
+                 "method in use is shaded, the others outlined and named in a legend, on a dark ground of "
+                 "its own",
          .output = &Options::planePath,
          .take = takeOutput},
         {.name = "--png",

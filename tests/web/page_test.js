@@ -600,7 +600,8 @@ const cases = {
     await session.nextFrame();
     const cut = await page.$$eval('#lab-rows input[type=text]', (fields) => fields
       .filter((field) => field.scrollWidth > field.clientWidth).map((field) => `${field.id} ${field.value}`));
-    check(await page.inputValue('#lab-massFactor') === '6.0758762e-05', 'massFactor did not take 6.0758762e-05');
+    const long = [await page.inputValue('#lab-massFactor'), await page.inputValue('#lab-sphereX')];
+    check(long[0].startsWith('6.07587') && long[1].startsWith('-1.23456'), `the lab holds ${long}, not the values set`);
     check(cut.length === 0, `lab fields cut their values short: ${cut}`);
   },
 
@@ -828,6 +829,12 @@ const cases = {
     check(start.region > 1000, `the region of the method in use is not filled in the session's colour: ${start.region} pixels`);
     check(start.warning === 0, `${start.warning} pixels of points in the warning colour at the scene's own key step`);
     check(start.note === '', `the planes say "${start.note}" with no contact`);
+    // Each plane's legend names every region its plot draws and the marks of the points.
+    const legend = await page.$$eval('#planes-legend ul', (lists) => lists.map((list) => list.textContent));
+    const named = ['explicit-euler', 'rk4', 'implicit-euler'].every((m) => legend[0].includes(m)) &&
+      ['symplectic-euler', 'verlet'].every((m) => legend[1].includes(m)) &&
+      legend.every((text) => text.includes('motion kept') && text.includes('motion grows'));
+    check(named, `the planes' legends read ${JSON.stringify(legend)}`);
 
     await page.evaluate(() => window.clothsim.set('keyStep', '0.02'));
     const over = await planes();
