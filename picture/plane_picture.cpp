@@ -165,7 +165,8 @@ PlanePicture planePicture(const StabilityPlane& plane, const PlaneFrame& frame, 
         const std::string name(nameOf(region.method));
         p.legend.push_back(
             region.inUse
-                ? PlanePicture::LegendItem{Mark::area, planePalette.region, name + std::string(legendInUse)}
+                ? PlanePicture::LegendItem{Mark::area, planePalette.region,
+                                           name + std::string(plane.methodInUse ? legendInUse : legendShaded)}
                 : PlanePicture::LegendItem{Mark::outline, planePalette.outline(region.method), name});
     }
     p.legend.push_back({Mark::dot, planePalette.stable, std::string(legendKept)});

@@ -106,12 +106,14 @@ struct PlanePicture {
     std::vector<Region> regions;                // the one in use first
     std::vector<StabilityPlane::Point> points;  // the stable ones first, so that none hides a growing one
     std::vector<StabilityPlane::Point> secondPoints;  // a second cloth's, in the same order
-    // Every region's mark (its method's name, legendInUse after the one filled), then the points':
+    // Every region's mark (its method's name, legendInUse after the one filled, or legendShaded
+    // where that method stands in for one of the other plane), then the points':
     // the two kinds of dot always, the rings while there is a second cloth. A region holds the
     // steps h lambda (or h omega, h gamma) that its method keeps from growing.
     std::vector<LegendItem> legend;
 };
 inline constexpr std::string_view legendInUse = ", in use";
+inline constexpr std::string_view legendShaded = ", shaded";
 inline constexpr std::string_view legendKept = "motion kept";
 inline constexpr std::string_view legendGrows = "motion grows";
 inline constexpr std::string_view legendSecond = "second cloth";

@@ -161,6 +161,11 @@ TEST(PlanePicture, ListsEveryMarkInItsLegend) {
     EXPECT_EQ(alone.legend[alone.regions.size()].mark, Mark::dot);
     EXPECT_EQ(colourText(alone.legend[alone.regions.size() + 1].colour), colourText(planePalette.growing));
     EXPECT_EQ(both.legend.back().mark, Mark::ring);
+    EXPECT_EQ(alone.legend[0].text, "rk4, in use");
+    // Under symplectic Euler this plane is judged by explicit Euler, shaded in its stead, not in use.
+    const PlanePicture standIn = planePicture(eigenvaluePlane(lambdas, 0.01, Method::symplecticEuler, true),
+                                              PlaneFrame{0.0, 0.0, 100.0});
+    EXPECT_EQ(standIn.legend[0].text, "explicit-euler, shaded");
     // Every method's outline differs from the others' but XPBD's, which is implicit Euler's region.
     for (std::size_t a = 0; a + 1 < methodNames.size(); ++a) {
         for (std::size_t b = a + 1; b + 1 < methodNames.size(); ++b)

@@ -36,7 +36,8 @@ float halfWidth() {
     for (const auto& method : methodNames) {
         const std::string name(method.name);
         text = std::max(text, ImGui::CalcTextSize((name + " (estimate)").c_str()).x);
-        text = std::max(text, swatch + ImGui::CalcTextSize((name + std::string(legendInUse)).c_str()).x);
+        for (const std::string_view after : {legendInUse, legendShaded})
+            text = std::max(text, swatch + ImGui::CalcTextSize((name + std::string(after)).c_str()).x);
     }
     for (const std::string_view mark : {legendKept, legendGrows, legendSecond})
         text = std::max(text, swatch + ImGui::CalcTextSize(std::string(mark).c_str()).x);

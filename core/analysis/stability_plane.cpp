@@ -87,7 +87,8 @@ StabilityPlane eigenvaluePlane(std::span<const std::complex<double>> lambdas, do
     plane.kind = StabilityPlane::Kind::eigenvalues;
     plane.xLabel = "-Re h lambda";
     plane.yLabel = "Im h lambda";
-    plane.method = planeOfMethod(plane.kind, method) ? method : Method::explicitEuler;
+    plane.methodInUse = planeOfMethod(plane.kind, method);
+    plane.method = plane.methodInUse ? method : Method::explicitEuler;
     plane.exact = exact;
     plane.regions = {
         {Method::implicitEuler, everywhere()},
@@ -108,7 +109,8 @@ StabilityPlane pairPlane(std::span<const Mode> modes, double h, Method method, b
     plane.kind = StabilityPlane::Kind::pairs;
     plane.xLabel = "h omega";
     plane.yLabel = "h gamma";
-    plane.method = planeOfMethod(plane.kind, method) ? method : Method::symplecticEuler;
+    plane.methodInUse = planeOfMethod(plane.kind, method);
+    plane.method = plane.methodInUse ? method : Method::symplecticEuler;
     plane.exact = exact;
     // h^2 omega^2 + 2 h gamma <= 4: below h gamma = (4 - (h omega)^2) / 2, up to h omega = 2.
     const Outline region = underCurve(2.0, [](double x) { return (4.0 - x * x) / 2.0; });

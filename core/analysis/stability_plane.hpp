@@ -57,7 +57,8 @@ struct StabilityPlane {
     Kind kind = Kind::eigenvalues;
     std::string_view xLabel;                  // "-Re h lambda" or "h omega"
     std::string_view yLabel;                  // "Im h lambda" or "h gamma"
-    Method method = Method::symplecticEuler;  // in use: its region is the one shaded
+    Method method = Method::symplecticEuler;  // its region is the one shaded, its steps judge the points
+    bool methodInUse = true;                  // method is the cloth's; otherwise the plane's stand-in for it
     std::vector<Region> regions;              // every method of the plane
     std::vector<Point> points;
     bool exact = true;  // the points are the cloth's own motions, not estimates of them
