@@ -3,6 +3,7 @@
 #include "io/printable.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +118,13 @@ void syncFolder(const std::string& folder, const std::string& path) {
     if (!synced) throw WriteError(describe(path, "sync the folder of"));
 }
 
+// Whether `fd` is a pipe or FIFO whose reader went away: poll says so with POLLERR, whatever errno
+// a write that failed long before left behind.
+bool readerGone(int fd) {
+    pollfd wait{fd, POLLOUT, 0};
+    return poll(&wait, 1, 0) == 1 && (wait.revents & POLLERR) != 0;
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
@@ -195,21 +203,31 @@ OutputFile::~OutputFile() {
     forget(slot_);
 }
 
+void OutputFile::check() {
+    if (std::ferror(stream_)) commit();
+}
+
 void OutputFile::commit() {
     if (!temporary_.empty()) return commitTemporary();
     const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
     const int writeErrno = errno;
+    const bool gone = !written && (writeErrno == EPIPE || readerGone(fileno(stream_)));
     const bool closed = !ownStream_ || std::fclose(stream_) == 0;
     if (ownStream_) stream_ = nullptr;
     if (!written || !closed) {
         errno = written ? errno : writeErrno;
+        if (gone) errno = EPIPE;
         const std::string message = describe(ownStream_ ? path_ : "standard output", "write");
-        if (errno == EPIPE) throw BrokenPipe(message);
+        if (gone) throw BrokenPipe(message);
         throw WriteError(message);
     }
 }
 
 void dieOfBrokenPipe() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
     std::signal(SIGPIPE, SIG_DFL);
     std::raise(SIGPIPE);
     std::_Exit(128 + SIGPIPE);  // only if SIGPIPE is blocked

@@ -43,6 +43,8 @@ public:
 
     std::FILE* stream() const { return stream_; }
     void commit();  // throws WriteError
+    // Once a write has failed, commit() at once: a reader that went away ends a long run early.
+    void check();
 
 private:
     void openInPlace();

@@ -149,7 +149,10 @@ void run(const Options& options) {
             const KeyResult result = applyKey(scene, keys.key);
             if (result.step > 0.0f) {
                 time += result.step;
-                if (stats) writeStatsLine(stats->stream(), press, keys.key, time, measure(scene));
+                if (stats) {
+                    writeStatsLine(stats->stream(), press, keys.key, time, measure(scene));
+                    stats->check();
+                }
             }
             if (frames) frames->write(press, draw(*renderer, scene));
             progress.update(press);
