@@ -62,7 +62,8 @@ void wrapLine(std::string_view line, float width, const TextWidth& measure, std:
     for (std::size_t at = 0;;) {
         const std::size_t space = std::min(line.find(' ', at), line.size());
         const std::string_view word = line.substr(at, space - at);
-        if (chunks.empty() || !(tuple || glued(previous, word))) {
+        tuple = tuple && isNumber(word);
+        if (chunks.empty() || !(word.empty() || tuple || glued(previous, word))) {
             chunks.emplace_back(word);
         } else {
             chunks.back().append(" ").append(word);

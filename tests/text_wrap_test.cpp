@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{
             "ShortFormula", "so x' = x + h v, v' = v + h a.", 14, {"so x' = x + h", "v, v' = v + h", "a."}},
         WrapCase{"Coordinates", "the corner (0, 0, 1) goes up", 12, {"the corner", "(0, 0, 1)", "goes up"}},
+        WrapCase{"BracketOfWords", "(2 of them) go up", 8, {"(2 of", "them) go", "up"}},
+        WrapCase{"SpacesStayBehind", "one  two", 4, {"one ", "two"}},
         WrapCase{"NumberThenWord", "step 3 of 7", 6, {"step 3", "of 7"}},
         WrapCase{"TooWideAloneStaysWhole", "see 7.84e-7 s", 4, {"see", "7.84e-7 s"}},
         WrapCase{"LineBreaksStay", "one\n\ntwo three", 20, {"one", "", "two three"}},
