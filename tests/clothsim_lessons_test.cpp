@@ -182,6 +182,7 @@ TEST(ClothsimLessons, ListsEveryLessonWithItsTitle) {
         const Lesson lesson = parseLesson(source.name, source.text);
         ASSERT_TRUE(std::getline(lines, line));
         EXPECT_EQ(line.rfind(lesson.name + " ", 0), 0U) << line;
+        ASSERT_GT(line.size(), lesson.title.size()) << line;
         const std::size_t title = line.size() - lesson.title.size();
         EXPECT_EQ(line.substr(title), lesson.title);
         if (column == std::string::npos) column = title;

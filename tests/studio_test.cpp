@@ -263,11 +263,10 @@ TEST(StudioStatus, WritesRunawayNumbersInPowersOfTen) {
     ASSERT_TRUE(studio.halt());
     const std::vector<std::string> banner = describe(*studio.halt());
     ASSERT_EQ(banner.size(), 3U);
-    EXPECT_TRUE(
-        std::regex_match(banner[1], std::regex("its energy grew from (rest|[0-9.]+(e[-+][0-9]+)? J) to "
-                                               "[0-9.]+(e\\+[0-9]+)? J within a few steps\\.")))
+    EXPECT_TRUE(std::regex_match(banner[1], std::regex("its energy grew from [0-9.]+(e\\+[0-9]+)? J to "
+                                                       "[0-9.]+(e\\+[0-9]+)? J within a few steps\\.")))
         << banner[1];
-    EXPECT_EQ(banner[1].find("e-"), std::string::npos) << banner[1];
+    EXPECT_EQ(banner[1].find("from 0"), std::string::npos) << banner[1];  // the first press already moved it
 }
 
 // The frames per second of play are those the front end showed, as the session paced them.

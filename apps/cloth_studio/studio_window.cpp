@@ -17,6 +17,7 @@
 #include "command_line.hpp"
 #include "gui.hpp"
 #include "io/output_file.hpp"
+#include "io/printable.hpp"
 #include "lab_panel.hpp"
 #include "overlay.hpp"
 #include "picture/camera.hpp"
@@ -297,7 +298,8 @@ int runStudio(int argc, char** argv) {
     for (const std::string& warning : options.start.warnings)
         std::fprintf(stderr, "cloth_studio: %s\n", warning.c_str());
     if (std::string display; !canOpenDisplay(options.glut, display)) {
-        const std::string where = display.empty() ? " (DISPLAY is not set)" : " at '" + display + "'";
+        const std::string where =
+            display.empty() ? " (DISPLAY is not set)" : " at '" + printable(display) + "'";
         std::fprintf(stderr,
                      "cloth_studio: no X display%s to open a window on; without one, try the studio in a "
                      "browser with 'make web && make serve', or pictures with 'clothsim tablecloth --keys "

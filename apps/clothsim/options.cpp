@@ -370,8 +370,8 @@ HelpPage clothsimHelp() {
     for (const KeyMeaning& meaning : keyMeanings())
         keys.entry(std::string(1, meaning.key), "", std::string(meaning.action));
     keys.paragraph(
-        "Every other character is a key that does nothing, but for digits, which count the key after them, "
-        "and \"[\", which starts a setting.");
+        "Every other character is a key that does nothing (clothsim names each on standard error), but for "
+        "digits, which count the key after them, and \"[\", which starts a setting.");
 
     HelpSection& parameters = page.sections.emplace_back(HelpSection{"Parameters"});
     parameters.paragraph(

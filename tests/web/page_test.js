@@ -173,7 +173,9 @@ class Session {
   // Until the page has pressed every script it was given: the address's by the page's own promise
   // (its progress bar may not have shown yet), then any other.
   async pressed() {
-    await this.page.evaluate(() => window.clothsim.linkPressed());
+    await this.page.evaluate(() => Promise.race([window.clothsim.linkPressed(), new Promise((_, fail) => {
+      setTimeout(() => fail(new Error('the address\'s keys were not pressed within 60 s')), 60000);
+    })]));
     await this.page.waitForFunction(() => document.getElementById('replay').hidden, null, { timeout: 60000 });
   }
 
