@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -129,7 +130,9 @@ std::string pngOf(std::vector<std::string> args) {
     args.push_back(dir / "picture.png");
     const Outcome run = clothsim(args);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // Nothing on standard error but what the script's characters that are no keys warn of.
+    EXPECT_EQ(
+        std::regex_replace(run.err, std::regex("clothsim: --keys: .* is no key and does nothing\n"), ""), "");
     EXPECT_EQ(run.out, "") << "pictures alone print nothing";
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"picture.png"}) << "no temporary files left";
     return readFile(dir / "picture.png");
@@ -230,7 +233,7 @@ TEST(Frames, OneFilePerPressAfterTheStart) {
     const Outcome run = clothsim({"flag", "--keys", keys, "--size", "96x64", "--frames", frames});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "clothsim: --keys: 'q' at position 3 is no key and does nothing\n");
     const std::vector<std::string> names{"frame-000000.png", "frame-000001.png", "frame-000002.png",
                                          "frame-000003.png", "frame-000004.png", "frame-000005.png"};
     ASSERT_EQ(namesIn(frames), names);
