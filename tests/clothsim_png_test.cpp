@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,8 +131,11 @@ std::string pngOf(std::vector<std::string> args) {
     const Outcome run = clothsim(args);
     EXPECT_EQ(run.status, 0) << run.err;
     // Nothing on standard error but what the script's characters that are no keys warn of.
-    EXPECT_EQ(
-        std::regex_replace(run.err, std::regex("clothsim: --keys: .* is no key and does nothing\n"), ""), "");
+    std::istringstream warnings(run.err);
+    for (std::string line; std::getline(warnings, line);) {
+        EXPECT_TRUE(line.starts_with("clothsim: --keys: ") && line.ends_with(" is no key and does nothing"))
+            << line;
+    }
     EXPECT_EQ(run.out, "") << "pictures alone print nothing";
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"picture.png"}) << "no temporary files left";
     return readFile(dir / "picture.png");

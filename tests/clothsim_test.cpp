@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -533,17 +532,24 @@ TEST(Clothsim, ModesAreThePointsBehindTheLimits) {
 
     // On white paper or a slide alike: the picture brings its own ground, over all of it, and its
     // text stands out from that ground by WCAG's contrast of at least 4.5.
-    const std::smatch head = [&] {
-        std::smatch match;
-        std::regex_search(
-            svg, match,
-            std::regex("^<svg [^>]*width=\"([0-9]+)\" height=\"([0-9]+)\"[^>]* fill=\"(#[0-9a-f]{6})\">\n"
-                       "<rect width=\"([0-9]+)\" height=\"([0-9]+)\" fill=\"(#[0-9a-f]{6})\"/>\n"));
-        return match;
-    }();
-    ASSERT_FALSE(head.empty()) << svg.substr(0, 200);
-    EXPECT_EQ(head[1], head[4]);
-    EXPECT_EQ(head[2], head[5]);
+    int width = 0;
+    int height = 0;
+    int groundWidth = 0;
+    int groundHeight = 0;
+    char textColour[8] = "";
+    char groundColour[8] = "";
+    const std::string ground = svg.substr(svg.find('\n') + 1);
+    ASSERT_EQ(std::sscanf(svg.c_str(), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\"",
+                          &width, &height),
+              2);
+    ASSERT_EQ(std::sscanf(svg.c_str() + svg.find(" fill=\"#"), " fill=\"%7[#0-9a-f]\">", textColour), 1);
+    ASSERT_EQ(std::sscanf(ground.c_str(), "<rect width=\"%d\" height=\"%d\" fill=\"%7[#0-9a-f]\"/>",
+                          &groundWidth, &groundHeight, groundColour),
+              3)
+        << ground.substr(0, 80);
+    EXPECT_EQ(groundWidth, width);
+    EXPECT_EQ(groundHeight, height);
+
     const auto luminance = [](const std::string& hex) {
         double sum = 0.0;
         for (const auto& [at, weight] : {std::pair{1, 0.2126}, {3, 0.7152}, {5, 0.0722}}) {
@@ -552,10 +558,10 @@ TEST(Clothsim, ModesAreThePointsBehindTheLimits) {
         }
         return sum;
     };
-    const double text = luminance(head[3]);
-    const double ground = luminance(head[6]);
-    EXPECT_GE((std::max(text, ground) + 0.05) / (std::min(text, ground) + 0.05), 4.5)
-        << head[3] << " on " << head[6];
+    const double text = luminance(textColour);
+    const double paper = luminance(groundColour);
+    EXPECT_GE((std::max(text, paper) + 0.05) / (std::min(text, paper) + 0.05), 4.5)
+        << textColour << " on " << groundColour;
 }
 
 TEST(Clothsim, StabilityOfABlownUpClothIsNaN) {

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -257,16 +256,27 @@ TEST(StudioStatus, NamesTheSceneAndCountsPressesStepsAndTime) {
 TEST(StudioStatus, WritesRunawayNumbersInPowersOfTen) {
     Studio studio(*findScene("tablecloth"));
     type(studio, "hhhhhh");
-    EXPECT_TRUE(
-        std::regex_match(statusLines(studio)[4], std::regex("largest strain [1-9]\\.[0-9]{2}e\\+[0-9]+ %")))
-        << statusLines(studio)[4];
+    // "largest strain 3.05e+09 %"
+    const std::string strain = statusLines(studio)[4];
+    double percent = 0.0;
+    ASSERT_EQ(std::sscanf(strain.c_str(), "largest strain %lf %%", &percent), 1) << strain;
+    EXPECT_GT(percent, 1e6) << strain;
+    EXPECT_NE(strain.find("e+"), std::string::npos) << strain;
+    EXPECT_LE(strain.size(), std::string("largest strain 1.23e+45 %").size()) << strain;
     ASSERT_TRUE(studio.halt());
     const std::vector<std::string> banner = describe(*studio.halt());
     ASSERT_EQ(banner.size(), 3U);
-    EXPECT_TRUE(std::regex_match(banner[1], std::regex("its energy grew from [0-9.]+(e\\+[0-9]+)? J to "
-                                                       "[0-9.]+(e\\+[0-9]+)? J within a few steps\\.")))
+    // "its energy grew from 2.9 J to 3.1e+05 J within a few steps.", from the first press's energy
+    double from = 0.0;
+    double to = 0.0;
+    char rest[32] = "";
+    ASSERT_EQ(std::sscanf(banner[1].c_str(), "its energy grew from %lf J to %lf J within a few %31s", &from,
+                          &to, rest),
+              3)
         << banner[1];
-    EXPECT_EQ(banner[1].find("from 0"), std::string::npos) << banner[1];  // the first press already moved it
+    EXPECT_EQ(std::string(rest), "steps.");
+    EXPECT_GT(from, 1e-3) << banner[1];
+    EXPECT_GT(to, 100.0 * from) << banner[1];
 }
 
 // The frames per second of play are those the front end showed, as the session paced them.

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -65,8 +65,24 @@ INSTANTIATE_TEST_SUITE_P(
 // Every step of every built-in lesson, at the widths of a narrow to a wide panel: the words come back
 // in order, and no line starts with a digit or a unit after a line that ends in a number.
 TEST(Wrap, KeepsEveryLessonsNumbersWhole) {
-    const std::regex endsInNumber("(.*[ (])?[-+]?[0-9][0-9.eE+-]*[.,;:]?$");
-    const std::regex startsWithDigitOrUnit("^([0-9]|(J|s|m|kg|N|%|Hz|rad/s|N/m|kg/s|m/s)([ .,;:]|$)).*");
+    // The line's last word is a number ("0.", "106.93,"), and the next line's first word a digit or a unit.
+    const auto endsInNumber = [](const std::string& line) {
+        std::string word =
+            line.substr(line.find_last_of(" (") == std::string::npos ? 0 : line.find_last_of(" (") + 1);
+        while (!word.empty() && std::string(".,;:").find(word.back()) != std::string::npos) word.pop_back();
+        if (!word.empty() && (word[0] == '-' || word[0] == '+')) word.erase(0, 1);
+        return !word.empty() && std::isdigit(static_cast<unsigned char>(word[0])) &&
+               word.find_first_not_of("0123456789.eE+-") == std::string::npos;
+    };
+    const auto startsWithDigitOrUnit = [](const std::string& line) {
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) return true;
+        std::string word = line.substr(0, line.find(' '));
+        while (!word.empty() && std::string(".,;:").find(word.back()) != std::string::npos) word.pop_back();
+        for (const char* unit : {"J", "s", "m", "kg", "N", "%", "Hz", "rad/s", "N/m", "kg/s", "m/s"}) {
+            if (word == unit) return true;
+        }
+        return false;
+    };
     const std::vector<LessonTitle> titles = lessonTitles();
     int texts = 0;
     for (const LessonTitle& title : titles) {
@@ -82,8 +98,8 @@ TEST(Wrap, KeepsEveryLessonsNumbersWhole) {
                     const bool paragraph = k > 0 && !lines[k - 1].empty() && !lines[k].empty();
                     if (k > 0) back += text[back.size()] == '\n' ? "\n" : " ";
                     back += lines[k];
-                    if (paragraph && std::regex_match(lines[k - 1], endsInNumber)) {
-                        EXPECT_FALSE(std::regex_match(lines[k], startsWithDigitOrUnit))
+                    if (paragraph && endsInNumber(lines[k - 1])) {
+                        EXPECT_FALSE(startsWithDigitOrUnit(lines[k]))
                             << title.name << " step " << step + 1 << " at " << width << ": \"" << lines[k - 1]
                             << "\" / \"" << lines[k] << "\"";
                     }
