@@ -150,8 +150,29 @@ void doLessonAction(Studio& studio, const LessonAction& action, std::string_view
     }
 }
 
+const Scene& lessonStartScene() { return *findScene("tablecloth"); }
+
+LessonStory lessonStory(const Lesson& lesson, std::size_t steps) {
+    steps = std::min(steps, lesson.steps.size());
+    std::size_t from = steps;
+    while (from > 0 && !(lesson.steps[from - 1].action && lesson.steps[from - 1].action->scene)) --from;
+    LessonStory story{&lessonStartScene(), {}};
+    if (from > 0) {
+        --from;
+        story.scene = lesson.steps[from].action->scene;
+    }
+    for (std::size_t k = from; k < steps; ++k) {
+        if (!lesson.steps[k].action) continue;
+        const LessonAction& action = *lesson.steps[k].action;
+        story.script.insert(story.script.end(), action.settings.begin(), action.settings.end());
+        story.script.insert(story.script.end(), action.script.begin(), action.script.end());
+    }
+    return story;
+}
+
 std::vector<CheckedNumber> checkLesson(const Lesson& lesson, Studio& studio) {
     std::vector<CheckedNumber> checked;
+    studio.start(lessonStartScene());
     studio.analyseInBackground(true);
     for (std::size_t k = 0; k < lesson.steps.size(); ++k) {
         const LessonStep& step = lesson.steps[k];
@@ -183,6 +204,7 @@ void LessonSession::openLesson(Lesson lesson, std::size_t step) {
         return;
     }
     lesson_ = std::move(lesson);
+    reached_.reset();
     go(std::min(step, lesson_->steps.size() - 1));
 }
 
@@ -196,7 +218,11 @@ const LessonLook* LessonSession::look() const {
     return s != nullptr && s->look ? &*s->look : nullptr;
 }
 
-void LessonSession::close() { lesson_.reset(); }
+void LessonSession::close() {
+    lesson_.reset();
+    reached_.reset();
+    go(0);
+}
 
 void LessonSession::next() {
     if (lesson_ && step_ + 1 < lesson_->steps.size()) go(step_ + 1);
@@ -206,16 +232,65 @@ void LessonSession::back() {
     if (lesson_ && step_ > 0) go(step_ - 1);
 }
 
-bool LessonSession::doIt(Studio& studio) {
+LessonSession::Mark LessonSession::markOf(const Studio& studio) {
+    return {studio.state().scene, studio.script(), studio.steps(), studio.handMoved()};
+}
+
+bool LessonSession::ready(const Studio& studio) const {
     const LessonStep* s = step();
-    if (s == nullptr || !s->action) return true;
-    try {
-        doLessonAction(studio, *s->action, lesson_->name);
-    } catch (const LessonError& e) {
-        fault_ = e.what();
-        return false;
+    if (s == nullptr) return true;
+    // Before the first step nothing has happened, and an action that opens a scene needs nothing.
+    if (step_ == 0 && (!s->action || s->action->scene != nullptr)) return true;
+    return reached_ && reached_->first == step_ && reached_->second == markOf(studio);
+}
+
+void LessonSession::bring(Studio& studio) {
+    stop();
+    fault_.clear();
+    if (lesson_ && !ready(studio)) play(studio, lessonStory(*lesson_, step_), step_);
+}
+
+void LessonSession::doIt(Studio& studio) {
+    const LessonStep* s = step();
+    if (s == nullptr || !s->action) return;
+    const bool fromHere = ready(studio);
+    stop();
+    fault_.clear();
+    if (!fromHere) {
+        play(studio, lessonStory(*lesson_, step_ + 1), step_ + 1);
+        return;
     }
-    return true;
+    const LessonAction& action = *s->action;
+    LessonStory story{action.scene, Script(action.settings.begin(), action.settings.end())};
+    story.script.insert(story.script.end(), action.script.begin(), action.script.end());
+    play(studio, std::move(story), step_ + 1);
+}
+
+void LessonSession::play(Studio& studio, LessonStory story, std::size_t reaches) {
+    reached_.reset();
+    replayReaches_ = reaches;
+    replay_.emplace(studio, std::move(story.script), story.scene);
+    advance(0);
+}
+
+bool LessonSession::advance(std::int64_t presses) {
+    if (!replay_) return false;
+    if (replay_->advance(presses)) return true;
+    if (!replay_->fault().empty()) {
+        fault_ = lesson_->name + ".md: " + replay_->fault();
+    } else if (replay_->pressed() == replay_->total()) {
+        reached_.emplace(replayReaches_, markOf(replay_->studio()));
+    }
+    replay_.reset();
+    return false;
+}
+
+void LessonSession::finish() { advance(std::numeric_limits<std::int64_t>::max()); }
+
+void LessonSession::stop() {
+    if (!replay_) return;
+    replay_->stop();
+    advance(0);
 }
 
 void LessonSession::answer(std::size_t k) {
@@ -224,6 +299,7 @@ void LessonSession::answer(std::size_t k) {
 }
 
 void LessonSession::go(std::size_t step) {
+    replay_.reset();
     step_ = step;
     answered_.reset();
     fault_.clear();

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "studio/lesson.hpp"
+#include "studio/replay.hpp"
 #include "studio/studio.hpp"
 
 namespace clothsim {
@@ -30,6 +34,18 @@ std::string lessonQuantityNames();
 // LessonError when the scene on show cannot take a setting (an action that opens no scene).
 void doLessonAction(Studio& studio, const LessonAction& action, std::string_view lesson);
 
+// The scene that checkLesson opens before a lesson's first step.
+const Scene& lessonStartScene();
+
+// What brings a session to where checkLesson is after the first `steps` steps of `lesson`: the
+// scene that the last of them to open one opens afresh (lessonStartScene() when none does), then
+// the settings and keys of every step from that one on, in order.
+struct LessonStory {
+    const Scene* scene = nullptr;
+    Script script;
+};
+LessonStory lessonStory(const Lesson& lesson, std::size_t steps);
+
 // One number of a lesson beside what the run gives.
 struct CheckedNumber {
     std::size_t step = 0;  // its step's place, from 0
@@ -38,14 +54,22 @@ struct CheckedNumber {
     bool holds = false;  // within the tolerance
 };
 
-// Every step's action done in `studio`, one after the other, and each stated number checked
-// against the session right after its step's action: what `clothsim --lesson` prints. The session
+// Every step's action done in `studio`, from lessonStartScene() opened afresh, one after the
+// other, and each stated number checked against the session right after its step's action: what `clothsim --lesson` prints. The session
 // analyses in the background from then on, and only a number of the analysis waits for it: the
 // figures are those of an analysis after every action, to the last bit.
 std::vector<CheckedNumber> checkLesson(const Lesson& lesson, Studio& studio);
 
-// Where a learner is in a lesson, for the front ends' lesson panels: which lesson and step, and the
-// answer chosen to the step's question. The panels lay it out; "Do it" goes through the session.
+// Where a learner is in a lesson, for the front ends' lesson panels: which lesson and step, the
+// answer chosen to the step's question, and the cloth that the step is about. The panels lay it
+// out; the cloth is brought to the step, and "Do it" done, through the session.
+//
+// A step is its whole story: bring() brings the session to where checkLesson is before the step
+// on show, and "Do it" to where it is after it, to the last bit, whatever the learner did before.
+// Both are replays (the steps before done again from the last that opens a scene) that the front
+// end presses in slices with advance(), showing replay()'s progress, and that stop() ends where
+// they are. Where the session already is (the step before was just done, or the step's action
+// opens a scene and nothing comes before it), nothing is done again.
 class LessonSession {
 public:
     // Opens a built-in lesson at step `step` (from 0, kept within the lesson). False when there is
@@ -66,23 +90,55 @@ public:
 
     void next();
     void back();
-    // The step's action, done in the session as doLessonAction does it. False when the scene on
-    // show could not take a setting of it (an action that opens no scene, done out of its order):
-    // then fault() says why, until the learner moves to another step.
-    bool doIt(Studio& studio);
+
+    // Whether `studio` is where checkLesson is before the step on show.
+    bool ready(const Studio& studio) const;
+    // Unless it is ready, starts bringing `studio` to the step on show (a replay under way stops).
+    void bring(Studio& studio);
+    // Starts the step's action, after the steps before it when the session is not ready for it
+    // (a replay under way stops). A setting the scene cannot take ends it: then fault() says why,
+    // until the learner moves to another step.
+    void doIt(Studio& studio);
     const std::string& fault() const { return fault_; }
+    // Presses up to `presses` more of the replay under way; false once none is under way.
+    bool advance(std::int64_t presses);
+    // Presses what is left of it at once.
+    void finish();
+    // Ends it where it is: what was pressed stays.
+    void stop();
+    // The replay under way, for its progress; null when none is.
+    const Replay* replay() const { return replay_ ? &*replay_ : nullptr; }
+    // Whether that replay brings the cloth to the step, rather than doing its action.
+    bool bringing() const { return replay_ && replayReaches_ == step_; }
+
     // The learner picks answer `k` of the step's question: the right one and why are revealed.
     void answer(std::size_t k);
     // The answer picked to this step's question, if any.
     const std::optional<std::size_t>& answered() const { return answered_; }
 
 private:
+    // Where a session stands, as far as the cloth goes: what was pressed and set since its scene
+    // started, and whether the hand moved it.
+    struct Mark {
+        const Scene* scene = nullptr;
+        std::string script;
+        std::int64_t steps = 0;
+        bool handMoved = false;
+        bool operator==(const Mark&) const = default;
+    };
+    static Mark markOf(const Studio& studio);
+
     void go(std::size_t step);
+    void play(Studio& studio, LessonStory story, std::size_t reaches);
 
     std::optional<Lesson> lesson_;
     std::size_t step_ = 0;
     std::optional<std::size_t> answered_;
     std::string fault_;
+    std::optional<Replay> replay_;
+    std::size_t replayReaches_ = 0;  // the steps done once the replay under way ends
+    // Where the session stood when it had done the first `reached_->first` steps of the lesson.
+    std::optional<std::pair<std::size_t, Mark>> reached_;
 };
 
 // What a step points at, as a panel names it: "the energy graph", "the lab's row keyStep", ...

@@ -36,6 +36,12 @@ LessonView lessonView(const LessonSession& session, std::span<const LessonTitle>
         view.doIt = "Do it";
         view.fault = session.fault();
     }
+    if (const Replay* replay = session.replay()) {
+        view.progress = std::string(session.bringing() ? "Bringing the cloth to this step" : "Doing it") +
+                        ": " + std::to_string(replay->pressed()) + " of " + std::to_string(replay->total()) +
+                        " presses";
+        view.stop = "Stop";
+    }
     if (const LessonLook* look = session.look()) {
         view.look = "Look: " + lookName(*look);
         view.lookTarget = lookTargetName(look->target);

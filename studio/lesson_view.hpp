@@ -52,6 +52,10 @@ struct LessonView {
     std::string action;  // "Do: tablecloth --keys h"; empty for a step that does nothing
     std::string doIt;    // the caption of the button that does the action; empty with no action
     std::string fault;   // why the action could not be done; empty when it could
+    // While the cloth is brought to the step, or the action done: how far that has come, and the
+    // caption of the button that stops it; both empty otherwise.
+    std::string progress;
+    std::string stop;
     std::string look;    // "Look: the energy graph"; empty for a step that points at nothing
     // What the step points at, for the front end to highlight: "cloth", "graph", "plane" (the
     // planes while they are shown, else the stability lines, which stand for them), "stability"

@@ -7,12 +7,13 @@
 
 namespace clothsim {
 
-Replay::Replay(Studio& studio, Script script) : studio_(studio), script_(std::move(script)) {
+Replay::Replay(Studio& studio, Script script, const Scene* scene) : studio_(studio), script_(std::move(script)) {
     for (const ScriptItem& item : script_) {
         const auto* keys = std::get_if<KeyRun>(&item);
         total_ += keys != nullptr ? keys->count : 1;
     }
     studio_.deferAnalysis(true);
+    if (scene != nullptr) studio_.start(*scene);
     if (script_.empty()) end();
 }
 

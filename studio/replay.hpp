@@ -15,7 +15,8 @@ namespace clothsim {
 // analyses the cloth's stability not after every press but once, when the replay ends.
 class Replay {
 public:
-    Replay(Studio& studio, Script script);
+    // With a scene, that scene is opened afresh first (as its key opens it), then the script pressed.
+    Replay(Studio& studio, Script script, const Scene* scene = nullptr);
     ~Replay();
     Replay(const Replay&) = delete;
     Replay& operator=(const Replay&) = delete;
@@ -29,6 +30,7 @@ public:
     void stop();
 
     bool running() const { return !ended_; }
+    const Studio& studio() const { return studio_; }
     std::int64_t pressed() const { return pressed_; }  // keys and settings taken so far
     std::int64_t total() const { return total_; }      // keys and settings of the whole script
     // Why a setting was refused (the session's notice); empty when none was.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core_test_helpers.hpp"
 
@@ -157,17 +158,20 @@ TEST(LessonSession, OpensNoLessonWithoutSteps) {
     EXPECT_EQ(session.place(), "");
 }
 
-// An action that opens no scene, done where the scene on show lacks one of its settings, is told
-// and presses none of its keys; moving on forgets the fault. The step's pointer is the lesson's.
+// An action that opens no scene, done first, starts where checkLesson starts; where that scene
+// lacks one of its settings it is told and presses none of its keys; moving on forgets the fault.
+// The step's pointer is the lesson's.
 TEST(LessonSession, TellsWhyAnActionCannotBeDone) {
     LessonSession session;
     session.openLesson(
         parseLesson("wind",
                     "# Wind\n## Blow\nDo: --set windStrength=5 --keys s\nLook: lab windStrength\n"
                     "## Watch\nLook: cloth\n"));
-    Studio studio(*findScene("tablecloth"));
-    EXPECT_FALSE(session.doIt(studio));
+    Studio studio(*findScene("flag"));
+    session.doIt(studio);
+    session.finish();
     EXPECT_NE(session.fault().find("tablecloth has no windStrength"), std::string::npos) << session.fault();
+    EXPECT_EQ(studio.state().scene, &lessonStartScene());
     EXPECT_EQ(studio.presses(), 0);
     ASSERT_NE(session.look(), nullptr);
     EXPECT_EQ(lookName(*session.look()), "the lab's row windStrength");
@@ -179,22 +183,116 @@ TEST(LessonSession, TellsWhyAnActionCannotBeDone) {
     EXPECT_EQ(session.place(), "");
 }
 
-// "Do it" does the step's action in the session.
-TEST(LessonSession, DoesTheStepsActionInTheSession) {
+std::vector<std::string> lessonNames() {
+    std::vector<std::string> names;
+    for (const LessonSource& source : builtInLessons()) names.emplace_back(source.name);
+    return names;
+}
+
+// What a learner may have done before a step opens: nothing, play and a setting of their own, a
+// press of the hand's key after the step before was done, or another scene.
+void wander(Studio& studio, std::size_t step) {
+    switch (step % 4) {
+        case 0: break;
+        case 1:
+            studio.set("keyStep", "0.02");
+            for (int k = 0; k < 3; ++k) studio.key('s');
+            break;
+        case 2: studio.key('h'); break;
+        case 3: studio.start(*findScene("flag")); break;
+    }
+}
+
+// A step is its whole story: opened after whatever the learner did, a step brings the cloth to where
+// checkLesson is before it, and "Do it" to where it is after it, to the last bit. Where the session
+// already is, nothing is done again.
+class EveryLessonStep : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryLessonStep, BringsTheClothWhereTheCheckerIs) {
+    const Lesson lesson = *builtInLesson(GetParam());
+    // The checker's cloth after each step, taken first: the sessions' first cloths draw their wind
+    // from the one sequence of the process, as the programs do.
+    std::vector<std::vector<unsigned char>> after;
+    {
+        Studio checker(lessonStartScene());
+        checker.analyseInBackground(true);
+        for (const LessonStep& step : lesson.steps) {
+            if (step.action) doLessonAction(checker, *step.action, lesson.name);
+            after.push_back(test::snapshot(checker.state().cloth()));
+        }
+    }
+    Studio learner(*findScene("falling_cloth"));
+    learner.analyseInBackground(true);
     LessonSession session;
-    const LessonSource& first = builtInLessons().front();
-    ASSERT_TRUE(session.open(first.name));
-    Studio studio(*findScene("flag"));
-    for (std::size_t k = 0; !session.step()->action; ++k) {
-        ASSERT_LT(k, parseLesson(first.name, first.text).steps.size()) << first.name << " does nothing";
-        session.next();
+    session.open(lesson.name);
+    bool done = false;  // the step before was done, and nothing since
+    for (std::size_t k = 0; k < lesson.steps.size(); ++k) {
+        SCOPED_TRACE("step " + std::to_string(k + 1));
+        if (k > 0) session.next();
+        wander(learner, k);
+        session.bring(learner);
+        if (done && k % 4 == 0) {
+            EXPECT_EQ(session.replay(), nullptr);
+        }
+        session.finish();
+        if (k > 0) {
+            EXPECT_TRUE(test::sameBytes(test::snapshot(learner.state().cloth()), after[k - 1]));
+        }
+        done = lesson.steps[k].action.has_value();
+        if (!done) continue;
+        session.doIt(learner);
+        session.finish();
+        EXPECT_EQ(session.fault(), "");
+        EXPECT_TRUE(test::sameBytes(test::snapshot(learner.state().cloth()), after[k]));
     }
-    const LessonAction& action = *session.step()->action;
-    EXPECT_TRUE(session.doIt(studio));
-    if (action.scene != nullptr) {
-        EXPECT_EQ(studio.state().scene, action.scene);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lessons, EveryLessonStep, ::testing::ValuesIn(lessonNames()), [](const auto& info) {
+    std::string name = info.param;
+    for (char& c : name) c = c == '-' ? '_' : c;
+    return name;
+});
+
+// The story of a step starts at the last step before it that opens a scene, and holds the settings
+// and keys of every step from there on, in order.
+TEST(LessonStory, StartsAtTheLastSceneOpened) {
+    const Lesson lesson = parseLesson("story",
+                                      "# Story\n## A\nDo: flag --keys 2s\n## B\nDo: tablecloth --set substeps=2\n"
+                                      "## C\nDo: --keys h\n## D\nNothing.\n## E\nDo: --set keyStep=0.02 --keys 3s\n");
+    const std::pair<std::size_t, std::string> cases[] = {
+        {0, "tablecloth:"}, {1, "flag:2s"}, {2, "tablecloth:[substeps=2]"},
+        {3, "tablecloth:[substeps=2]h"}, {4, "tablecloth:[substeps=2]h"},
+        {5, "tablecloth:[substeps=2]h[keyStep=0.02]3s"}};
+    for (const auto& [steps, want] : cases) {
+        const LessonStory story = lessonStory(lesson, steps);
+        EXPECT_EQ(std::string(story.scene->name) + ":" + formatScript(story.script), want) << steps << " steps";
     }
-    EXPECT_EQ(studio.presses(), pressCount(action.script));
+}
+
+// Stop leaves what was pressed; the session is then where no step is, and "Do it" tells the
+// whole story again.
+TEST(LessonSession, StopsABringAndTellsTheWholeStoryAtDoIt) {
+    const Lesson lesson = parseLesson("long", "# Long\n## A\nDo: tablecloth --keys 50s\n## B\nDo: --keys 2h\n");
+    Studio checker(lessonStartScene());
+    for (std::size_t k = 0; k < lesson.steps.size(); ++k) doLessonAction(checker, *lesson.steps[k].action, "long");
+    const std::vector<unsigned char> want = test::snapshot(checker.state().cloth());
+    Studio learner(*findScene("flag"));
+    LessonSession session;
+    session.openLesson(lesson, 1);
+    session.bring(learner);
+    ASSERT_NE(session.replay(), nullptr);
+    EXPECT_TRUE(session.bringing());
+    EXPECT_EQ(session.replay()->total(), 50);
+    EXPECT_TRUE(session.advance(20));
+    session.stop();
+    EXPECT_EQ(session.replay(), nullptr);
+    EXPECT_EQ(learner.presses(), 20);
+    EXPECT_FALSE(session.ready(learner));
+    session.doIt(learner);
+    EXPECT_FALSE(session.bringing());
+    session.finish();
+    EXPECT_TRUE(test::sameBytes(test::snapshot(learner.state().cloth()), want));
+    EXPECT_EQ(learner.script(), "50s2h");
 }
 
 }  // namespace

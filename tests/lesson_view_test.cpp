@@ -103,8 +103,12 @@ TEST(LessonView, LeavesOutWhatAStepLacksAndShowsAFault) {
     LessonSession session;
     session.openLesson(parseLesson("windy", text));
     Studio studio(*findScene("tablecloth"));
-    EXPECT_FALSE(session.doIt(studio));
+    session.doIt(studio);
+    EXPECT_EQ(lessonView(session, {}).progress, "Doing it: 0 of 4 presses");
+    EXPECT_EQ(lessonView(session, {}).stop, "Stop");
+    session.finish();
     LessonView view = lessonView(session, {});
+    EXPECT_EQ(view.progress, "");
     EXPECT_NE(view.fault.find("tablecloth has no windStrength"), std::string::npos) << view.fault;
 
     session.next();

@@ -178,16 +178,52 @@ const EnergyPlot& WebSession::energyPlot(double height) {
 bool WebSession::lessonsShown() const { return studio_.lessonsShown(); }
 LessonView WebSession::lessonView() const { return clothsim::lessonView(lessons_, titles_); }
 
-bool WebSession::openLesson(const std::string& name, int step) {
+bool WebSession::openLesson(const std::string& name, int step, bool bring) {
     if (!lessons_.open(name, static_cast<std::size_t>(std::max(step, 0)))) return false;
     if (!studio_.lessonsShown()) studio_.key('l');
+    if (bring) lessons_.bring(studio_);
     return true;
 }
 
 void WebSession::closeLesson() { lessons_.close(); }
-void WebSession::nextStep() { lessons_.next(); }
-void WebSession::backStep() { lessons_.back(); }
-bool WebSession::doIt() { return lessons_.doIt(studio_); }
+
+void WebSession::nextStep() {
+    lessons_.next();
+    lessons_.bring(studio_);
+}
+
+void WebSession::backStep() {
+    lessons_.back();
+    lessons_.bring(studio_);
+}
+
+void WebSession::doIt() { lessons_.doIt(studio_); }
+
+void WebSession::noteLessonProgress() {
+    if (const Replay* replay = lessons_.replay()) {
+        lessonPressed_ = replay->pressed();
+        lessonTotal_ = replay->total();
+    }
+}
+
+bool WebSession::advanceLesson(double milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration<double, std::milli>(milliseconds);
+    noteLessonProgress();
+    bool going = lessons_.advance(1);
+    while (going && Clock::now() < end) going = lessons_.advance(1);
+    if (going) {
+        noteLessonProgress();
+    } else if (lessons_.fault().empty()) {
+        lessonPressed_ = lessonTotal_;
+    }
+    return going;
+}
+
+void WebSession::stopLesson() {
+    noteLessonProgress();
+    lessons_.stop();
+}
 
 void WebSession::answer(int k) {
     if (k >= 0) lessons_.answer(static_cast<std::size_t>(k));
@@ -639,6 +675,11 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
         .function("nextStep", &WebSession::nextStep)
         .function("backStep", &WebSession::backStep)
         .function("doIt", &WebSession::doIt)
+        .function("lessonReplaying", &WebSession::lessonReplaying)
+        .function("advanceLesson", &WebSession::advanceLesson)
+        .function("lessonPressed", &WebSession::lessonPressed)
+        .function("lessonTotal", &WebSession::lessonTotal)
+        .function("stopLesson", &WebSession::stopLesson)
         .function("answer", &WebSession::answer);
 
     class_<ScriptReplay>("Replay")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,14 +124,25 @@ public:
     bool lessonsShown() const;
     LessonView lessonView() const;
     // Opens the built-in lesson `name` at step `step` (from 0, kept within the lesson) and shows the
-    // panel; false, and nothing changes, when there is no lesson of that name.
-    bool openLesson(const std::string& name, int step);
+    // panel; false, and nothing changes, when there is no lesson of that name. With `bring`, the
+    // cloth is brought to the step (see LessonSession); without, it stays as it is (a link to a
+    // moment presses its own keys).
+    bool openLesson(const std::string& name, int step, bool bring);
     void closeLesson();
+    // Back and Next, each bringing the cloth to the step it goes to.
     void nextStep();
     void backStep();
-    // The step's action done through the session, recorded as the keys and the lab record it;
-    // false when it could not be done, and the view's fault says why.
-    bool doIt();
+    // Starts the step's action through the session, recorded as the keys and the lab record it;
+    // the view's fault says why it could not be done.
+    void doIt();
+    // While the cloth is brought to a step or a step's action done: presses for about
+    // `milliseconds` (one at least), false once it is done; how far it has come (of the last one
+    // once it is done); Stop.
+    bool lessonReplaying() const { return lessons_.replay() != nullptr; }
+    bool advanceLesson(double milliseconds);
+    double lessonPressed() const { return static_cast<double>(lessonPressed_); }
+    double lessonTotal() const { return static_cast<double>(lessonTotal_); }
+    void stopLesson();
     // The learner picks answer `k` of the step's question.
     void answer(int k);
 
@@ -138,7 +150,11 @@ public:
 
 private:
     Studio studio_;
+    void noteLessonProgress();
+
     LessonSession lessons_;
+    std::int64_t lessonPressed_ = 0;
+    std::int64_t lessonTotal_ = 0;
     std::vector<LessonTitle> titles_;
     StudioMouse mouse_;
     FramePicture picture_;

@@ -20,9 +20,11 @@ function made(tag, text = '', name = '') {
 }
 
 export class Lessons {
-  // changed: called after every move of the learner's; canvas: takes the keys back after a button.
-  constructor(clothsim, changed, canvas) {
-    Object.assign(this, { session: clothsim.session, changed, canvas });
+  // changed: called after every move of the learner's; canvas: takes the keys back after a button;
+  // presses: presses the replay that a move starts.
+  constructor(clothsim, changed, canvas, presses) {
+    Object.assign(this, { session: clothsim.session, changed, canvas, presses });
+    this.replayed = Promise.resolve();  // settled once the last move's replay is done
     this.panel = element('lessons');
     this.body = element('lessons-body');
     this.foot = element('lessons-foot');
@@ -40,10 +42,17 @@ export class Lessons {
     if (id) button.id = id;
     button.addEventListener('click', () => {
       move();
+      this.follow();
       this.changed();
       this.canvas.focus({ preventScroll: true });
     });
     return button;
+  }
+
+  // The replay that a move started, if any, pressed between frames with its progress and Stop.
+  follow() {
+    if (this.session.lessonReplaying()) this.replayed = this.presses.lesson();
+    return this.replayed;
   }
 
   // A button beside its text, as the list's lessons and the question's answers are laid out.
@@ -80,7 +89,7 @@ export class Lessons {
     const session = this.session;
     this.body.replaceChildren(made('p', view.heading, 'lesson-dim'),
                               ...view.lessons.map(({ label, name, title }) =>
-                                this.choice(label, title, () => session.openLesson(name, 0))));
+                                this.choice(label, title, () => session.openLesson(name, 0, true))));
     const hint = made('p', view.hint, 'lesson-dim');
     hint.id = 'lesson-hint';
     this.foot.replaceChildren(hint);

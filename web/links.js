@@ -3,8 +3,9 @@
 // lesson at a step (counted from 1; the first without ?step=). Each is checked as clothsim checks
 // its options, by the session's own checks: what is wrong is said above the picture in clothsim's
 // words, with what would be right, and the page opens all the same, on the scene on show, at its
-// own size, without the keys, with no lesson open (or at the lesson's first step). "Link to this
-// moment" is the address of what the page shows, the lesson and step on show included.
+// own size, without the keys, with no lesson open (or at the lesson's first step). A link to a step
+// brings the cloth to where the lesson's steps before it leave it. "Link to this moment" is the
+// address of what the page shows, the lesson and step on show included, and its keys.
 import { element } from './dom.js';
 
 const sceneInAddress = () => decodeURIComponent(location.hash.slice(1));
@@ -63,8 +64,9 @@ export class Links {
   }
 
   // Opens the scene the address names (or keeps the one on show), then has `presses` press its keys
-  // (not after a scene the address names wrongly), and opens the lesson it names at its step.
-  follow(presses) {
+  // (not after a scene the address names wrongly), and opens the lesson it names at its step, which
+  // `lessons` brings the cloth to when the address gives no keys.
+  follow(presses, lessons) {
     this.presses = presses;
     if (this.openNamed()) {
       if (this.script) {
@@ -74,8 +76,10 @@ export class Links {
     } else if (this.script) {
       this.say('keys', 'the keys of ?keys= are for the scene named, so none was pressed');
     }
+    // A link to a step brings the cloth to it; a link to a moment (with ?keys=) shows the moment.
     if (this.lesson) {
-      this.clothsim.session.openLesson(...this.lesson);
+      this.clothsim.session.openLesson(...this.lesson, !this.script);
+      if (!this.script) this.pressing = lessons.follow();
       this.changed();
     }
     window.addEventListener('hashchange', () => {

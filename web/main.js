@@ -15,7 +15,8 @@
 //   download.js  recordings and the exported state
 //
 // For scripts and tests, window.clothsim: open(scene), keys(script) (a promise), set(name, value),
-// state(), script(), linkPressed() (a promise: the address's ?keys= pressed).
+// state(), script(), linkPressed() (a promise: the address's ?keys= pressed, or its lesson's step reached),
+// lessonDone() (a promise: the lessons' last move done).
 import { Presses, sliceMilliseconds } from './presses.js';
 import { Recordings, offerState } from './download.js';
 import { element, fail } from './dom.js';
@@ -68,7 +69,7 @@ async function main() {
   const lab = new Lab(clothsim, changed);
   const graph = new EnergyGraph(clothsim);
   const planes = new Planes(clothsim);
-  const lessons = new Lessons(clothsim, changed, canvas);
+  const lessons = new Lessons(clothsim, changed, canvas, presses);
   const recordings = new Recordings(module);
 
   // The scene on show, once it changed: its rows of the lab, its title and its address.
@@ -212,14 +213,15 @@ async function main() {
   takeMouse(canvas, session, changed, idle);
   offerState(clothsim);
 
-  links.follow(presses);
+  links.follow(presses, lessons);
   draw();
   drawOn();
   canvas.focus();
   requestAnimationFrame(animate);
 
   window.clothsim = {
-    // Settles once the keys the address gave are pressed (at once when it gave none).
+    // Settles once the keys the address gave are pressed, or the cloth brought to the step of the
+    // lesson it names (at once when it gave neither).
     linkPressed() {
       return links.pressing;
     },
@@ -247,6 +249,8 @@ async function main() {
         dirty = true;
       }
     },
+    // Settles once the lessons' last move (a step opened, "Do it") has brought the cloth where it goes.
+    lessonDone: () => lessons.replayed,
     state: () => session.stateCsv(),
     script: () => session.script(),
     // Whether a stability analysis is under way: the stability lines and the planes are then the

@@ -15,6 +15,16 @@ class Run {
   }
 }
 
+// The session's lesson replay, as a run's replay.
+const lessonReplay = (session) => ({
+  advance: (milliseconds) => session.advanceLesson(milliseconds),
+  stop: () => session.stopLesson(),
+  pressed: () => session.lessonPressed(),
+  total: () => session.lessonTotal(),
+  fault: () => '',
+  delete: () => {},
+});
+
 export class Presses {
   // changed: called when presses changed the session.
   constructor(clothsim, changed) {
@@ -38,6 +48,16 @@ export class Presses {
   press(script, source = 'keys') {
     return new Promise((resolve, reject) => {
       this.waiting.push(new Run(String(script), source, { resolve, reject }));
+      this.show();
+    });
+  }
+
+  // The session's lesson replay that a learner's move started (bringing the cloth to a step, or
+  // "Do it"), pressed as a script is, once the scripts before it are done. Resolves as press does;
+  // a setting refused on the way is the lessons' panel's to say.
+  lesson() {
+    return new Promise((resolve, reject) => {
+      this.waiting.push(new Run(null, 'lesson', { resolve, reject }));
       this.show();
     });
   }
@@ -67,7 +87,8 @@ export class Presses {
 
   // The session's replay for a run; false (the run settled) when the script is refused whole.
   begin(run) {
-    const replay = new this.clothsim.module.Replay(this.clothsim.session, run.script, run.source);
+    const replay = run.script === null ? lessonReplay(this.clothsim.session)
+      : new this.clothsim.module.Replay(this.clothsim.session, run.script, run.source);
     run.replay = replay;
     this.current = run;
     this.stopped = null;

@@ -65,24 +65,27 @@ bool LessonPanel::draw(Gui& gui, Studio& studio, ImVec2 topLeft, float height) {
     // The view drawn whole as it was when the frame began: a lesson picked from the list shows from
     // the next frame on, its foot too.
     if (view.lesson.empty()) {
-        list(view);
+        list(view, studio);
     } else {
         changed = step(view, studio);
     }
     ImGui::PopTextWrapPos();
     ImGui::EndChild();
-    foot(view);
+    foot(view, studio);
     gui.endPanel();
     return changed || where() != before;
 }
 
-void LessonPanel::list(const LessonView& view) {
+void LessonPanel::list(const LessonView& view, Studio& studio) {
     shown_ = nullptr;
     wrapped(view.heading, dimInk);
     for (std::size_t k = 0; k < view.lessons.size(); ++k) {
         const LessonListItem& item = view.lessons[k];
         ImGui::PushID(static_cast<int>(k));
-        if (choice(item.label, item.title)) session_.open(item.name);
+        if (choice(item.label, item.title)) {
+            session_.open(item.name);
+            session_.bring(studio);
+        }
         ImGui::PopID();
     }
 }
@@ -104,6 +107,10 @@ bool LessonPanel::step(const LessonView& view, Studio& studio) {
             changed = true;
         }
         if (!view.fault.empty()) wrapped(view.fault, warningInk);
+    }
+    if (!view.progress.empty()) {
+        wrapped(view.progress, dimInk);
+        if (ImGui::Button(view.stop.c_str())) session_.stop();
     }
     if (!view.look.empty()) {
         ImGui::Spacing();
@@ -142,18 +149,24 @@ void LessonPanel::question(const LessonView& view) {
     }
 }
 
-void LessonPanel::foot(const LessonView& view) {
+void LessonPanel::foot(const LessonView& view, Studio& studio) {
     if (view.lesson.empty()) {
         ImGui::AlignTextToFramePadding();
         wrapped(view.hint, dimInk);
         return;
     }
     ImGui::BeginDisabled(!view.canGoBack);
-    if (ImGui::Button(view.back.c_str())) session_.back();
+    if (ImGui::Button(view.back.c_str())) {
+        session_.back();
+        session_.bring(studio);
+    }
     ImGui::EndDisabled();
     ImGui::SameLine();
     ImGui::BeginDisabled(!view.canGoOn);
-    if (ImGui::Button(view.next.c_str())) session_.next();
+    if (ImGui::Button(view.next.c_str())) {
+        session_.next();
+        session_.bring(studio);
+    }
     ImGui::EndDisabled();
     ImGui::SameLine();
     if (ImGui::Button(view.all.c_str())) session_.close();

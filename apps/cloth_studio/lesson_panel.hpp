@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "gui.hpp"
@@ -30,12 +31,16 @@ public:
     bool draw(Gui& gui, Studio& studio, ImVec2 topLeft, float height);
     // What the open step points at, to be highlighted; none when nothing is.
     const LessonLook* look() const { return session_.look(); }
+    // While the cloth is brought to a step or a step's action done (see LessonSession), the window
+    // presses it in slices: up to `presses` more; false once it is done.
+    bool replaying() const { return session_.replay() != nullptr; }
+    bool advance(std::int64_t presses) { return session_.advance(presses); }
 
 private:
-    void list(const LessonView& view);
+    void list(const LessonView& view, Studio& studio);
     bool step(const LessonView& view, Studio& studio);
     void question(const LessonView& view);
-    void foot(const LessonView& view);
+    void foot(const LessonView& view, Studio& studio);
 
     LessonSession session_;
     std::vector<LessonTitle> titles_;

@@ -65,6 +65,7 @@ struct App {
     FramePicture picture;
     ViewArea view{0, 0, windowWidth, windowHeight};  // where the cloth is drawn, as last laid out
     std::optional<Replay> replay;                    // of --keys, while it runs
+    bool sliceScheduled = false;                     // of it or of a lesson's replay
     std::optional<OutputFile> frameTimes;            // --frame-times
     double lastFrame = now();                        // when the last frame was on screen
     double drawSeconds = 0.0;                        // what it took to draw
@@ -80,6 +81,7 @@ void setTitle() { glutSetWindowTitle(windowTitle(studioTitle(*app.studio->state(
 
 void startTimerIfPlaying();
 void watchAnalysis();
+void scheduleReplay();
 
 // The panels are laid out first, so that the cloth is drawn into the part of the window they leave
 // free, with the proportions of that part; then the panels are drawn beside it.
@@ -121,6 +123,7 @@ void display() {
     // the next frame shows it (a lesson's action may have opened a scene, or started the play).
     if (changed) {
         if (studio.state().scene != before) setTitle();
+        if (app.panels->lessons.replaying()) scheduleReplay();
         startTimerIfPlaying();
         glutPostRedisplay();
     }
@@ -188,19 +191,29 @@ void startTimerIfPlaying() {
     if (app.studio->playing() && !app.timerRunning) tick(0);
 }
 
-// The script of --keys, pressed in slices of about a frame's time, each followed by a frame.
+// The script of --keys, then a lesson's replay (bringing the cloth to a step or doing its action),
+// pressed in slices of about a frame's time, each followed by a frame.
 void replaySlice(int /*unused*/) {
-    if (!app.replay) return;
+    app.sliceScheduled = false;
+    LessonPanel& lessons = app.panels->lessons;
     const double until = now() + replaySliceSeconds;
-    while (app.replay->running() && now() < until) app.replay->advance(1);
-    if (!app.replay->running()) {
-        app.replay.reset();
-        setTitle();
+    if (app.replay) {
+        while (app.replay->running() && now() < until) app.replay->advance(1);
+        if (!app.replay->running()) app.replay.reset();
     } else {
-        glutTimerFunc(0, replaySlice, 0);
+        while (lessons.advance(1) && now() < until) {
+        }
     }
+    setTitle();
+    if (app.replay || lessons.replaying()) scheduleReplay();
     startTimerIfPlaying();
     glutPostRedisplay();
+}
+
+void scheduleReplay() {
+    if (app.sliceScheduled) return;
+    glutTimerFunc(0, replaySlice, 0);
+    app.sliceScheduled = true;
 }
 
 void keyboard(unsigned char key, int x, int y) {
@@ -341,7 +354,7 @@ int runStudio(int argc, char** argv) {
     glutSpecialUpFunc(specialUp);
     glutMouseFunc(mouse);
     glutMotionFunc(motion);
-    if (app.replay) glutTimerFunc(0, replaySlice, 0);
+    if (app.replay) scheduleReplay();
     glutMainLoop();
     app.analysis.reset();
     app.panels.reset();

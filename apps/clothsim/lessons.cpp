@@ -73,7 +73,7 @@ void listLessons() {
 
 int checkLessonNumbers(const std::string& name) {
     const Lesson lesson = lessonNamed(name);
-    Studio studio(*findScene("tablecloth"), ".",
+    Studio studio(lessonStartScene(), ".",
                   static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
     std::vector<CheckedNumber> checked;
     try {
