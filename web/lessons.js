@@ -4,7 +4,9 @@
 // button per answer (once one is chosen, the right one marked and every answer's why), and Back,
 // Next and All lessons at its foot. The texts, which answer is right and where the learner is come
 // from the session (studio/lesson_view.hpp), and every move goes to it: "Do it" is the session's,
-// recorded as the keys and the lab record it. What the step points at glows in the lessons' colour:
+// recorded as the keys and the lab record it. A step opened brings the cloth to it, and "Do it"
+// tells the steps before it again where the cloth has moved on: replays that the page presses as it
+// presses long scripts, with their progress and Stop (presses.js). What the step points at glows in the lessons' colour:
 // the picture, the energy graph, the stability lines or the lab's row of its parameter.
 import { element } from './dom.js';
 

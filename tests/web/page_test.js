@@ -32,6 +32,8 @@
 //                                              clothsim --png
 //   node page_test.js lesson_link              ?lesson=NAME&step=N opens that step; Back and Next,
 //                                              and the glow on what each step points at
+//   node page_test.js lesson_steps NAME        a link to each step of a lesson, then "Do it": clothsim's
+//                                              state before and after the step
 //   node page_test.js lesson_do                "Do it" through the session: clothsim's state after the
 //                                              same script, the recording, the link to the moment
 //   node page_test.js lesson_answer            an answer reveals the right one and every why; "l" and
@@ -1014,7 +1016,7 @@ const cases = {
   },
 
   // ?lesson=NAME&step=N opens that step, counted from 1, in the lessons' panel beside the picture,
-  // with the scene the address names on show and nothing done; Back and Next walk the steps (Next
+  // the cloth brought to where the steps before it leave it; Back and Next walk the steps (Next
   // leads nowhere from the last, Back nowhere from the first), and what each step points at glows,
   // and nothing else: the lab's row of its parameter, the picture, the stability lines, the graph,
   // the planes (the stability lines while the planes are hidden).
@@ -1035,14 +1037,16 @@ const cases = {
     const move = async (button, times = 1) => {
       for (let k = 0; k < times; ++k) {
         await page.click(button);
+        await page.evaluate(() => window.clothsim.lessonDone());
         await session.nextFrame();
       }
     };
 
     const last = await at(9, ['lab-row moveStep']);
     check(!last.canGoOn && last.canGoBack, `at the last step Next is ${last.canGoOn}, Back ${last.canGoBack}`);
-    check(await page.inputValue('#scene') === 'flag', 'the link to a lesson opened another scene');
-    check(await session.script() === '', `the link to a lesson pressed "${await session.script()}"`);
+    // The steps before the last: tablecloth, then 4h and 10h.
+    check(await page.inputValue('#scene') === 'tablecloth', 'the link to the last step left another scene');
+    check(await session.script() === '14h', `the link to the last step pressed "${await session.script()}"`);
     const look = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--look').trim());
     const glow = await page.$eval('.lab-row.lesson-glow label', (label) => getComputedStyle(label).boxShadow);
     check(look !== '' && glow.includes(look), `the row of moveStep glows "${glow}", not in "${look}"`);
@@ -1062,7 +1066,7 @@ const cases = {
     check(first.canGoOn && !first.canGoBack, `at the first step Next is ${first.canGoOn}, Back ${first.canGoBack}`);
     await move('#lesson-next');
     await at(2, ['canvas']);
-    check(await session.script() === '', `walking the steps pressed "${await session.script()}"`);
+    check(await session.script() === '', `at the second step the steps before pressed "${await session.script()}"`);
 
     // A step that points at the planes has the stability lines glow while the planes are hidden,
     // and the planes once "P" shows them.
@@ -1076,6 +1080,34 @@ const cases = {
     await at(planeStep, ['planes'], finer);
   },
 
+  // A link to any step of a lesson, opened on another scene, brings the cloth to where clothsim is after
+  // the steps before it, and "Do it" to where it is after the step, byte for byte: each step is its
+  // whole story, from the last step before it that opens a scene.
+  async lesson_steps(session, lesson) {
+    const page = session.page;
+    const steps = lessonActions(lesson);
+    const clothsimAfter = (count) => {
+      let from = count - 1;
+      while (from > 0 && !(steps[from] && steps[from].scene)) --from;
+      const story = steps.slice(from, count).filter((action) => action !== null);
+      const scene = story.length > 0 && story[0].scene ? story[0].scene : 'tablecloth';
+      const script = story.map((action) => action.settings + action.keys).join('');
+      return runClothsim([scene, '--keys', script, '--state', '-']).toString();
+    };
+    const sameState = async (want, what) => {
+      const got = await session.state();
+      check(got === want, `${lesson} ${what}: the states differ, first at ${firstDifference(got, want)}`);
+    };
+    for (let n = 1; n <= steps.length; ++n) {
+      await session.open(`index.html?size=160x120&lesson=${lesson}&step=${n}#falling_cloth`);
+      if (n > 1) await sameState(clothsimAfter(n - 1), `at step ${n}`);
+      if (steps[n - 1] === null) continue;
+      await page.click('#lesson-do');
+      await page.evaluate(() => window.clothsim.lessonDone());
+      await sameState(clothsimAfter(n), `after step ${n}'s "Do it"`);
+    }
+  },
+
   // "Do it" does the step's action through the session: a scene opened afresh, settings and keys,
   // the same state as clothsim after the same script, byte for byte, and recorded, so that the
   // recording replays it and the link to the moment, which keeps the lesson and the step, shows it.
@@ -1084,6 +1116,7 @@ const cases = {
     await session.open('index.html?size=160x120&lesson=corner-move#flag');
     const click = async (button) => {
       await page.click(button);
+      await page.evaluate(() => window.clothsim.lessonDone());
       await session.nextFrame();
     };
     const clothsimState = (...args) => runClothsim(['tablecloth', ...args, '--state', '-']).toString();
@@ -1393,11 +1426,13 @@ const cases = {
           check(await page.textContent('#lesson-action') === `Do: ${action.text}`,
                 `${lesson} step ${k + 1} shows "${await page.textContent('#lesson-action')}"`);
           await page.click('#lesson-do');
+          await page.evaluate(() => window.clothsim.lessonDone());
           if (k === run.steps[run.steps.length - 1]) doneAsOne.push(await limitsShown());
         }
         if (k + 1 < steps.length && k < chosen[chosen.length - 1].steps.slice(-1)[0]) {
           await page.click('#lesson-next');
-          // The next step on show; the analysis of the step before may still run.
+          // The next step on show, the cloth brought to it; the analysis of the step before may still run.
+          await page.evaluate(() => window.clothsim.lessonDone());
           await page.waitForFunction((place) => document.getElementById('lesson-place').textContent.startsWith(place),
                                      `step ${k + 2} of `);
         }
