@@ -17,7 +17,17 @@ std::string signedEnergy(double energy) {
 
 }  // namespace
 
-void EnergyPlot::layOut(const EnergyHistory& history, double height, const EnergyHistory* second) {
+void EnergyPlot::layOut(const EnergyHistory& history, double height, const EnergyHistory* second,
+                        std::size_t steps) {
+    constexpr std::size_t width = EnergyHistory::capacity;
+    const bool window = steps >= 2 && steps < width;
+    // A sample is the energy after a step, and the first the start's: the last `steps` steps are
+    // the last steps + 1 samples.
+    const std::size_t shown = window ? steps + 1 : width;
+    const std::size_t skipped = history.size() > shown ? history.size() - shown : 0;
+    stepWidth = window ? static_cast<float>(width - 1) / static_cast<float>(steps) : 1.0f;
+    title = window ? "Energy of the last " + std::to_string(steps) + " steps"
+                   : "Energy since the start, last " + std::to_string(width) + " steps";
     axis = chooseAxis(history, second);
     const auto place = [this](double mapped) {
         return static_cast<float>((mapped - axis.low) / (axis.high - axis.low));
@@ -25,14 +35,14 @@ void EnergyPlot::layOut(const EnergyHistory& history, double height, const Energ
     const auto heightOf = [&](double energy) {
         return std::isfinite(energy) ? place(axis.map(energy)) : std::numeric_limits<float>::quiet_NaN();
     };
-    samples = history.size();
+    samples = history.size() - skipped;
     heights.clear();
-    for (std::size_t k = 0; k < history.size(); ++k) {
+    for (std::size_t k = skipped; k < history.size(); ++k) {
         for (const EnergyCurve& curve : energyCurves) heights.push_back(heightOf(history[k].*curve.energy));
     }
     secondHeights.clear();
     if (second != nullptr) {
-        for (std::size_t k = 0; k < second->size(); ++k)
+        for (std::size_t k = std::min(skipped, second->size()); k < second->size(); ++k)
             secondHeights.push_back(heightOf((*second)[k].*secondCurve.energy));
     }
     zero = axis.low < 0.0 && axis.high > 0.0 ? place(0.0) : std::numeric_limits<float>::quiet_NaN();

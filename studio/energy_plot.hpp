@@ -65,6 +65,10 @@ struct EnergyPlot {
 
     EnergyAxis axis;
     std::size_t samples = 0;
+    // Pixels from one sample to the next: 1, or more when the plot shows only the last few steps
+    // across its width.
+    float stepWidth = 1.0f;
+    std::string title;  // "Energy since the start, last 300 steps", "Energy of the last 8 steps"
     // Sample k of curve c at k * energyCurves.size() + c; NaN where the cloth was no longer
     // finite, which breaks the curve.
     std::vector<float> heights;
@@ -80,8 +84,10 @@ struct EnergyPlot {
     std::string scale;  // "scale: linear", "scale: symmetric log, linear to 0.25"
 
     // Lays the plot out for the history, and a second cloth's history when one is given, `height`
-    // pixels high. Allocates only when it grows.
-    void layOut(const EnergyHistory& history, double height, const EnergyHistory* second = nullptr);
+    // pixels high: every step it holds, or with `steps` (2 or more) only the last `steps` of them,
+    // spread across the plot's width. Allocates only when it grows.
+    void layOut(const EnergyHistory& history, double height, const EnergyHistory* second = nullptr,
+                std::size_t steps = 0);
 };
 
 }  // namespace clothsim

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "io/printable.hpp"
 #include "io/script.hpp"
 #include "session/parameters.hpp"
+#include "studio/energy_history.hpp"
 #include "studio/lesson_check.hpp"
 
 namespace clothsim {
@@ -196,6 +198,18 @@ private:
         return allScenes().front();
     }
 
+    // The steps of "Look: graph N": 2 to what the graph holds.
+    std::size_t graphSteps(const std::string& text) const {
+        std::size_t steps = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), steps);
+        if (error != std::errc() || end != text.data() + text.size() || steps < 2 ||
+            steps > EnergyHistory::capacity) {
+            fail("\"Look: graph N\" shows the last N steps, 2 to " + std::to_string(EnergyHistory::capacity) +
+                 ", not '" + printable(text) + "'");
+        }
+        return steps;
+    }
+
     LessonLook look(std::string_view text) const {
         const std::vector<std::string> target = words(text);
         static constexpr std::pair<std::string_view, LessonLook::Target> targets[] = {
@@ -213,8 +227,10 @@ private:
                 return {kind, target[1]};
             }
             if (target.size() == 1) return {kind, {}};
+            if (kind == LessonLook::Target::graph && target.size() == 2) return {kind, {}, graphSteps(target[1])};
         }
-        fail("\"Look:\" points at cloth, graph, plane, stability or lab NAME, not '" + printable(text) + "'");
+        fail("\"Look:\" points at cloth, graph, graph STEPS, plane, stability or lab NAME, not '" + printable(text) +
+             "'");
     }
 
     void answer(LessonStep& step, std::string_view line) const {

@@ -32,7 +32,8 @@ namespace clothsim {
 // is a Markdown picture ("![what](docs/images/....png)") is for the file's readers and is left out. "Do:" is
 // the step's action, as clothsim's command line writes it: a scene to open afresh (or none, to go
 // on with the one on show), then --set NAME=VALUE (repeatable) and --keys SCRIPT. "Look:" points
-// at what the front ends highlight: cloth, graph, plane, stability, or lab NAME (a parameter's row).
+// at what the front ends highlight: cloth, graph, plane, stability, or lab NAME (a parameter's row);
+// "graph N" has the graph show the last N steps across its width, the presses the text counts.
 // "Question:" has two to four answers, exactly one of them right; the reason after " — " is shown
 // once an answer is chosen.
 struct LessonNumber {
@@ -58,6 +59,7 @@ struct LessonLook {
     enum class Target { cloth, graph, plane, stability, lab };
     Target target = Target::cloth;
     std::string parameter;  // for lab: the row's parameter
+    std::size_t steps = 0;  // for graph: the last steps it shows across its width; 0: all it holds
 };
 
 struct LessonAction {

@@ -218,6 +218,11 @@ const LessonLook* LessonSession::look() const {
     return s != nullptr && s->look ? &*s->look : nullptr;
 }
 
+std::size_t LessonSession::graphSteps() const {
+    const LessonLook* shown = look();
+    return shown != nullptr && shown->target == LessonLook::Target::graph ? shown->steps : 0;
+}
+
 void LessonSession::close() {
     lesson_.reset();
     reached_.reset();

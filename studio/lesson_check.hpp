@@ -87,6 +87,9 @@ public:
     // What the step points at, for the front end to highlight; none with no lesson open or when
     // the step points at nothing.
     const LessonLook* look() const;
+    // The last steps that the energy graph shows across its width while the step looks at them
+    // ("Look: graph N"); 0, all it holds, otherwise.
+    std::size_t graphSteps() const;
 
     void next();
     void back();

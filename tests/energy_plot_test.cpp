@@ -45,6 +45,27 @@ TEST(EnergyPlot, PlacesEachSampleOnALinearAxis) {
     EXPECT_EQ(plot.scale, "scale: linear");
 }
 
+// A lesson that looks at the last few steps has the plot show only those, spread across its width:
+// the last steps + 1 samples (the one before them too), the first at the left edge and the last at
+// the right one, the axis the whole history's.
+TEST(EnergyPlot, SpreadsTheLastStepsAcrossItsWidth) {
+    EnergyHistory history;
+    history.start(energies(0.0, 0.0, 0.0));
+    for (int k = 1; k <= 20; ++k) history.record(energies(k, 0.0, 0.0));
+    EnergyPlot plot;
+    plot.layOut(history, 129.0, nullptr, 8);
+    ASSERT_EQ(plot.samples, 9U);
+    EXPECT_FLOAT_EQ(plot.stepWidth, 299.0f / 8.0f);
+    EXPECT_FLOAT_EQ(plot.stepWidth * 8.0f, static_cast<float>(EnergyHistory::capacity - 1));
+    EXPECT_FLOAT_EQ(plot.heights[0], 12.0f / 20.0f);  // kinetic after step 12
+    EXPECT_FLOAT_EQ(plot.heights[8 * energyCurves.size()], 1.0f);
+    EXPECT_EQ(plot.title, "Energy of the last 8 steps");
+    plot.layOut(history, 129.0);
+    EXPECT_EQ(plot.samples, 21U);
+    EXPECT_EQ(plot.stepWidth, 1.0f);
+    EXPECT_EQ(plot.title, "Energy since the start, last 300 steps");
+}
+
 // Energies that run away go on the symmetric log; its decade lines are drawn every decade while
 // they stay six pixels apart, and thinned out when the plot is too low for that.
 TEST(EnergyPlot, ThinsTheDecadeLinesToFit) {

@@ -33,7 +33,7 @@ Question: What does a sub-step do?
 ## Go on
 
 Do: --keys 5s
-Look: graph
+Look: graph 5
 )";
 
 TEST(Lesson, ReadsTitlesStepsNumbersActionsPointersAndQuestions) {
@@ -70,6 +70,7 @@ TEST(Lesson, ReadsTitlesStepsNumbersActionsPointersAndQuestions) {
     ASSERT_TRUE(second.action);
     EXPECT_EQ(second.action->scene, nullptr);  // goes on with the scene on show
     EXPECT_EQ(second.look->target, LessonLook::Target::graph);
+    EXPECT_EQ(second.look->steps, 5U);
     EXPECT_FALSE(second.question);
 }
 
@@ -109,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{"TwoActions", "# T\n## S\nDo: flag\nDo: flag\n", "4: a step has one \"Do:\""},
         WrongCase{"UnknownLook", "# T\n## S\nLook: sky\n", "3: \"Look:\" points at cloth, graph"},
         WrongCase{"UnknownLabRow", "# T\n## S\nLook: lab speed\n", "3: \"Look: lab\" names a parameter"},
+        WrongCase{"GraphOfOneStep", "# T\n## S\nLook: graph 1\n", "3: \"Look: graph N\" shows the last N steps, 2 to 300, not '1'"},
+        WrongCase{"GraphPastItsSteps", "# T\n## S\nLook: graph 301\n", "3: \"Look: graph N\" shows the last N steps"},
+        WrongCase{"GraphOfWords", "# T\n## S\nLook: graph 8s\n", "3: \"Look: graph N\" shows the last N steps, 2 to 300, not '8s'"},
         WrongCase{"OneAnswer", "# T\n## S\nQuestion: Q?\n- [x] yes\n", "3: a question has 2 to 4 answers"},
         WrongCase{"FiveAnswers", "# T\n## S\nQuestion: Q?\n- [x] a\n- [ ] b\n- [ ] c\n- [ ] d\n- [ ] e\n",
                   "8: a question has at most 4 answers"},

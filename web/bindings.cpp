@@ -171,7 +171,8 @@ std::vector<StabilityLine> WebSession::stabilityLines() const { return clothsim:
 
 const EnergyPlot& WebSession::energyPlot(double height) {
     plot_.layOut(studio_.energyHistory(), height,
-                 studio_.second() != nullptr ? &studio_.secondEnergyHistory() : nullptr);
+                 studio_.second() != nullptr ? &studio_.secondEnergyHistory() : nullptr,
+                 studio_.lessonsShown() ? lessons_.graphSteps() : 0);
     return plot_;
 }
 
@@ -492,6 +493,8 @@ val energyPlotOf(WebSession& session, double height) {
     const EnergyPlot& plot = session.energyPlot(height);
     val graph = val::object();
     graph.set("samples", static_cast<int>(plot.samples));
+    graph.set("stepWidth", plot.stepWidth);
+    graph.set("title", plot.title);
     graph.set("heights", viewOf(plot.heights));
     graph.set("second", viewOf(plot.secondHeights));
     graph.set("zero", plot.zero);

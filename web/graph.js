@@ -1,6 +1,7 @@
 // The energy graph of the last steps, as the session lays it out (studio/energy_plot.hpp): its
 // curves, their names and colours, the ground, the decades' and zero's lines, the labels and the
-// scale come from the session; the page only draws them on its canvas, a pixel per step. While the
+// scale come from the session; the page only draws them on its canvas, a pixel per step (more while
+// a lesson's step looks at its last few steps). While the
 // session compares two cloths, the second cloth's total comes last, named under the legend.
 import { cssColour, element } from './dom.js';
 
@@ -12,6 +13,7 @@ export class EnergyGraph {
     this.canvas = element('energy');
     this.canvas.width = clothsim.module.energySteps;
     this.scale = element('energy-scale');
+    this.title = element('energy-title');
     element('energy-legend').replaceChildren(...this.curves.map(({ name, colour }) => {
       const entry = document.createElement('span');
       entry.textContent = name;
@@ -49,9 +51,9 @@ export class EnergyGraph {
         if (Number.isNaN(height)) {
           drawing = false;
         } else if (drawing) {
-          context.lineTo(k + 0.5, y(height));
+          context.lineTo(k * plot.stepWidth + 0.5, y(height));
         } else {
-          context.moveTo(k + 0.5, y(height));
+          context.moveTo(k * plot.stepWidth + 0.5, y(height));
           drawing = true;
         }
       }
@@ -67,5 +69,6 @@ export class EnergyGraph {
     context.textBaseline = 'bottom';
     context.fillText(plot.bottom, 3, canvas.height - 2);
     this.scale.textContent = plot.scale;
+    this.title.textContent = plot.title;
   }
 }

@@ -27,7 +27,7 @@ void horizontalLine(ImDrawList& draw, const PixelBox& box, float height, PlotCol
 // One curve of `samples` heights, sample k at heights[k * stride], broken where the cloth left the
 // finite numbers.
 void drawCurve(ImDrawList& draw, const PixelBox& box, const float* heights, std::size_t samples,
-               std::size_t stride, PlotColour curveColour) {
+               std::size_t stride, float stepWidth, PlotColour curveColour) {
     const ImU32 colour = imColour(curveColour);
     for (std::size_t k = 0; k < samples; ++k) {
         const float height = heights[k * stride];
@@ -35,7 +35,7 @@ void drawCurve(ImDrawList& draw, const PixelBox& box, const float* heights, std:
             draw.PathStroke(colour);
             continue;
         }
-        draw.PathLineTo(ImVec2(box.first.x + static_cast<float>(k), box.y(height)));
+        draw.PathLineTo(ImVec2(box.first.x + stepWidth * static_cast<float>(k), box.y(height)));
     }
     draw.PathStroke(colour);
 }
@@ -48,23 +48,25 @@ void legendEntry(const EnergyCurve& curve) {
 }  // namespace
 
 float EnergyGraph::draw(Gui& gui, const EnergyHistory& history, const EnergyHistory* second,
-                        ImVec2 topRight) {
+                        ImVec2 topRight, std::size_t steps) {
     gui.beginPanel("energy", topRight, ImVec2(1.0f, 0.0f), energyGraphWidth);
-    ImGui::Text("energy since the start, last %zu steps", EnergyHistory::capacity);
+    // Heights run from the centre of the plot's bottom row of pixels to the centre of its top one.
+    plot_.layOut(history, plotHeight - 1.0f, second, steps);
+    ImGui::TextUnformatted(plot_.title.c_str());
     const ImVec2 corner = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(plotWidth, plotHeight));
     const PixelBox box{ImVec2(corner.x + 0.5f, corner.y + 0.5f),
                        ImVec2(corner.x + plotWidth - 0.5f, corner.y + plotHeight - 0.5f)};
-    plot_.layOut(history, box.last.y - box.first.y, second);
     ImDrawList& draw = *ImGui::GetWindowDrawList();
     draw.AddRectFilled(corner, ImVec2(corner.x + plotWidth, corner.y + plotHeight), imColour(plotGround));
     for (const float height : plot_.decades) horizontalLine(draw, box, height, decadeLineColour);
     if (!std::isnan(plot_.zero)) horizontalLine(draw, box, plot_.zero, zeroLineColour);
     for (std::size_t curve = 0; curve < energyCurves.size(); ++curve) {
-        drawCurve(draw, box, plot_.heights.data() + curve, plot_.samples, energyCurves.size(),
+        drawCurve(draw, box, plot_.heights.data() + curve, plot_.samples, energyCurves.size(), plot_.stepWidth,
                   energyCurves[curve].colour);
     }
-    drawCurve(draw, box, plot_.secondHeights.data(), plot_.secondHeights.size(), 1, secondCurve.colour);
+    drawCurve(draw, box, plot_.secondHeights.data(), plot_.secondHeights.size(), 1, plot_.stepWidth,
+              secondCurve.colour);
     const float lineHeight = ImGui::GetTextLineHeight();
     draw.AddText(ImVec2(corner.x + 3.0f, corner.y + 2.0f), imColour(plotLabelColour), plot_.top.c_str());
     draw.AddText(ImVec2(corner.x + 3.0f, corner.y + plotHeight - lineHeight - 2.0f),

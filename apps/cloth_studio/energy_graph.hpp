@@ -16,9 +16,11 @@ constexpr float energyGraphWidth = static_cast<float>(EnergyHistory::capacity) +
 class EnergyGraph {
 public:
     // Draws it as a panel with its top-right corner at `topRight`, with the second cloth's history
-    // when there is one; returns the panel's bottom edge, which moves only when the second cloth
+    // when there is one, and only the last `steps` steps when a lesson looks at them (see
+    // EnergyPlot::layOut); returns the panel's bottom edge, which moves only when the second cloth
     // comes or goes.
-    float draw(Gui& gui, const EnergyHistory& history, const EnergyHistory* second, ImVec2 topRight);
+    float draw(Gui& gui, const EnergyHistory& history, const EnergyHistory* second, ImVec2 topRight,
+               std::size_t steps = 0);
 
 private:
     EnergyPlot plot_;  // kept from frame to frame, so that a frame allocates nothing

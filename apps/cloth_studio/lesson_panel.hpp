@@ -33,6 +33,7 @@ public:
     bool draw(Gui& gui, Studio& studio, ImVec2 topLeft, float height);
     // What the open step points at, to be highlighted; none when nothing is.
     const LessonLook* look() const { return session_.look(); }
+    std::size_t graphSteps() const { return session_.graphSteps(); }
     // While the cloth is brought to a step or a step's action done (see LessonSession), the window
     // presses it in slices: up to `presses` more; false once it is done.
     bool replaying() const { return session_.replay() != nullptr; }

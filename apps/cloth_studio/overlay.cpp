@@ -103,7 +103,7 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
     const float right = display.x - Gui::margin;
     const float graphBottom = panels.graph.draw(
         gui, studio.energyHistory(), studio.second() != nullptr ? &studio.secondEnergyHistory() : nullptr,
-        ImVec2(right, Gui::margin));
+        ImVec2(right, Gui::margin), studio.lessonsShown() ? panels.lessons.graphSteps() : 0);
     float labTop = graphBottom + Gui::margin;
     const float planesTop = labTop;
     if (studio.planesShown()) labTop = PlanePanel::draw(gui, studio, ImVec2(right, labTop)) + Gui::margin;
