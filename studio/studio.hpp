@@ -287,9 +287,13 @@ private:
 std::vector<std::string> describe(const Studio::Halt& halt);
 
 // What the studio shows of the scene and its numbers, one line after the other; the frames per
-// second only while playing, implicit Euler's conjugate-gradient iterations while it is the method,
-// the second cloth's time, energies and settings while the session compares.
+// second only while playing, how many particles left the finite numbers once any has, implicit
+// Euler's conjugate-gradient iterations while it is the method, the second cloth's time, energies,
+// settings and particles left while the session compares.
 std::vector<std::string> statusLines(const Studio& studio);
+// A number of the status lines (an energy, a strain in percent): four significant digits at least,
+// in powers of ten below 1e-4 and from 1e6 on, "0" for zero, "nan" or "inf" (signed) for what is not finite.
+std::string statusFigure(double value);
 
 // The stability lines of the first cloth (stabilityLines, with the contact note while it has
 // obstacles on), then while the session compares the second's under them: its method's limit,
