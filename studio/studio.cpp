@@ -37,6 +37,14 @@ std::string nonfiniteLine(int particles) {
                                                        : " particles no longer have a finite place");
 }
 
+// "NAME=VALUE, NAME=VALUE".
+std::string listed(const std::vector<Setting>& settings) {
+    std::string text;
+    for (const Setting& setting : settings)
+        text += (text.empty() ? "" : ", ") + setting.name + "=" + setting.value;
+    return text;
+}
+
 // Taken names include links, dangling or not, and FIFOs, which are looked at without opening them.
 bool exists(const std::string& path) {
     struct stat info {};
@@ -56,9 +64,21 @@ Studio::Studio(const Scene& scene, std::string directory, int threads)
 }
 
 void Studio::start(const Scene& scene) {
+    // Each cloth's settings go, as alone; while comparing the notice names them, so that a
+    // comparison of two methods or steps does not go on unseen as one of the same cloth twice.
+    std::vector<std::string> dropped;
+    if (comparing_ && !(settings_.empty() && secondSettings_.empty())) {
+        dropped.push_back("both cloths start at " + std::string(scene.name) + "'s own values");
+        for (const auto& [cloth, settings] :
+             {std::pair{"the scene's cloth", &settings_}, std::pair{"the second cloth", &secondSettings_}}) {
+            if (!settings->empty())
+                dropped.push_back(std::string(cloth) + " no longer has " + listed(*settings));
+        }
+    }
     settings_.clear();
     secondSettings_.clear();
     begin(scene);
+    notice_ = std::move(dropped);
 }
 
 void Studio::reset() { begin(*state_.scene); }

@@ -73,7 +73,8 @@ public:
 
     // The scene fresh, exactly as its program starts it (the random sequence rewound too), paused,
     // with its own values (a lab scene's settings among them): what the keys "1" to "9" do. A
-    // comparison goes on, its second cloth at the new scene's own values too.
+    // comparison goes on, its second cloth at the new scene's own values too, and the notice names
+    // the settings of either cloth that this dropped.
     void start(const Scene& scene);
     // The scene fresh and paused, with the settings in effect applied again, each cloth's; the
     // recording starts with them. What "r" does.

@@ -1136,6 +1136,52 @@ TEST(StudioCompareSettings, StartOverCopyKeepAndEnd) {
     EXPECT_EQ(studio.script(), "");
 }
 
+struct SceneSwitchCase {
+    const char* name;
+    std::vector<Setting> first;   // before the comparison, which copies them
+    std::vector<Setting> second;  // the second cloth's own ("compare." left out)
+    std::vector<std::string> notice;
+};
+
+void PrintTo(const SceneSwitchCase& c, std::ostream* os) { *os << c.name; }
+
+class StudioCompareSceneKey : public ::testing::TestWithParam<SceneSwitchCase> {};
+
+// A scene key while comparing starts both cloths at the new scene's own values, the first exactly
+// as its program starts, and says which settings of either cloth went, so that the second cloth's
+// method does not turn into the first's unseen.
+TEST_P(StudioCompareSceneKey, StartsBothAtTheScenesValuesAndNamesWhatWent) {
+    const SceneSwitchCase& c = GetParam();
+    Studio studio(*findScene("tablecloth"));
+    studio.deferAnalysis(true);
+    for (const Setting& setting : c.first) ASSERT_TRUE(studio.set(setting.name, setting.value));
+    ASSERT_TRUE(studio.set("compare", "1"));
+    for (const Setting& setting : c.second) ASSERT_TRUE(studio.set("compare." + setting.name, setting.value));
+    type(studio, "ss6");
+    expectSameScene(studio.state(), program("flag", ""));
+    ASSERT_NE(studio.second(), nullptr);
+    EXPECT_EQ(studio.second()->stepping.method, studio.state().stepping.method);
+    EXPECT_EQ(studio.second()->stepping.keyStep, studio.state().stepping.keyStep);
+    EXPECT_EQ(studio.notice(), c.notice);
+    EXPECT_EQ(studio.script(), "[compare=1]");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, StudioCompareSceneKey,
+    ::testing::Values(SceneSwitchCase{"NoneSet", {}, {}, {}},
+                      SceneSwitchCase{"SecondsMethod",
+                                      {},
+                                      {{"method", "rk4"}},
+                                      {"both cloths start at flag's own values",
+                                       "the second cloth no longer has method=rk4"}},
+                      SceneSwitchCase{"EachItsOwn",
+                                      {{"keyStep", "0.005"}},
+                                      {{"keyStep", "0.02"}, {"method", "verlet"}},
+                                      {"both cloths start at flag's own values",
+                                       "the scene's cloth no longer has keyStep=0.005",
+                                       "the second cloth no longer has keyStep=0.02, method=verlet"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The hand holds a particle of the first cloth; the second goes on as if there were none.
 TEST(StudioCompareSettings, LeaveTheSecondClothOutOfTheHand) {
     Studio held(*findScene("flag"));
