@@ -340,6 +340,24 @@ TEST(StudioStatus, CountsTheParticlesWithoutAFinitePlace) {
     EXPECT_EQ(lineOf(held, "finite place"), "1 particle no longer has a finite place");
 }
 
+// Every line that may come at once, each cloth's settings and count of particles left, XPBD's
+// sweeps and the hand, stays within the room a front end keeps for them.
+TEST(StudioStatus, KeepsWithinTheRoomOfTheFrontEnds) {
+    Studio studio(*findScene("tablecloth"));
+    studio.deferAnalysis(true);
+    ASSERT_TRUE(studio.set("method", "xpbd"));
+    ASSERT_TRUE(studio.set("compare", "1"));
+    ASSERT_TRUE(studio.set("compare.method", "symplectic-euler"));
+    ASSERT_TRUE(studio.set("compare.keyStep", "0.05"));
+    studio.grab({3, 3});
+    studio.moveHand(Vector3(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f));
+    type(studio, std::string(40, 's'));
+    ASSERT_GT(studio.stats().nonfinite, 0);
+    ASSERT_GT(studio.secondStats().nonfinite, 0);
+    EXPECT_EQ(statusLines(studio).size(), static_cast<std::size_t>(statusLineCapacity))
+        << ::testing::PrintToString(statusLines(studio));
+}
+
 // The frames per second of play are those the front end showed, as the session paced them.
 TEST(StudioStatus, CountsTheFramesOfPlayThatWereShown) {
     Studio studio(*findScene("tablecloth"));

@@ -1263,6 +1263,15 @@ const cases = {
     check(await page.isDisabled('#lab-second-keyStep'), 'the second cloth\'s rows are not greyed without it');
     const replayed = runClothsim(['flag', '--keys', recorded, '--state', '-']).toString();
     check(await session.state() === replayed, 'the first cloth is not clothsim\'s after the recording');
+    // The switch on again leaves every row where it was, under the hand that clicked it.
+    const rowTops = () => page.$$eval('#lab-second-rows .lab-row > label',
+      (labels) => labels.map((label) => label.getBoundingClientRect().top));
+    const before = await rowTops();
+    await page.check('#compare');
+    await session.nextFrame();
+    const after = await rowTops();
+    check(after.length > 0 && after.every((top, k) => top === before[k]),
+          `switched on, the rows of the lab moved from ${before} to ${after}`);
   },
 
   // A resolution of 1000 typed into the lab: while the new cloth's first analysis runs in slices
