@@ -28,13 +28,21 @@ std::string formatted(const char* format, double value) {
     return text;
 }
 
-// Energies with three decimals, and in powers of ten once they run away.
-std::string energy(double value) { return formatted(std::fabs(value) < 1e5 ? "%.3f" : "%.3g", value); }
+// A strain in percent, as statusFigure writes it.
+std::string strain(double value) { return statusFigure(value * 100.0) + " %"; }
 
-// A strain in percent with one decimal, in powers of ten past a million percent.
-std::string strain(double value) {
-    const double percent = value * 100.0;
-    return formatted(std::fabs(percent) < 1e6 ? "%.1f" : "%.3g", percent) + " %";
+// How many particles of a cloth left the finite numbers, as the lessons say it.
+std::string nonfiniteLine(int particles) {
+    return std::to_string(particles) + (particles == 1 ? " particle no longer has a finite place"
+                                                       : " particles no longer have a finite place");
+}
+
+// "NAME=VALUE, NAME=VALUE".
+std::string listed(const std::vector<Setting>& settings) {
+    std::string text;
+    for (const Setting& setting : settings)
+        text += (text.empty() ? "" : ", ") + setting.name + "=" + setting.value;
+    return text;
 }
 
 // Taken names include links, dangling or not, and FIFOs, which are looked at without opening them.
@@ -56,9 +64,21 @@ Studio::Studio(const Scene& scene, std::string directory, int threads)
 }
 
 void Studio::start(const Scene& scene) {
+    // Each cloth's settings go, as alone; while comparing the notice names them, so that a
+    // comparison of two methods or steps does not go on unseen as one of the same cloth twice.
+    std::vector<std::string> dropped;
+    if (comparing_ && !(settings_.empty() && secondSettings_.empty())) {
+        dropped.push_back("both cloths start at " + std::string(scene.name) + "'s own values");
+        for (const auto& [cloth, settings] :
+             {std::pair{"the scene's cloth", &settings_}, std::pair{"the second cloth", &secondSettings_}}) {
+            if (!settings->empty())
+                dropped.push_back(std::string(cloth) + " no longer has " + listed(*settings));
+        }
+    }
     settings_.clear();
     secondSettings_.clear();
     begin(scene);
+    notice_ = std::move(dropped);
 }
 
 void Studio::reset() { begin(*state_.scene); }
@@ -480,6 +500,18 @@ std::vector<std::string> describe(const Studio::Halt& halt) {
     return lines;
 }
 
+std::string statusFigure(double value) {
+    const double size = std::fabs(value);
+    if (value == 0.0) return "0";
+    if (!std::isfinite(value)) return formatted("%g", value);
+    if (size < 1e-4 || size >= 1e6) return formatted("%.3e", value);
+    // Decimals enough for four digits from the first that is not 0: 0.02893, 17.90, 1235.
+    const int decimals = std::max(3 - static_cast<int>(std::floor(std::log10(size))), 0);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
 std::vector<std::string> statusLines(const Studio& studio) {
     const Scene& scene = *studio.state().scene;
     const auto scenes = allScenes();
@@ -493,9 +525,10 @@ std::vector<std::string> statusLines(const Studio& studio) {
                                      : "paused");
     lines.push_back("presses " + std::to_string(studio.presses()) + "   steps " +
                     std::to_string(studio.steps()) + "   t = " + formatted("%.2f", studio.time()) + " s");
-    lines.push_back("kinetic " + energy(stats.kinetic) + "   gravity " + energy(stats.gravity) +
-                    "   elastic " + energy(stats.elastic));
+    lines.push_back("kinetic " + statusFigure(stats.kinetic) + "   gravity " + statusFigure(stats.gravity) +
+                    "   elastic " + statusFigure(stats.elastic));
     lines.push_back("largest strain " + strain(stats.maxStrain));
+    if (stats.nonfinite > 0) lines.push_back(nonfiniteLine(stats.nonfinite));
     const auto settingsLine = [](std::string line, const std::vector<Setting>& settings) {
         for (const Setting& setting : settings) line += "   " + setting.name + "=" + setting.value;
         return line;
@@ -505,8 +538,9 @@ std::vector<std::string> statusLines(const Studio& studio) {
         const ClothStats& second = studio.secondStats();
         lines.push_back("second cloth, in outlines: t = " + formatted("%.2f", studio.secondTime()) +
                         " s   largest strain " + strain(second.maxStrain));
-        lines.push_back("  kinetic " + energy(second.kinetic) + "   gravity " + energy(second.gravity) +
-                        "   elastic " + energy(second.elastic));
+        lines.push_back("  kinetic " + statusFigure(second.kinetic) + "   gravity " +
+                        statusFigure(second.gravity) + "   elastic " + statusFigure(second.elastic));
+        if (second.nonfinite > 0) lines.push_back("  " + nonfiniteLine(second.nonfinite));
         if (!studio.secondSettings().empty()) lines.push_back(settingsLine("  set", studio.secondSettings()));
     }
     if (studio.state().stepping.method == Method::implicitEuler) {

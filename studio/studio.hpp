@@ -73,7 +73,8 @@ public:
 
     // The scene fresh, exactly as its program starts it (the random sequence rewound too), paused,
     // with its own values (a lab scene's settings among them): what the keys "1" to "9" do. A
-    // comparison goes on, its second cloth at the new scene's own values too.
+    // comparison goes on, its second cloth at the new scene's own values too, and the notice names
+    // the settings of either cloth that this dropped.
     void start(const Scene& scene);
     // The scene fresh and paused, with the settings in effect applied again, each cloth's; the
     // recording starts with them. What "r" does.
@@ -287,9 +288,17 @@ private:
 std::vector<std::string> describe(const Studio::Halt& halt);
 
 // What the studio shows of the scene and its numbers, one line after the other; the frames per
-// second only while playing, implicit Euler's conjugate-gradient iterations while it is the method,
-// the second cloth's time, energies and settings while the session compares.
+// second only while playing, how many particles left the finite numbers once any has, implicit
+// Euler's conjugate-gradient iterations while it is the method, the second cloth's time, energies,
+// settings and particles left while the session compares.
 std::vector<std::string> statusLines(const Studio& studio);
+// The most lines statusLines gives, so that a front end can keep their room and what lies under
+// them in its place.
+inline constexpr int statusLineCapacity = 13;
+// A number of the status lines (an energy, a strain in percent): four significant digits at least,
+// in powers of ten below 1e-4 and from 1e6 on, "0" for zero, "nan" or "inf" (signed) for what is
+// not finite.
+std::string statusFigure(double value);
 
 // The stability lines of the first cloth (stabilityLines, with the contact note while it has
 // obstacles on), then while the session compares the second's under them: its method's limit,

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -256,13 +257,13 @@ TEST(StudioStatus, NamesTheSceneAndCountsPressesStepsAndTime) {
 TEST(StudioStatus, WritesRunawayNumbersInPowersOfTen) {
     Studio studio(*findScene("tablecloth"));
     type(studio, "hhhhhh");
-    // "largest strain 3.05e+09 %"
+    // "largest strain 3.047e+09 %"
     const std::string strain = statusLines(studio)[4];
     double percent = 0.0;
     ASSERT_EQ(std::sscanf(strain.c_str(), "largest strain %lf %%", &percent), 1) << strain;
     EXPECT_GT(percent, 1e6) << strain;
     EXPECT_NE(strain.find("e+"), std::string::npos) << strain;
-    EXPECT_LE(strain.size(), std::string("largest strain 1.23e+45 %").size()) << strain;
+    EXPECT_LE(strain.size(), std::string("largest strain 1.234e+45 %").size()) << strain;
     ASSERT_TRUE(studio.halt());
     const std::vector<std::string> banner = describe(*studio.halt());
     ASSERT_EQ(banner.size(), 3U);
@@ -277,6 +278,84 @@ TEST(StudioStatus, WritesRunawayNumbersInPowersOfTen) {
     EXPECT_EQ(std::string(rest), "steps.");
     EXPECT_GT(from, 1e-3) << banner[1];
     EXPECT_GT(to, 100.0 * from) << banner[1];
+}
+
+// The status's numbers keep four significant digits at least, as the lessons quote them, and go to
+// powers of ten only far from the cloth's usual sizes.
+TEST(StudioStatus, WritesNumbersWithFourSignificantDigits) {
+    const struct {
+        double value;
+        const char* shown;
+    } cases[] = {
+        {0.0289347, "0.02893"},
+        {0.1154912, "0.1155"},
+        {-3.14159, "-3.142"},
+        {17.9, "17.90"},
+        {9.99999, "10.000"},
+        {12345.678, "12346"},
+        {999999.4, "999999"},
+        {1234567.0, "1.235e+06"},
+        {-2.5e9, "-2.500e+09"},
+        {0.000123456, "0.0001235"},
+        {0.0000123456, "1.235e-05"},
+        {0.0, "0"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(statusFigure(c.value), c.shown) << c.value;
+}
+
+// Once particles leave the finite numbers the status counts them, in the lessons' words: the 14th
+// corner move of tablecloth takes 6 of them, the second cloth's count is its own, and a particle the
+// hand put at no finite place is one.
+TEST(StudioStatus, CountsTheParticlesWithoutAFinitePlace) {
+    const auto lineOf = [](const Studio& studio, std::string_view ending) {
+        const std::vector<std::string> lines = statusLines(studio);
+        const auto at = std::find_if(lines.begin(), lines.end(),
+                                     [&](const std::string& line) { return line.ends_with(ending); });
+        return at == lines.end() ? std::string() : *at;
+    };
+    const std::string_view many = " particles no longer have a finite place";
+    Studio studio(*findScene("tablecloth"));
+    studio.deferAnalysis(true);  // a cloth past the floats takes the analysis long, and shows nothing
+    type(studio, std::string(13, 'h'));
+    EXPECT_EQ(lineOf(studio, many), "") << ::testing::PrintToString(statusLines(studio));
+    type(studio, "h");
+    ASSERT_EQ(studio.stats().nonfinite, 6);
+    EXPECT_EQ(lineOf(studio, many), "6 particles no longer have a finite place");
+
+    // The second cloth alone blows up under a step five times its first's.
+    Studio both(*findScene("tablecloth"));
+    both.deferAnalysis(true);
+    ASSERT_TRUE(both.set("compare", "1"));
+    ASSERT_TRUE(both.set("compare.keyStep", "0.05"));
+    type(both, std::string(40, 's'));
+    ASSERT_EQ(both.stats().nonfinite, 0);
+    ASSERT_GT(both.secondStats().nonfinite, 1);
+    EXPECT_EQ(lineOf(both, many), "  " + std::to_string(both.secondStats().nonfinite) + std::string(many));
+
+    Studio held(*findScene("tablecloth"));
+    held.grab({3, 3});
+    held.moveHand(Vector3(std::numeric_limits<float>::infinity(), 0.0f, 0.0f));
+    EXPECT_EQ(lineOf(held, "finite place"), "1 particle no longer has a finite place");
+}
+
+// Every line that may come at once, each cloth's settings and count of particles left, XPBD's
+// sweeps and the hand, stays within the room a front end keeps for them.
+TEST(StudioStatus, KeepsWithinTheRoomOfTheFrontEnds) {
+    Studio studio(*findScene("tablecloth"));
+    studio.deferAnalysis(true);
+    ASSERT_TRUE(studio.set("method", "xpbd"));
+    ASSERT_TRUE(studio.set("compare", "1"));
+    ASSERT_TRUE(studio.set("compare.method", "symplectic-euler"));
+    ASSERT_TRUE(studio.set("compare.keyStep", "0.05"));
+    studio.grab({3, 3});
+    studio.moveHand(Vector3(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f));
+    type(studio, std::string(40, 's'));
+    ASSERT_GT(studio.stats().nonfinite, 0);
+    ASSERT_GT(studio.secondStats().nonfinite, 0);
+    EXPECT_EQ(statusLines(studio).size(), static_cast<std::size_t>(statusLineCapacity))
+        << ::testing::PrintToString(statusLines(studio));
 }
 
 // The frames per second of play are those the front end showed, as the session paced them.
@@ -1074,6 +1153,52 @@ TEST(StudioCompareSettings, StartOverCopyKeepAndEnd) {
     EXPECT_EQ(studio.second(), nullptr);
     EXPECT_EQ(studio.script(), "");
 }
+
+struct SceneSwitchCase {
+    const char* name;
+    std::vector<Setting> first;   // before the comparison, which copies them
+    std::vector<Setting> second;  // the second cloth's own ("compare." left out)
+    std::vector<std::string> notice;
+};
+
+void PrintTo(const SceneSwitchCase& c, std::ostream* os) { *os << c.name; }
+
+class StudioCompareSceneKey : public ::testing::TestWithParam<SceneSwitchCase> {};
+
+// A scene key while comparing starts both cloths at the new scene's own values, the first exactly
+// as its program starts, and says which settings of either cloth went, so that the second cloth's
+// method does not turn into the first's unseen.
+TEST_P(StudioCompareSceneKey, StartsBothAtTheScenesValuesAndNamesWhatWent) {
+    const SceneSwitchCase& c = GetParam();
+    Studio studio(*findScene("tablecloth"));
+    studio.deferAnalysis(true);
+    for (const Setting& setting : c.first) ASSERT_TRUE(studio.set(setting.name, setting.value));
+    ASSERT_TRUE(studio.set("compare", "1"));
+    for (const Setting& setting : c.second) ASSERT_TRUE(studio.set("compare." + setting.name, setting.value));
+    type(studio, "ss6");
+    expectSameScene(studio.state(), program("flag", ""));
+    ASSERT_NE(studio.second(), nullptr);
+    EXPECT_EQ(studio.second()->stepping.method, studio.state().stepping.method);
+    EXPECT_EQ(studio.second()->stepping.keyStep, studio.state().stepping.keyStep);
+    EXPECT_EQ(studio.notice(), c.notice);
+    EXPECT_EQ(studio.script(), "[compare=1]");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, StudioCompareSceneKey,
+    ::testing::Values(SceneSwitchCase{"NoneSet", {}, {}, {}},
+                      SceneSwitchCase{"SecondsMethod",
+                                      {},
+                                      {{"method", "rk4"}},
+                                      {"both cloths start at flag's own values",
+                                       "the second cloth no longer has method=rk4"}},
+                      SceneSwitchCase{"EachItsOwn",
+                                      {{"keyStep", "0.005"}},
+                                      {{"keyStep", "0.02"}, {"method", "verlet"}},
+                                      {"both cloths start at flag's own values",
+                                       "the scene's cloth no longer has keyStep=0.005",
+                                       "the second cloth no longer has keyStep=0.02, method=verlet"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The hand holds a particle of the first cloth; the second goes on as if there were none.
 TEST(StudioCompareSettings, LeaveTheSecondClothOutOfTheHand) {

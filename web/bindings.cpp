@@ -627,6 +627,7 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
     function("backgroundColour", optional_override([]() { return backgroundColour; }));
     function("strainColour", &strainColour);
     constant("fullStrain", fullStrain);
+    constant("statusLineCapacity", statusLineCapacity);
     function("recordingsFolder",
              optional_override([]() { return std::string(WebSession::recordingsFolder); }));
 

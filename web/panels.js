@@ -20,6 +20,9 @@ export class Panels {
     }
     element('legend-bar').style.background = `linear-gradient(to right, ${stops.join(', ')})`;
     element('legend-top').textContent = `${Math.round(module.fullStrain * 100)} %+`;
+    // Room for every line the status may hold, so that the lab under it keeps its place when a
+    // line comes or goes (a second cloth's, a setting's, the hand's).
+    element('status').style.minHeight = `${module.statusLineCapacity}lh`;
   }
 
   update() {

@@ -76,7 +76,13 @@ float EnergyGraph::draw(Gui& gui, const EnergyHistory& history, const EnergyHist
         if (&curve != energyCurves.data()) ImGui::SameLine();
         legendEntry(curve);
     }
-    if (second != nullptr) legendEntry(secondCurve);
+    // The second cloth's line keeps its room while there is none, so that the lab under the graph
+    // stays under the mouse when the comparison is switched on.
+    if (second != nullptr) {
+        legendEntry(secondCurve);
+    } else {
+        ImGui::Dummy(ImVec2(0.0f, ImGui::GetTextLineHeight()));
+    }
     ImGui::TextUnformatted(plot_.scale.c_str());
     const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowSize().y;
     gui.endPanel();

@@ -19,11 +19,12 @@ namespace {
 constexpr CellColour alarmColour{0.7f, 0.08f, 0.08f};
 constexpr float legendWidth = 200.0f;
 constexpr float legendHeight = 14.0f;
-// The status lines with all that may come (a setting, the solver or the sweeps, the hand) and the
-// stability's; while a second cloth is compared, its own (its time, energies and settings, its
-// method's limit and steps, and the note on contact).
-constexpr int statusLineSlots = 15;
-constexpr int secondClothLineSlots = 3 + static_cast<int>(stepLineCount) + 1;
+// The status lines with all that may come (the particles no longer finite, a setting, the solver or
+// the sweeps, the hand) and the stability's; while a second cloth is compared, its own (its time,
+// energies, particles no longer finite and settings, its method's limit and steps, and the note on
+// contact).
+constexpr int statusLineSlots = 16;
+constexpr int secondClothLineSlots = 4 + static_cast<int>(stepLineCount) + 1;
 
 void text(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) ImGui::TextUnformatted(line.c_str());

@@ -471,7 +471,8 @@ def case_compare(studio, clothsim):
     beside the first's and the planes its motions beside the first's. The switch in the lab's second tab takes the second cloth away: its lines
     and curve go, and the first cloth, left as it was, lies under most of where the lines lay (seen
     with the panels hidden, so that the view is the same). The recording holds the comparison, and
-    clothsim replays it to the first cloth's state."""
+    clothsim replays it to the first cloth's state. Switched on again, the lab's switch and rows
+    keep their place."""
     picture = studio.holds_still("after the script was pressed")
     graph = plot_of(studio, picture)
     second, first = count(picture, SECOND, box=graph), curves_in(picture, graph)
@@ -524,6 +525,20 @@ def case_compare(studio, clothsim):
     if clothsim("tablecloth", script) != state:
         raise Failure(f"clothsim tablecloth --keys {script!r} does not give the saved state")
     print(f"clothsim tablecloth --keys {script!r} gives the saved state")
+
+    # The switch on again leaves the lab under the mouse: the switch where it was off, and the rows
+    # (greyed while off) where they were while the script's comparison was on.
+    def controls(picture):
+        return bands({y for _, y in matches(picture, FIELD, box=(below[0], tab[3], below[2], below[3]))})
+    off = studio.after(lambda: studio.keys("p"), "after p showed the panels with the switch off")
+    on = studio.after(lambda: studio.x.run(
+        "xdotool", "mousemove", "--window", str(studio.window), str((switch[0] + switch[1]) // 2),
+        str((top + bottom) // 2), "click", "1", "mousemove", "--window", str(studio.window), "5", "5"),
+        "after the switch was turned on again")
+    if controls(off)[0] != rows[0] or controls(on) != rows:
+        raise Failure(f"the lab moved when the comparison was switched on: the switch at {controls(off)[0]} "
+                      f"off, the rows at {controls(on)} on, at {rows} before")
+    print(f"the switch and the {len(rows) - 1} rows under it stay put when the comparison is switched on")
 
 
 CASE_ARGS = {"command_line": ("flag", "--set", "keyStep=0.02", "--keys", "30s2h", "--frame-times",

@@ -563,6 +563,15 @@ const cases = {
     const replayed = runClothsim(['tablecloth', '--keys', script, '--state', '-']).toString();
     check(replayed === files['tablecloth-001.csv'], `clothsim replays the recording to another state, first at ${
       firstDifference(files['tablecloth-001.csv'], replayed)}`);
+    // The status's small elastic energy with four significant digits, as the lessons quote it:
+    // clothsim's figure after the same presses, rounded to them.
+    const stats = runClothsim(['tablecloth', '--keys', script, '--stats', '-']).toString().trim().split('\n');
+    const want = Number(stats.at(-1).split(',')[stats[0].split(',').indexOf('elastic')]);
+    const elastic = /elastic (\S+)/.exec(await page.textContent('#status'))[1];
+    const digits = elastic.replace(/^-?[0.]*/, '').replace('.', '');
+    const lastDigit = 10 ** (Math.floor(Math.log10(Math.abs(want))) - 3);
+    check(Math.abs(want) < 1 && digits.length === 4 && Math.abs(Number(elastic) - want) <= 0.5 * lastDigit,
+          `the status shows elastic ${elastic} where clothsim computes ${want}`);
 
     await page.selectOption('#scene', 'flag');
     await session.nextFrame();
@@ -1287,6 +1296,15 @@ const cases = {
     check(await page.isDisabled('#lab-second-keyStep'), 'the second cloth\'s rows are not greyed without it');
     const replayed = runClothsim(['flag', '--keys', recorded, '--state', '-']).toString();
     check(await session.state() === replayed, 'the first cloth is not clothsim\'s after the recording');
+    // The switch on again leaves every row where it was, under the hand that clicked it.
+    const rowTops = () => page.$$eval('#lab-second-rows .lab-row > label',
+      (labels) => labels.map((label) => label.getBoundingClientRect().top));
+    const before = await rowTops();
+    await page.check('#compare');
+    await session.nextFrame();
+    const after = await rowTops();
+    check(after.length > 0 && after.every((top, k) => top === before[k]),
+          `switched on, the rows of the lab moved from ${before} to ${after}`);
   },
 
   // A resolution of 1000 typed into the lab: while the new cloth's first analysis runs in slices
