@@ -227,10 +227,11 @@ private:
                 return {kind, target[1]};
             }
             if (target.size() == 1) return {kind, {}};
-            if (kind == LessonLook::Target::graph && target.size() == 2) return {kind, {}, graphSteps(target[1])};
+            if (kind == LessonLook::Target::graph && target.size() == 2)
+                return {kind, {}, graphSteps(target[1])};
         }
-        fail("\"Look:\" points at cloth, graph, graph STEPS, plane, stability or lab NAME, not '" + printable(text) +
-             "'");
+        fail("\"Look:\" points at cloth, graph, graph STEPS, plane, stability or lab NAME, not '" +
+             printable(text) + "'");
     }
 
     void answer(LessonStep& step, std::string_view line) const {

@@ -55,9 +55,9 @@ struct CheckedNumber {
 };
 
 // Every step's action done in `studio`, from lessonStartScene() opened afresh, one after the
-// other, and each stated number checked against the session right after its step's action: what `clothsim --lesson` prints. The session
-// analyses in the background from then on, and only a number of the analysis waits for it: the
-// figures are those of an analysis after every action, to the last bit.
+// other, and each stated number checked against the session right after its step's action: what `clothsim
+// --lesson` prints. The session analyses in the background from then on, and only a number of the analysis
+// waits for it: the figures are those of an analysis after every action, to the last bit.
 std::vector<CheckedNumber> checkLesson(const Lesson& lesson, Studio& studio);
 
 // Where a learner is in a lesson, for the front ends' lesson panels: which lesson and step, the

@@ -56,7 +56,7 @@ struct LessonView {
     // caption of the button that stops it; both empty otherwise.
     std::string progress;
     std::string stop;
-    std::string look;    // "Look: the energy graph"; empty for a step that points at nothing
+    std::string look;  // "Look: the energy graph"; empty for a step that points at nothing
     // What the step points at, for the front end to highlight: "cloth", "graph", "plane" (the
     // planes while they are shown, else the stability lines, which stand for them), "stability"
     // or "lab" and the parameter of its row.

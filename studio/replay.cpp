@@ -7,7 +7,8 @@
 
 namespace clothsim {
 
-Replay::Replay(Studio& studio, Script script, const Scene* scene) : studio_(studio), script_(std::move(script)) {
+Replay::Replay(Studio& studio, Script script, const Scene* scene)
+    : studio_(studio), script_(std::move(script)) {
     for (const ScriptItem& item : script_) {
         const auto* keys = std::get_if<KeyRun>(&item);
         total_ += keys != nullptr ? keys->count : 1;

@@ -256,25 +256,31 @@ INSTANTIATE_TEST_SUITE_P(Lessons, EveryLessonStep, ::testing::ValuesIn(lessonNam
 // The story of a step starts at the last step before it that opens a scene, and holds the settings
 // and keys of every step from there on, in order.
 TEST(LessonStory, StartsAtTheLastSceneOpened) {
-    const Lesson lesson = parseLesson("story",
-                                      "# Story\n## A\nDo: flag --keys 2s\n## B\nDo: tablecloth --set substeps=2\n"
-                                      "## C\nDo: --keys h\n## D\nNothing.\n## E\nDo: --set keyStep=0.02 --keys 3s\n");
-    const std::pair<std::size_t, std::string> cases[] = {
-        {0, "tablecloth:"}, {1, "flag:2s"}, {2, "tablecloth:[substeps=2]"},
-        {3, "tablecloth:[substeps=2]h"}, {4, "tablecloth:[substeps=2]h"},
-        {5, "tablecloth:[substeps=2]h[keyStep=0.02]3s"}};
+    const Lesson lesson =
+        parseLesson("story",
+                    "# Story\n## A\nDo: flag --keys 2s\n## B\nDo: tablecloth --set substeps=2\n"
+                    "## C\nDo: --keys h\n## D\nNothing.\n## E\nDo: --set keyStep=0.02 --keys 3s\n");
+    const std::pair<std::size_t, std::string> cases[] = {{0, "tablecloth:"},
+                                                         {1, "flag:2s"},
+                                                         {2, "tablecloth:[substeps=2]"},
+                                                         {3, "tablecloth:[substeps=2]h"},
+                                                         {4, "tablecloth:[substeps=2]h"},
+                                                         {5, "tablecloth:[substeps=2]h[keyStep=0.02]3s"}};
     for (const auto& [steps, want] : cases) {
         const LessonStory story = lessonStory(lesson, steps);
-        EXPECT_EQ(std::string(story.scene->name) + ":" + formatScript(story.script), want) << steps << " steps";
+        EXPECT_EQ(std::string(story.scene->name) + ":" + formatScript(story.script), want)
+            << steps << " steps";
     }
 }
 
 // Stop leaves what was pressed; the session is then where no step is, and "Do it" tells the
 // whole story again.
 TEST(LessonSession, StopsABringAndTellsTheWholeStoryAtDoIt) {
-    const Lesson lesson = parseLesson("long", "# Long\n## A\nDo: tablecloth --keys 50s\n## B\nDo: --keys 2h\n");
+    const Lesson lesson =
+        parseLesson("long", "# Long\n## A\nDo: tablecloth --keys 50s\n## B\nDo: --keys 2h\n");
     Studio checker(lessonStartScene());
-    for (std::size_t k = 0; k < lesson.steps.size(); ++k) doLessonAction(checker, *lesson.steps[k].action, "long");
+    for (std::size_t k = 0; k < lesson.steps.size(); ++k)
+        doLessonAction(checker, *lesson.steps[k].action, "long");
     const std::vector<unsigned char> want = test::snapshot(checker.state().cloth());
     Studio learner(*findScene("flag"));
     LessonSession session;

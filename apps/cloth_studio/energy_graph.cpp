@@ -47,8 +47,8 @@ void legendEntry(const EnergyCurve& curve) {
 
 }  // namespace
 
-float EnergyGraph::draw(Gui& gui, const EnergyHistory& history, const EnergyHistory* second,
-                        ImVec2 topRight, std::size_t steps) {
+float EnergyGraph::draw(Gui& gui, const EnergyHistory& history, const EnergyHistory* second, ImVec2 topRight,
+                        std::size_t steps) {
     gui.beginPanel("energy", topRight, ImVec2(1.0f, 0.0f), energyGraphWidth);
     // Heights run from the centre of the plot's bottom row of pixels to the centre of its top one.
     plot_.layOut(history, plotHeight - 1.0f, second, steps);
@@ -62,8 +62,8 @@ float EnergyGraph::draw(Gui& gui, const EnergyHistory& history, const EnergyHist
     for (const float height : plot_.decades) horizontalLine(draw, box, height, decadeLineColour);
     if (!std::isnan(plot_.zero)) horizontalLine(draw, box, plot_.zero, zeroLineColour);
     for (std::size_t curve = 0; curve < energyCurves.size(); ++curve) {
-        drawCurve(draw, box, plot_.heights.data() + curve, plot_.samples, energyCurves.size(), plot_.stepWidth,
-                  energyCurves[curve].colour);
+        drawCurve(draw, box, plot_.heights.data() + curve, plot_.samples, energyCurves.size(),
+                  plot_.stepWidth, energyCurves[curve].colour);
     }
     drawCurve(draw, box, plot_.secondHeights.data(), plot_.secondHeights.size(), 1, plot_.stepWidth,
               secondCurve.colour);

@@ -17,9 +17,9 @@ namespace clothsim {
 // highlights it, and its question with a button per answer; once one is chosen, the right answer
 // is marked and every answer's why shown. A step opened brings the cloth to it, and "Do it" does
 // its action after the steps before it where the cloth is elsewhere (see LessonSession); while
-// that is pressed, how far it has come and a button that stops it. Back, Next and the way back to the list stay at the
-// panel's foot while the rest scrolls. Where the learner is lives in a LessonSession, and what the
-// panel says of it in a LessonView, which the web page lays out too; the panel only lays it out.
+// that is pressed, how far it has come and a button that stops it. Back, Next and the way back to the list
+// stay at the panel's foot while the rest scrolls. Where the learner is lives in a LessonSession, and what
+// the panel says of it in a LessonView, which the web page lays out too; the panel only lays it out.
 class LessonPanel {
 public:
     static constexpr float width = 270.0f;
