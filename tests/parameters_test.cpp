@@ -62,6 +62,24 @@ TEST(ParameterTable, NamesAreUniqueAndRangesAreOrdered) {
 }
 
 // Each scene's own values lie in the ranges, and the text of each reads back to it exactly.
+// The groups split the table into runs, in its order: each starts at a parameter of the table,
+// the first at the table's first, and a row is in the group whose run holds it.
+TEST(ParameterTable, GroupsItsRowsInRuns) {
+    const std::span<const ParameterGroup> groups = parameterGroups();
+    ASSERT_EQ(groups.front().first, parameters().front().name);
+    std::size_t next = 0;  // the group a row may start
+    const ParameterGroup* current = nullptr;
+    for (const Parameter& parameter : parameters()) {
+        if (next < groups.size() && parameter.name == groups[next].first) current = &groups[next++];
+        EXPECT_EQ(&groupOf(parameter), current) << parameter.name;
+    }
+    EXPECT_EQ(next, groups.size()) << "a group starts at no parameter, or out of the table's order";
+    EXPECT_EQ(groupOf(*findParameter("method")).title, "Step and method");
+    EXPECT_EQ(groupOf(*findParameter("diagonalDamping")).title, "Springs");
+    EXPECT_EQ(groupOf(*findParameter("windStrength")).title, "Mass and air");
+    EXPECT_EQ(groupOf(*findParameter("selfCollision")).title, "Contact");
+}
+
 TEST(ParameterTable, HoldsEveryScenesOwnValues) {
     for (const Scene& scene : allScenes()) {
         const SceneState state = fresh(scene.name);

@@ -321,6 +321,26 @@ const Parameter* findParameter(std::string_view name) {
     return nullptr;
 }
 
+constexpr std::array<ParameterGroup, 4> groups{{
+    {"Step and method", "resolution"},
+    {"Springs", "axisStiffness"},
+    {"Mass and air", "massFactor"},
+    {"Contact", "ground"},
+}};
+
+std::span<const ParameterGroup> parameterGroups() { return groups; }
+
+const ParameterGroup& groupOf(const Parameter& parameter) {
+    const ParameterGroup* group = &groups.front();
+    for (const Parameter& row : table) {
+        for (const ParameterGroup& next : groups) {
+            if (row.name == next.first) group = &next;
+        }
+        if (&row == &parameter) break;
+    }
+    return *group;
+}
+
 bool hasParameter(const Scene& scene, const Parameter& parameter) {
     return !rowOf(parameter).windOnly || Forces::of(scene.parameters.extraForce).wind != Forces::Wind::none;
 }

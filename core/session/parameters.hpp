@@ -39,6 +39,17 @@ std::span<const Parameter> parameters();
 // The parameter of that name, or nullptr.
 const Parameter* findParameter(std::string_view name);
 
+// The lab's rows come in groups that a front end may fold, each a run of the table from its first
+// parameter to the next group's: the step and the method (the grid's resolution with them), the
+// springs, mass and air, contact.
+struct ParameterGroup {
+    std::string_view title;
+    std::string_view first;  // the name of its first parameter
+};
+std::span<const ParameterGroup> parameterGroups();
+// The group that holds `parameter`, one of parameters().
+const ParameterGroup& groupOf(const Parameter& parameter);
+
 // Whether the scene has this parameter (windStrength: the flags only; every other one: all).
 bool hasParameter(const Scene& scene, const Parameter& parameter);
 bool hasParameter(const SceneState& state, const Parameter& parameter);
