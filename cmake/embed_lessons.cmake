@@ -1,8 +1,9 @@
 # Writes OUTPUT, a C++ file that holds every lesson of LESSONS (a list of .md files) as it stands,
 # for builtInLessons() (studio/lesson.hpp): the programs carry their lessons and look for no file.
 # They come in the order of ORDER (a file with a lesson's name a line, "#" beginning a comment),
-# then those it does not name, by name.
-#   cmake -DOUTPUT=... -DLESSONS="a.md;b.md" -DORDER=order.txt -P embed_lessons.cmake
+# then those it does not name, by name. The figures they show (pictures of IMAGES, the folder that
+# "![what](../docs/images/NAME.png)" names) come with them, as their PNG files' bytes.
+#   cmake -DOUTPUT=... -DLESSONS="a.md;b.md" -DORDER=order.txt -DIMAGES=docs/images -P embed_lessons.cmake
 set(code "// Made by cmake/embed_lessons.cmake from lessons/*.md: the lessons built into the programs.\n")
 string(APPEND code "#include \"studio/lesson.hpp\"\n\nnamespace clothsim {\n\nnamespace {\n\n")
 string(APPEND code "constexpr LessonSource sources[] = {\n")
@@ -25,16 +26,37 @@ foreach(name IN LISTS named)
   list(REMOVE_ITEM LESSONS ${found})
 endforeach()
 list(APPEND ordered ${LESSONS})
+set(figures)
 foreach(file IN LISTS ordered)
   get_filename_component(name ${file} NAME_WE)
   file(READ ${file} text)
+  string(REGEX MATCHALL "docs/images/[A-Za-z0-9_.-]+\\.png\\)" named "${text}")
+  foreach(figure IN LISTS named)
+    string(REGEX REPLACE "^docs/images/(.*)\\)$" "\\1" figure "${figure}")
+    list(APPEND figures ${figure})
+  endforeach()
   if(text MATCHES "\\)lesson\"")
     message(FATAL_ERROR "${file} holds )lesson\", which ends the text it is built into")
   endif()
   string(APPEND code "    {\"${name}\", R\"lesson(${text})lesson\"},\n")
 endforeach()
-string(APPEND code "};\n\n}  // namespace\n\n")
-string(APPEND code "std::span<const LessonSource> builtInLessons() { return sources; }\n\n}  // namespace clothsim\n")
+string(APPEND code "};\n\n")
+list(REMOVE_DUPLICATES figures)
+list(SORT figures)
+set(listed)
+foreach(figure IN LISTS figures)
+  if(NOT EXISTS ${IMAGES}/${figure})
+    message(FATAL_ERROR "a lesson shows ${figure}, and there is no ${IMAGES}/${figure}")
+  endif()
+  file(READ ${IMAGES}/${figure} bytes HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${bytes}")
+  string(MAKE_C_IDENTIFIER ${figure} identifier)
+  string(APPEND code "constexpr unsigned char ${identifier}[] = {${bytes}};\n")
+  string(APPEND listed "    {\"${figure}\", ${identifier}},\n")
+endforeach()
+string(APPEND code "constexpr LessonImage images[] = {\n${listed}};\n\n}  // namespace\n\n")
+string(APPEND code "std::span<const LessonSource> builtInLessons() { return sources; }\n")
+string(APPEND code "std::span<const LessonImage> lessonImages() { return images; }\n\n}  // namespace clothsim\n")
 file(WRITE ${OUTPUT}.new "${code}")
 # Rewritten only when it changes, so that nothing is built again for nothing.
 file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)

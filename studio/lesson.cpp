@@ -80,10 +80,10 @@ public:
                     fail("\"" + firstWord(line) + "\" belongs to a step; begin one with \"## \"");
                 directive(*step, line);
             } else if (line.empty() || line.starts_with("![")) {
-                // A blank line ends a paragraph, and so does a picture for the file's readers (a
-                // graph the run draws), which the text leaves out: the front ends point at their
-                // own live graph instead.
+                // A blank line ends a paragraph, and so does a picture. One of the project's own
+                // images (a graph of a run) is the step's figure; any other is for the file's readers.
                 endParagraph();
+                if (step != nullptr && line.starts_with("![")) figure(*step, line);
             } else {
                 if (lesson.title.empty()) fail("a lesson begins with its title: \"# \" and the title");
                 if (step != nullptr && step->question) fail("a step's text comes before its question");
@@ -196,6 +196,18 @@ private:
             }
         }
         return allScenes().front();
+    }
+
+    // "![caption](../docs/images/NAME.png)": a figure of the step when NAME is among the images
+    // built in with the lessons.
+    static void figure(LessonStep& step, std::string_view line) {
+        const std::size_t close = line.find("](");
+        if (close == std::string_view::npos || !line.ends_with(")")) return;
+        const std::string_view path = line.substr(close + 2, line.size() - close - 3);
+        const std::size_t slash = path.rfind('/');
+        const std::string_view image = slash == std::string_view::npos ? path : path.substr(slash + 1);
+        if (lessonImage(image).empty()) return;
+        step.figures.push_back({std::string(line.substr(2, close - 2)), std::string(image)});
     }
 
     // The steps of "Look: graph N": 2 to what the graph holds.
@@ -315,6 +327,13 @@ private:
 }  // namespace
 
 Lesson parseLesson(std::string_view name, std::string_view text) { return Reader(name, text).read(); }
+
+std::span<const unsigned char> lessonImage(std::string_view name) {
+    for (const LessonImage& image : lessonImages()) {
+        if (image.name == name) return image.bytes;
+    }
+    return {};
+}
 
 std::optional<Lesson> builtInLesson(std::string_view name) {
     for (const LessonSource& source : builtInLessons()) {

@@ -29,7 +29,8 @@ namespace clothsim {
 //   - [x] the right answer — why it is
 //
 // Every line that is not a directive belongs to the text; blank lines part paragraphs. A line that
-// is a Markdown picture ("![what](docs/images/....png)") is for the file's readers and is left out. "Do:" is
+// is a Markdown picture ("![what](../docs/images/NAME.png)") shows under the step's text when the
+// image is one of those built in with the lessons (lessonImages), and is otherwise left out. "Do:" is
 // the step's action, as clothsim's command line writes it: a scene to open afresh (or none, to go
 // on with the one on show), then --set NAME=VALUE (repeatable) and --keys SCRIPT. "Look:" points
 // at what the front ends highlight: cloth, graph, plane, stability, or lab NAME (a parameter's row);
@@ -69,9 +70,16 @@ struct LessonAction {
     std::string text;  // as written, for the front ends to show
 };
 
+// A picture the step shows under its text: one of the images built in with the lessons.
+struct LessonFigure {
+    std::string caption;
+    std::string image;  // its name among lessonImages()
+};
+
 struct LessonStep {
     std::string title;
     std::string text;  // paragraphs parted by blank lines; numbers as they are shown
+    std::vector<LessonFigure> figures;
     std::vector<LessonNumber> numbers;
     std::optional<LessonAction> action;
     std::optional<LessonLook> look;
@@ -98,6 +106,16 @@ struct LessonSource {
     std::string_view name;
     std::string_view text;
 };
+
+// An image that the built-in lessons show, as its PNG file holds it.
+struct LessonImage {
+    std::string_view name;  // "experiment-blowup.png"
+    std::span<const unsigned char> bytes;
+};
+// Every image that a built-in lesson shows (docs/images/NAME.png at build time), by name.
+std::span<const LessonImage> lessonImages();
+// The PNG file of the image of that name; empty when there is none.
+std::span<const unsigned char> lessonImage(std::string_view name);
 
 // Every lesson built into the programs (lessons/*.md at build time), in the order a learner takes
 // them: as lessons/order.txt names them, then any other by name.

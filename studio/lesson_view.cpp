@@ -31,6 +31,7 @@ LessonView lessonView(const LessonSession& session, std::span<const LessonTitle>
     view.step = static_cast<int>(session.stepIndex()) + 1;
     view.place = session.place() + ": " + step.title;
     view.text = step.text;
+    view.figures = step.figures;
     if (step.action) {
         view.action = "Do: " + step.action->text;
         view.doIt = "Do it";

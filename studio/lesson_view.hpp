@@ -49,9 +49,10 @@ struct LessonView {
     int step = 0;
     std::string place;  // "step 2 of 7: The second move"
     std::string text;
-    std::string action;  // "Do: tablecloth --keys h"; empty for a step that does nothing
-    std::string doIt;    // the caption of the button that does the action; empty with no action
-    std::string fault;   // why the action could not be done; empty when it could
+    std::vector<LessonFigure> figures;  // shown under the text, each its image and caption
+    std::string action;                 // "Do: tablecloth --keys h"; empty for a step that does nothing
+    std::string doIt;   // the caption of the button that does the action; empty with no action
+    std::string fault;  // why the action could not be done; empty when it could
     // While the cloth is brought to the step, or the action done: how far that has come, and the
     // caption of the button that stops it; both empty otherwise.
     std::string progress;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -186,6 +189,34 @@ TEST(Lesson, EveryBuiltInOneReadsAndCanBeDrawn) {
             EXPECT_TRUE(drawable(text)) << source.name << ": " << text;
     }
     EXPECT_FALSE(builtInLesson("no-such-lesson"));
+}
+
+// A picture of the project's images is the step's figure, its caption and its image's name; any
+// other picture is for the file's readers alone. Every picture a built-in lesson shows is built
+// in, as its PNG file holds it.
+TEST(Lesson, KeepsTheFiguresItCarries) {
+    const Lesson lesson =
+        parseLesson("figures",
+                    "# F\n## S\nText.\n\n![The blow-up](../docs/images/experiment-blowup.png)\n"
+                    "![Elsewhere](https://example.org/x.png)\n![Gone](../docs/images/none.png)\n");
+    ASSERT_EQ(lesson.steps[0].figures.size(), 1U);
+    EXPECT_EQ(lesson.steps[0].figures[0].caption, "The blow-up");
+    EXPECT_EQ(lesson.steps[0].figures[0].image, "experiment-blowup.png");
+    EXPECT_EQ(lesson.steps[0].text, "Text.");
+    std::size_t shown = 0;
+    for (const LessonSource& source : builtInLessons()) {
+        for (const LessonStep& step : parseLesson(source.name, source.text).steps) {
+            for (const LessonFigure& figure : step.figures) {
+                const std::span<const unsigned char> png = lessonImage(figure.image);
+                std::ifstream file(std::string(CLOTHSIM_IMAGES) + "/" + figure.image, std::ios::binary);
+                const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), {}};
+                EXPECT_TRUE(std::equal(png.begin(), png.end(), bytes.begin(), bytes.end())) << figure.image;
+                ++shown;
+            }
+        }
+    }
+    EXPECT_GT(shown, 0U) << "no built-in lesson shows a figure";
+    EXPECT_TRUE(lessonImage("none.png").empty());
 }
 
 // A lesson and a step named as a link names them: the built-in lesson, or what is wrong with the

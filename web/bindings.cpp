@@ -522,6 +522,14 @@ val lessonViewOf(const WebSession& session) {
     shown.set("lesson", view.lesson);
     shown.set("place", view.place);
     shown.set("text", view.text);
+    val figures = val::array();
+    for (const LessonFigure& figure : view.figures) {
+        val entry = val::object();
+        entry.set("caption", figure.caption);
+        entry.set("image", figure.image);
+        figures.call<void>("push", entry);
+    }
+    shown.set("figures", figures);
     shown.set("action", view.action);
     shown.set("doIt", view.doIt);
     shown.set("fault", view.fault);
@@ -606,6 +614,12 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
     function("sceneChoice", &sceneChoice);
     function("sizeChoice", &sizeChoice);
     function("lessonChoice", &lessonChoice);
+    // A lesson's figure as its PNG file's bytes (empty for an image there is not), for the page to
+    // show as an image of its own.
+    function("lessonImage", optional_override([](const std::string& name) {
+                 const std::span<const unsigned char> bytes = lessonImage(name);
+                 return viewOf(bytes.data(), bytes.size());
+             }));
     function("lessonColours", optional_override([]() {
                  val colours = val::object();
                  colours.set("look", lookColour);

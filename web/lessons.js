@@ -27,6 +27,8 @@ export class Lessons {
   constructor(clothsim, changed, canvas, presses) {
     Object.assign(this, { session: clothsim.session, changed, canvas, presses });
     this.replayed = Promise.resolve();  // settled once the last move's replay is done
+    this.module = clothsim.module;
+    this.figures = new Map();  // the figures' addresses, by image
     this.panel = element('lessons');
     this.body = element('lessons-body');
     this.foot = element('lessons-foot');
@@ -36,6 +38,15 @@ export class Lessons {
     const { look, right } = clothsim.module.lessonColours();
     document.documentElement.style.setProperty('--look', css(look));
     document.documentElement.style.setProperty('--right', css(right));
+  }
+
+  // The address of a lesson's figure, made once from the PNG bytes the session carries.
+  figure(image) {
+    if (!this.figures.has(image)) {
+      const bytes = this.module.lessonImage(image).slice();
+      this.figures.set(image, URL.createObjectURL(new Blob([bytes], { type: 'image/png' })));
+    }
+    return this.figures.get(image);
   }
 
   // A button that makes a move in the session, then gives the picture its keys back.
@@ -110,6 +121,14 @@ export class Lessons {
     part('p', view.place, 'lesson-place');
     const text = part('div', '', 'lesson-text');
     text.append(...view.text.split('\n\n').map((paragraph) => made('p', paragraph)));
+    for (const { caption, image } of view.figures) {
+      const figure = made('figure', '', 'lesson-figure');
+      parts.push(figure);
+      const picture = made('img');
+      picture.src = this.figure(image);
+      picture.alt = caption;
+      figure.append(picture, made('figcaption', caption));
+    }
     if (view.action !== '') {
       part('p', view.action, 'lesson-action');
       parts.push(this.button(view.doIt, () => session.doIt(), 'lesson-do'));

@@ -1,6 +1,7 @@
 #include "lesson_panel.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -98,6 +99,7 @@ bool LessonPanel::step(const LessonView& view, Studio& studio) {
     wrapped(view.place);
     ImGui::Separator();
     wrapped(view.text);
+    figures(view);
     bool changed = false;
     if (!view.action.empty()) {
         ImGui::Spacing();
@@ -120,6 +122,22 @@ bool LessonPanel::step(const LessonView& view, Studio& studio) {
     // Room under the last line, so that it shows whole once the text is scrolled to its end.
     ImGui::Spacing();
     return changed;
+}
+
+// Each figure as wide as the panel, its caption under it.
+void LessonPanel::figures(const LessonView& view) {
+    for (const LessonFigure& figure : view.figures) {
+        const Texture* texture = figures_.texture(figure.image);
+        if (texture == nullptr) continue;
+        ImGui::Spacing();
+        const float width = ImGui::GetContentRegionAvail().x;
+        const float height =
+            width * static_cast<float>(texture->height()) / static_cast<float>(texture->width());
+        // The OpenGL back end takes a texture's name as its id.
+        ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture->name())),
+                     ImVec2(width, height));
+        wrapped(figure.caption, dimInk);
+    }
 }
 
 void LessonPanel::question(const LessonView& view) {

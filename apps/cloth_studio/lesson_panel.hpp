@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "figures.hpp"
 #include "gui.hpp"
 #include "studio/lesson_check.hpp"
 #include "studio/lesson_view.hpp"
@@ -45,8 +46,11 @@ private:
     void question(const LessonView& view);
     void foot(const LessonView& view, Studio& studio);
 
+    void figures(const LessonView& view);
+
     LessonSession session_;
     std::vector<LessonTitle> titles_;
+    Figures figures_;
     const LessonStep* shown_ = nullptr;  // the step on show in the last frame, to scroll a new one to its top
 };
 

@@ -1087,6 +1087,19 @@ const cases = {
     await session.type('P');
     await session.nextFrame();
     await at(planeStep, ['planes'], finer);
+
+    // A step's figure: the lesson's picture, decoded from the bytes the session carries, under its
+    // caption.
+    await session.open('index.html?size=320x240&lesson=corner-move&step=5');
+    const png = fs.readFileSync(path.join(__dirname, '..', '..', 'docs', 'images', 'experiment-blowup.png'));
+    const figure = await page.waitForFunction(() => {
+      const shown = document.querySelector('#lessons-body figure img');
+      return shown && shown.complete && shown.naturalWidth > 0 &&
+        { width: shown.naturalWidth, height: shown.naturalHeight, caption: shown.parentNode.textContent };
+    }).then((handle) => handle.jsonValue());
+    check(figure.width === png.readUInt32BE(16) && figure.height === png.readUInt32BE(20),
+          `the figure shows ${figure.width} × ${figure.height} pixels, not the file's`);
+    check(figure.caption.startsWith('Kinetic energy of tablecloth per press of h'), `the figure's caption is "${figure.caption}"`);
   },
 
   // A link to any step of a lesson, opened on another scene, brings the cloth to where clothsim is after
