@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -41,6 +42,12 @@ void EnergyHistory::record(const ClothStats& now) {
         ring_[first_] = difference(now, reference_);
         first_ = (first_ + 1) % capacity;
     }
+}
+
+double EnergyHistory::lastGrowth() const {
+    if (size_ < 3) return std::numeric_limits<double>::quiet_NaN();
+    return ((*this)[size_ - 1].kinetic + reference_.kinetic) /
+           ((*this)[size_ - 2].kinetic + reference_.kinetic);
 }
 
 // log1p and expm1 keep the digits of small changes that 1 + x and 10^m - 1 would lose.

@@ -33,6 +33,10 @@ public:
     const EnergySample& operator[](std::size_t k) const { return ring_[(first_ + k) % capacity]; }
     // What the samples are measured from: the cloth's numbers at the start.
     const ClothStats& reference() const { return reference_; }
+    // The kinetic energy after the last step over that after the step before (each the cloth's
+    // own, not the change since the start): how much the last step grew the motion. NaN before two
+    // steps.
+    double lastGrowth() const;
 
 private:
     ClothStats reference_;

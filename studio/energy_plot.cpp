@@ -62,6 +62,12 @@ void EnergyPlot::layOut(const EnergyHistory& history, double height, const Energ
     top = signedEnergy(axis.unmap(axis.high));
     bottom = signedEnergy(axis.unmap(axis.low));
     scale = scaleName(axis);
+    growth.clear();
+    if (const double factor = history.lastGrowth(); factor >= 2.0 && std::isfinite(factor)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "last step: kinetic energy \u00d7 %.4g", factor);
+        growth = text;
+    }
 }
 
 }  // namespace clothsim

@@ -82,6 +82,9 @@ struct EnergyPlot {
     std::string top;  // the energies at the plot's top and bottom: "+1.2e+03"
     std::string bottom;
     std::string scale;  // "scale: linear", "scale: symmetric log, linear to 0.25"
+    // What the last step made of the kinetic energy, "last step: kinetic energy × 2913"; empty
+    // before two steps, and unless the last step at least doubled it.
+    std::string growth;
 
     // Lays the plot out for the history, and a second cloth's history when one is given, `height`
     // pixels high: every step it holds, or with `steps` (2 or more) only the last `steps` of them,

@@ -25,16 +25,6 @@ double perSubstep(float step, const Studio& studio) {
     return static_cast<double>(step) / std::max(stepping(studio).substeps, 1);
 }
 
-// The kinetic energy after the last step over that after the step before: how much a press grew
-// the motion. NaN before two steps.
-double growth(const Studio& studio) {
-    const EnergyHistory& history = studio.energyHistory();
-    if (history.size() < 3) return nan;
-    const double reference = history.reference().kinetic;
-    return (history[history.size() - 1].kinetic + reference) /
-           (history[history.size() - 2].kinetic + reference);
-}
-
 // How many times a press that steps `step` seconds can multiply the amplitude of the fastest motion,
 // taken as one mode with the strongest damping (as the scenes' dampers, nearly in proportion to the
 // springs, make it): the mode's amplification by a sub-step (1 where it cannot grow), to the power
@@ -74,7 +64,8 @@ constexpr std::array<LessonQuantity, 26> quantities{{
     {"lowest", "m", "the height of the cloth's lowest particle", lowestHeight},
     {"nonfinite", "", "particles no longer at a finite place",
      [](const Studio& s) { return static_cast<double>(s.stats().nonfinite); }},
-    {"growth", "", "the kinetic energy after the last step over that after the one before", growth},
+    {"growth", "", "the kinetic energy after the last step over that after the one before",
+     [](const Studio& s) { return s.energyHistory().lastGrowth(); }},
     {"steps", "", "time steps taken since the scene started",
      [](const Studio& s) { return static_cast<double>(s.steps()); }},
     {"time", "s", "simulated time since the scene started", [](const Studio& s) { return s.time(); }},

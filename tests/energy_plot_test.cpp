@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace clothsim {
 namespace {
@@ -64,6 +65,25 @@ TEST(EnergyPlot, SpreadsTheLastStepsAcrossItsWidth) {
     EXPECT_EQ(plot.samples, 21U);
     EXPECT_EQ(plot.stepWidth, 1.0f);
     EXPECT_EQ(plot.title, "Energy since the start, last 300 steps");
+}
+
+// Under the plot, what the last step made of the cloth's kinetic energy (its own, not the change
+// since the start), once it at least doubled it.
+TEST(EnergyPlot, SaysWhatTheLastStepMadeOfTheKineticEnergy) {
+    EnergyHistory history;
+    history.start(energies(1.0, 0.0, 0.0));
+    EnergyPlot plot;
+    const std::pair<double, const char*> steps[] = {
+        {2.0, ""},                                    // one step: nothing to compare
+        {8.0, "last step: kinetic energy \u00d7 4"},  // 8 / 2
+        {12.0, ""},                                   // 12 / 8 grows, but less than twice
+        {2913.0 * 12.0, "last step: kinetic energy \u00d7 2913"},
+    };
+    for (const auto& [kinetic, said] : steps) {
+        history.record(energies(kinetic, 0.0, 0.0));
+        plot.layOut(history, 129.0);
+        EXPECT_EQ(plot.growth, said) << "kinetic " << kinetic;
+    }
 }
 
 // Energies that run away go on the symmetric log; its decade lines are drawn every decade while

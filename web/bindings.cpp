@@ -502,6 +502,7 @@ val energyPlotOf(WebSession& session, double height) {
     graph.set("top", plot.top);
     graph.set("bottom", plot.bottom);
     graph.set("scale", plot.scale);
+    graph.set("growth", plot.growth);
     return graph;
 }
 

@@ -14,6 +14,7 @@ export class EnergyGraph {
     this.canvas.width = clothsim.module.energySteps;
     this.scale = element('energy-scale');
     this.title = element('energy-title');
+    this.growth = element('energy-growth');
     element('energy-legend').replaceChildren(...this.curves.map(({ name, colour }) => {
       const entry = document.createElement('span');
       entry.textContent = name;
@@ -70,5 +71,6 @@ export class EnergyGraph {
     context.fillText(plot.bottom, 3, canvas.height - 2);
     this.scale.textContent = plot.scale;
     this.title.textContent = plot.title;
+    this.growth.textContent = plot.growth;
   }
 }

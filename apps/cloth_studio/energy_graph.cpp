@@ -84,6 +84,8 @@ float EnergyGraph::draw(Gui& gui, const EnergyHistory& history, const EnergyHist
         ImGui::Dummy(ImVec2(0.0f, ImGui::GetTextLineHeight()));
     }
     ImGui::TextUnformatted(plot_.scale.c_str());
+    // The line keeps its room while empty, as the second cloth's does.
+    ImGui::TextUnformatted(plot_.growth.c_str());
     const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowSize().y;
     gui.endPanel();
     return bottom;
