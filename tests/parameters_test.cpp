@@ -61,7 +61,6 @@ TEST(ParameterTable, NamesAreUniqueAndRangesAreOrdered) {
     EXPECT_EQ(findParameter(""), nullptr);
 }
 
-// Each scene's own values lie in the ranges, and the text of each reads back to it exactly.
 // The groups split the table into runs, in its order: each starts at a parameter of the table,
 // the first at the table's first, and a row is in the group whose run holds it.
 TEST(ParameterTable, GroupsItsRowsInRuns) {
@@ -80,6 +79,7 @@ TEST(ParameterTable, GroupsItsRowsInRuns) {
     EXPECT_EQ(groupOf(*findParameter("selfCollision")).title, "Contact");
 }
 
+// Each scene's own values lie in the ranges, and the text of each reads back to it exactly.
 TEST(ParameterTable, HoldsEveryScenesOwnValues) {
     for (const Scene& scene : allScenes()) {
         const SceneState state = fresh(scene.name);
