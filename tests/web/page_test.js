@@ -1121,10 +1121,10 @@ const cases = {
         await session.open(`index.html?lesson=${lesson}&step=${step}`);
         // The glow is on once the page laid the step out.
         await page.waitForFunction(() => document.querySelector('.lesson-glow') !== null);
-        const layout = await page.evaluate(({ target, parameter }) => {
+        const layout = await page.evaluate((look) => {
           const box = (shown) => {
-            const { x, y, width, height } = shown.getBoundingClientRect();
-            return { x, y, width, height };
+            const { x, y, width: across, height: down } = shown.getBoundingClientRect();
+            return { x, y, width: across, height: down };
           };
           // A lab row lays its cells into the lab's grid and has no box of its own: theirs, together.
           const union = (boxes) => {
@@ -1138,13 +1138,13 @@ const cases = {
             graph: () => document.getElementById('energy'),
             stability: () => document.getElementById('stability'),
             plane: () => (planes.hidden ? document.getElementById('stability') : planes),
-            lab: () => document.querySelector(`#lab-rows .lab-row[data-parameter="${parameter}"]`),
-          }[target]();
+            lab: () => document.querySelector(`#lab-rows .lab-row[data-parameter="${look.parameter}"]`),
+          }[look.target]();
           const panels = ['header', '#lessons', 'aside', '.panel', '#hint', '#replay'].flatMap((selector) =>
             [...document.querySelectorAll(selector)].filter((shown) => shown.getClientRects().length > 0)
               .map((shown) => ({ name: shown.id || shown.tagName.toLowerCase(), box: box(shown) })));
           return {
-            looked: looked && (target === 'lab' ? union([...looked.children].map(box)) : box(looked)),
+            looked: looked && (look.target === 'lab' ? union([...looked.children].map(box)) : box(looked)),
             glowing: looked !== null && looked.classList.contains('lesson-glow'),
             canvas: box(document.getElementById('canvas')),
             lessons: box(document.getElementById('lessons')),
