@@ -1159,7 +1159,8 @@ const cases = {
         check(layout.looked && layout.glowing, `${where}: what the step looks at is not on the page, or does not glow`);
         check(layout.scrolled.every((by) => by === 0), `${where}: the page is scrolled by ${layout.scrolled}`);
         const { x, y, width: w, height: h } = layout.looked;
-        check(x >= 0 && y >= 0 && x + w <= width && y + h <= height,
+        // A row in a folded group has no box: nothing of it is in sight.
+        check(w > 0 && h > 0 && x >= 0 && y >= 0 && x + w <= width && y + h <= height,
               `${where}: what the step looks at, ${shown(layout.looked)}, is not whole in the window`);
         const { canvas } = layout;
         check(canvas.width >= width / 2 && canvas.height >= height / 2,
