@@ -335,8 +335,16 @@ val parameterList() {
         entry.set("about", aboutParameter(parameter));
         entry.set("isMethod", parameter.isMethod);
         entry.set("restarts", parameter.restarts);
+        entry.set("group", std::string(groupOf(parameter).title));
         list.call<void>("push", entry);
     }
+    return list;
+}
+
+// The titles of the groups the lab's rows come in, in the table's order.
+val groupList() {
+    val list = val::array();
+    for (const ParameterGroup& group : parameterGroups()) list.call<void>("push", std::string(group.title));
     return list;
 }
 
@@ -610,6 +618,7 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
     // The tables and texts of every session.
     function("scenes", &sceneList);
     function("parameters", &parameterList);
+    function("parameterGroups", &groupList);
     function("methods", &methodList);
     function("sliderAt", &sliderAt);
     function("sceneChoice", &sceneChoice);

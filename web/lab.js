@@ -1,5 +1,6 @@
-// The lab: a row for every parameter of the scene on show, rebuilt when another scene opens, and
-// the stability lines of the steps in effect under it. Two tabs hold the rows: the scene's cloth,
+// The lab: a row for every parameter of the scene on show, rebuilt when another scene opens, in the
+// session's groups, each of which folds; and the stability lines of the steps in effect. Two tabs
+// hold the rows: the scene's cloth,
 // and the second cloth with the switch of the comparison (compare=1) over rows that set its own
 // values (compare.NAME), greyed while there is no second cloth. Names, tooltips, values, slider
 // positions and texts, and the lines are the session's; every change goes through the session's
@@ -21,6 +22,9 @@ export class Lab {
     this.module = clothsim.module;
     this.changed = changed;
     this.parameters = this.module.parameters();
+    this.groups = this.module.parameterGroups();
+    this.folds = [];  // every group's <details>, of both cloths
+    this.foldedFor = null;  // the step whose look the groups were folded for, see fold
     this.methods = this.module.methods();
     this.rows = cloths.map(() => []);
     this.fault = element('lab-fault');
@@ -96,14 +100,57 @@ export class Lab {
     return controls;
   }
 
-  // The rows of the scene on show, for each cloth.
+  // The rows of the scene on show, for each cloth, in their groups.
   build() {
     const inScene = this.parameters.map((parameter, k) => k).filter((k) => this.session.labValue(k).inScene);
+    this.folds = [];
     cloths.forEach((cloth, c) => {
       this.rows[c] = inScene.map((k) => this.row(k, cloth));
-      element(cloth.rows).replaceChildren(...this.rows[c].map((controls) => controls.row));
+      element(cloth.rows).replaceChildren(...this.grouped(this.rows[c]));
     });
+    this.foldedFor = null;
     this.fault.textContent = '';
+  }
+
+  // A <details> for every group that has rows, its title the summary, its rows a grid. Every grid
+  // gives the names the width of the longest, so that the sliders and fields line up from group
+  // to group.
+  grouped(rows) {
+    const longest = Math.max(...this.parameters.map(({ name }) => name.length));
+    return this.groups.flatMap((title) => {
+      const inGroup = rows.filter(({ index }) => this.parameters[index].group === title);
+      if (inGroup.length === 0) return [];
+      const fold = document.createElement('details');
+      fold.className = 'lab-group';
+      fold.dataset.group = title;
+      fold.open = true;
+      const summary = document.createElement('summary');
+      summary.textContent = title;
+      const grid = document.createElement('div');
+      grid.className = 'lab-grid';
+      grid.style.setProperty('--name-width', `${longest}ch`);
+      grid.append(...inGroup.map((controls) => controls.row));
+      fold.append(summary, grid);
+      this.folds.push(fold);
+      return [fold];
+    });
+  }
+
+  // The groups open for `view`, the lessons' step on show (null while the lessons' panel is
+  // hidden): the group of the row the step looks at, else the first, the others folded, so that
+  // what the step looks at has the room; with no step on show, every group. Done once a step (and
+  // again for a new scene's rows), so that a group the hand opens or folds stays so until the next.
+  fold(view) {
+    const step = view && view.lesson !== '' ? view : null;
+    const key = step ? `${step.lesson} ${step.step}` : '';
+    if (key === this.foldedFor) return;
+    this.foldedFor = key;
+    let open = null;  // every group
+    if (step) {
+      const looked = this.parameters.find(({ name }) => step.lookTarget === 'lab' && name === step.lookParameter);
+      open = looked ? looked.group : this.groups[0];
+    }
+    for (const fold of this.folds) fold.open = open === null || fold.dataset.group === open;
   }
 
   // The rows show the values in effect; a field being typed into keeps what is typed. The second

@@ -35,6 +35,8 @@ export class Lessons {
     this.view = this.session.lessonView();
     this.shown = '';  // the view laid out, as JSON
     this.glowing = [];  // the elements that glow for what the step points at
+    this.looked = null;  // the view whose step points at something on the page, while it is shown
+    this.side = element('side');
     const { look, right } = clothsim.module.lessonColours();
     document.documentElement.style.setProperty('--look', css(look));
     document.documentElement.style.setProperty('--right', css(right));
@@ -95,7 +97,8 @@ export class Lessons {
       }
       if (another) this.body.scrollTop = 0;
     }
-    this.glow(shown && session.panelsShown() ? view : null);
+    this.looked = shown && session.panelsShown() ? view : null;
+    this.glow(this.looked);
   }
 
   list(view) {
@@ -157,8 +160,10 @@ export class Lessons {
     this.foot.replaceChildren(back, next, this.button(view.all, () => session.closeLesson(), 'lesson-all'));
   }
 
-  // What the step on show points at glows; nothing while the panel is hidden (`view` null).
+  // What the step on show points at glows, and comes first in the side column (style.css orders it
+  // by data-look); nothing while the panel is hidden (`view` null).
   glow(view) {
+    this.side.dataset.look = view ? view.lookTarget : '';
     let glowing = [];
     if (view) {
       const target = {

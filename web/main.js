@@ -56,6 +56,7 @@ async function main() {
   const links = new Links(clothsim, changed);
   // The picture's size with the panels beside it: the address's, or the page's own.
   const chosenSize = links.size ? [links.size[1], links.size[2]] : [canvas.width, canvas.height];
+  canvas.classList.toggle('fills', !links.size);
   let painter;
   try {
     painter = new ClothGl(canvas, module.backgroundColour());
@@ -132,8 +133,9 @@ async function main() {
       planes.draw();
       graph.draw();
     }
-    // After the lab's rows, one of which may glow.
+    // After the lab's rows, one of which may glow; the lab's groups open as the step asks.
     lessons.update();
+    if (panelsShown) lab.fold(lessons.looked);
     if (panelsShown) links.update(lessons.view);
   }
 

@@ -11,6 +11,10 @@ const gap = 3;  // pixels between a label and what it names
 const line = 13;  // pixels from one line of labels to the next
 const pointRadius = 2.5;
 const ringWidth = 1.5;  // of a second cloth's points
+// What the session's page layout leaves around a plot (pagePlaneMargins in bindings.cpp), across and
+// down: a canvas of a plot's side and these has square plots.
+const across = 36;
+const down = 48;
 
 // A plane's legend as the session gives it: a swatch of each mark in its colour, and its meaning.
 function legendOf({ legend }) {
@@ -37,6 +41,27 @@ export class Planes {
     this.legend = element('planes-legend');
     this.analysing = element('planes-analysing');
     this.note = element('planes-note');
+    // A click on the planes puts them one above the other, each as wide as the side column; another
+    // puts them side by side again.
+    this.stacked = false;
+    this.canvas.addEventListener('click', () => {
+      this.stacked = !this.stacked;
+      this.section.classList.toggle('stacked', this.stacked);
+      this.draw();
+    });
+  }
+
+  // The canvas as wide in pixels as it is shown, the side column's width, and as tall as square
+  // plots need; its size as the session lays the planes out, side by side, in return. Stacked, the
+  // session lays them out in twice the width, and the second is drawn under the first.
+  fit() {
+    const { canvas } = this;
+    const width = Math.max(2 * across + 2, Math.floor(this.section.clientWidth));
+    const height = this.stacked ? width - across + down : Math.round(width / 2 - across + down);
+    const tall = this.stacked ? 2 * height : height;
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== tall) canvas.height = tall;
+    return this.stacked ? [2 * width, height] : [width, height];
   }
 
   draw() {
@@ -44,12 +69,16 @@ export class Planes {
     this.section.hidden = !shown;
     if (!shown) return;
     const { canvas } = this;
-    const { eigenvalues, pairs, analysing, note } = this.session.planes(canvas.width, canvas.height);
+    const [width, height] = this.fit();
+    const { eigenvalues, pairs, analysing, note } = this.session.planes(width, height);
     const context = canvas.getContext('2d');
     context.clearRect(0, 0, canvas.width, canvas.height);
     context.font = font;
     this.plane(context, eigenvalues);
+    context.save();
+    if (this.stacked) context.translate(-canvas.width, height);
     this.plane(context, pairs);
+    context.restore();
     const legends = JSON.stringify([eigenvalues.legend, pairs.legend]);
     if (legends !== this.legends) this.legend.replaceChildren(legendOf(eigenvalues), legendOf(pairs));
     this.legends = legends;

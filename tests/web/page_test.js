@@ -46,6 +46,10 @@
 //                                              the lines and the planes show nothing of the 11 x 11
 //                                              cloth's figures, how far the analysis has come instead;
 //                                              then clothsim's figures of the finer cloth
+//   node page_test.js fit NAME                 each step of a lesson that looks at the graph, the
+//                                              planes, the stability lines or a lab row, at 1280 x 720
+//                                              and 1920 x 1080: what it looks at in sight, the picture
+//                                              at least half the window and under no panel
 //   node page_test.js lessons_alike [all]      every built-in lesson's scripts, by "Do it" and typed a
 //                                              key at a time: the limits of every method, clothsim's
 //                                              both ways, at the end of one run of each lesson (all:
@@ -404,6 +408,20 @@ function lessonActions(lesson) {
     return action;
   });
 }
+
+// The steps of a built-in lesson that look at something of the page's but the picture, as its file
+// has them: { step, target, parameter } (counted from 1; parameter: a lab row's).
+function lessonLooks(lesson) {
+  const text = fs.readFileSync(path.join(__dirname, '..', '..', 'lessons', `${lesson}.md`), 'utf8');
+  return text.split(/^## /m).slice(1).flatMap((step, k) => {
+    const look = /^Look: (\S+)(?: (\S+))?/m.exec(step);
+    if (!look || look[1] === 'cloth') return [];
+    return [{ step: k + 1, target: look[1], parameter: look[1] === 'lab' ? look[2] : '' }];
+  });
+}
+
+// Two boxes { x, y, width, height } that share a pixel.
+const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 
 const cases = {
   async picture(session, scene, script = '') {
@@ -1100,6 +1118,72 @@ const cases = {
     check(figure.width === png.readUInt32BE(16) && figure.height === png.readUInt32BE(20),
           `the figure shows ${figure.width} × ${figure.height} pixels, not the file's`);
     check(figure.caption.startsWith('Kinetic energy of tablecloth per press of h'), `the figure's caption is "${figure.caption}"`);
+  },
+
+  // A lesson's step that looks at the energy graph, the planes (the stability lines while they are
+  // hidden), the stability lines or a lab row, opened by its link in a window of 1280 x 720 and of
+  // 1920 x 1080: what it looks at lies whole in the window, unscrolled; the lessons' panel is left
+  // of the picture, which no panel covers and which keeps half the window's width and height.
+  async fit(session, lesson) {
+    const page = session.page;
+    const looks = lessonLooks(lesson);
+    check(looks.length > 0, `${lesson} looks at nothing but the picture`);
+    for (const [width, height] of [[1280, 720], [1920, 1080]]) {
+      await page.setViewportSize({ width, height });
+      for (const { step, target, parameter } of looks) {
+        await session.open(`index.html?lesson=${lesson}&step=${step}`);
+        // The glow is on once the page laid the step out.
+        await page.waitForFunction(() => document.querySelector('.lesson-glow') !== null);
+        const layout = await page.evaluate((look) => {
+          const box = (shown) => {
+            const { x, y, width: across, height: down } = shown.getBoundingClientRect();
+            return { x, y, width: across, height: down };
+          };
+          // A lab row lays its cells into the lab's grid and has no box of its own: theirs, together.
+          const union = (boxes) => {
+            const x = Math.min(...boxes.map((b) => b.x));
+            const y = Math.min(...boxes.map((b) => b.y));
+            return { x, y, width: Math.max(...boxes.map((b) => b.x + b.width)) - x,
+                     height: Math.max(...boxes.map((b) => b.y + b.height)) - y };
+          };
+          const planes = document.getElementById('planes');
+          const looked = {
+            graph: () => document.getElementById('energy'),
+            stability: () => document.getElementById('stability'),
+            plane: () => (planes.hidden ? document.getElementById('stability') : planes),
+            lab: () => document.querySelector(`#lab-rows .lab-row[data-parameter="${look.parameter}"]`),
+          }[look.target]();
+          const panels = ['header', '#lessons', 'aside', '.panel', '#hint', '#replay'].flatMap((selector) =>
+            [...document.querySelectorAll(selector)].filter((shown) => shown.getClientRects().length > 0)
+              .map((shown) => ({ name: shown.id || shown.tagName.toLowerCase(), box: box(shown) })));
+          return {
+            looked: looked && (look.target === 'lab' ? union([...looked.children].map(box)) : box(looked)),
+            glowing: looked !== null && looked.classList.contains('lesson-glow'),
+            canvas: box(document.getElementById('canvas')),
+            lessons: box(document.getElementById('lessons')),
+            panels,
+            scrolled: [window.scrollX, window.scrollY],
+          };
+        }, { target, parameter });
+        const where = `${lesson} step ${step} (${target} ${parameter}) at ${width} x ${height}`;
+        const shown = (b) => `${Math.round(b.x)},${Math.round(b.y)} ${Math.round(b.width)} x ${Math.round(b.height)}`;
+        console.log(`${where}: looked at ${layout.looked && shown(layout.looked)}, picture ${shown(layout.canvas)}, ` +
+                    `lessons ${shown(layout.lessons)}`);
+        check(layout.looked && layout.glowing, `${where}: what the step looks at is not on the page, or does not glow`);
+        check(layout.scrolled.every((by) => by === 0), `${where}: the page is scrolled by ${layout.scrolled}`);
+        const { x, y, width: w, height: h } = layout.looked;
+        // A row in a folded group has no box: nothing of it is in sight.
+        check(w > 0 && h > 0 && x >= 0 && y >= 0 && x + w <= width && y + h <= height,
+              `${where}: what the step looks at, ${shown(layout.looked)}, is not whole in the window`);
+        const { canvas } = layout;
+        check(canvas.width >= width / 2 && canvas.height >= height / 2,
+              `${where}: the picture is shown at ${shown(canvas)}, less than half the window`);
+        check(layout.lessons.x + layout.lessons.width <= canvas.x,
+              `${where}: the lessons' panel ${shown(layout.lessons)} is not left of the picture ${shown(canvas)}`);
+        const over = layout.panels.filter(({ box }) => overlap(box, canvas));
+        check(over.length === 0, `${where}: ${over.map(({ name, box }) => `${name} ${shown(box)}`).join(', ')} over the picture`);
+      }
+    }
   },
 
   // A link to any step of a lesson, opened on another scene, brings the cloth to where clothsim is after
