@@ -125,7 +125,8 @@ bool LabPanel::draw(Gui& gui, Studio& studio, ImVec2 topRight, float bottom, std
     const float left = ImGui::GetWindowPos().x + 0.5f * ImGui::GetStyle().WindowPadding.x;
     const float right = left + width() - ImGui::GetStyle().WindowPadding.x;
     const float spacing = 0.5f * ImGui::GetStyle().ItemSpacing.y;
-    labHeader_ = ImVec4(left, ImGui::GetItemRectMin().y - spacing, right, ImGui::GetItemRectMax().y + spacing);
+    labHeader_ =
+        ImVec4(left, ImGui::GetItemRectMin().y - spacing, right, ImGui::GetItemRectMax().y + spacing);
     std::fill(places_.begin(), places_.end(), labHeader_);
     // The tabs of the two cloths lie on the header's line, right of its name, so that the rows keep
     // their place.
@@ -190,7 +191,8 @@ bool LabPanel::rows(Gui& gui, Studio& studio, bool second, float left, float rig
             group = groupIndex(table[k]);
             ImGui::SetNextItemOpen(open_[group]);
             open_[group] = ImGui::CollapsingHeader(std::string(parameterGroups()[group].title).c_str());
-            header = ImVec4(left, ImGui::GetItemRectMin().y - spacing, right, ImGui::GetItemRectMax().y + spacing);
+            header =
+                ImVec4(left, ImGui::GetItemRectMin().y - spacing, right, ImGui::GetItemRectMax().y + spacing);
         }
         if (!hasParameter(studio.state(), table[k])) continue;
         if (!open_[group]) {

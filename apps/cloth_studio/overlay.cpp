@@ -114,9 +114,9 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
     if (studio.planesShown()) labTop = panels.planes.draw(gui, studio, ImVec2(right, labTop)) + Gui::margin;
     // The lab ends above the hint and the strain's legend, its rows scrolling where they need more.
     const float bottomTop = drawBottom(gui, studio, display);
-    const float legendTop =
-        studio.strainColours() ? drawLegend(gui, ImVec2(display.x - Gui::margin, bottomTop - Gui::margin))
-                               : bottomTop;
+    const float legendTop = studio.strainColours()
+                                ? drawLegend(gui, ImVec2(display.x - Gui::margin, bottomTop - Gui::margin))
+                                : bottomTop;
     const LessonLook* look = studio.lessonsShown() ? panels.lessons.look() : nullptr;
     const bool lookAtLab = look != nullptr && look->target == LessonLook::Target::lab;
     laidOut.changed = panels.lab.draw(gui, studio, ImVec2(right, labTop), legendTop - Gui::margin,
