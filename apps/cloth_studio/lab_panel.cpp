@@ -14,7 +14,8 @@ namespace {
 
 constexpr float sliderWidth = 86.0f;
 constexpr float fieldWidth = 64.0f;
-constexpr float scrollbarWidth = 6.0f;  // of the rows, where they scroll
+constexpr float scrollbarWidth = 6.0f;      // of the rows, where they scroll
+constexpr float groupHeaderPadding = 1.0f;  // above and below a group's title
 constexpr const char* headerName = "lab";
 constexpr const char* sceneButton = "scene";
 constexpr const char* compareSwitch = "compare: a second cloth, drawn in outlines";
@@ -144,12 +145,14 @@ bool LabPanel::draw(Gui& gui, Studio& studio, ImVec2 topRight, float bottom, std
         }
         ImGui::EndTabBar();
     }
+    // A new height of the rows' part takes the next layout to show: it counts as a change.
+    const float before = bodyHeight_;
     if (open) {
         const float room = bottom - ImGui::GetCursorScreenPos().y - ImGui::GetStyle().WindowPadding.y;
         changed = body(gui, studio, std::max(room, ImGui::GetFrameHeight()), left, right);
     }
     gui.endPanel();
-    return changed;
+    return changed || bodyHeight_ != before;
 }
 
 // The rows' part is as high as they were in the last layout, within the room; the wheel scrolls it.
@@ -158,6 +161,8 @@ bool LabPanel::body(Gui& gui, Studio& studio, float room, float left, float righ
     ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, scrollbarWidth);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     ImGui::BeginChild("rows", ImVec2(0.0f, std::min(bodyHeight_, room)));
+    // Rows that fit their room lie at its top, whatever was scrolled while they did not.
+    if (bodyHeight_ <= room) ImGui::SetScrollY(0.0f);
     const float top = ImGui::GetWindowPos().y;
     inView_ = ImVec2(top, top + ImGui::GetWindowSize().y);
     if (secondShown_) {
@@ -190,7 +195,14 @@ bool LabPanel::rows(Gui& gui, Studio& studio, bool second, float left, float rig
         if (groupIndex(table[k]) != group) {
             group = groupIndex(table[k]);
             ImGui::SetNextItemOpen(open_[group]);
-            open_[group] = ImGui::CollapsingHeader(std::string(parameterGroups()[group].title).c_str());
+            // A little lower than a row, so that the tablecloth's open groups fit 1280 x 720 whole.
+            ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                                ImVec2(ImGui::GetStyle().FramePadding.x, groupHeaderPadding));
+            ImGui::CollapsingHeader(std::string(parameterGroups()[group].title).c_str());
+            ImGui::PopStyleVar();
+            // Only a click folds or opens it: a header that the rows' part scrolls out of sight, or
+            // that a panel above pushes below the window, counts as closed to ImGui.
+            if (ImGui::IsItemToggledOpen()) open_[group] = !open_[group];
             header =
                 ImVec4(left, ImGui::GetItemRectMin().y - spacing, right, ImGui::GetItemRectMax().y + spacing);
         }

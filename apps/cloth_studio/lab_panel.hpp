@@ -35,7 +35,7 @@ public:
     static float width();
     // Lays the panel out with its top-right corner at `topRight` and its bottom at most at `bottom`;
     // `looked` names the parameter whose row a lesson's step points at, empty for none. True when
-    // it changed a value.
+    // it changed a value or the height of its rows, which the next layout shows.
     bool draw(Gui& gui, Studio& studio, ImVec2 topRight, float bottom, std::string_view looked);
     // Where the row of `parameter` lay in the last layout, (left, top, right, bottom) in window
     // pixels, cut to the part of the rows in view: its group's header while the group is folded,

@@ -20,7 +20,7 @@ struct ViewArea {
 
 // What the panels did in one frame.
 struct PanelsLaidOut {
-    bool changed = false;  // the lab changed a value, or the lessons the session or their place
+    bool changed = false;  // the lab changed a value or its height, or the lessons the session or their place
     ViewArea free;         // the part of the window that the panels leave to the cloth
 };
 
