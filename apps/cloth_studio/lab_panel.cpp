@@ -12,8 +12,10 @@ namespace clothsim {
 
 namespace {
 
-constexpr float sliderWidth = 100.0f;
-constexpr float fieldWidth = 72.0f;
+constexpr float sliderWidth = 86.0f;
+constexpr float fieldWidth = 64.0f;
+constexpr float scrollbarWidth = 6.0f;      // of the rows, where they scroll
+constexpr float groupHeaderPadding = 1.0f;  // above and below a group's title
 constexpr const char* headerName = "lab";
 constexpr const char* sceneButton = "scene";
 constexpr const char* compareSwitch = "compare: a second cloth, drawn in outlines";
@@ -56,6 +58,16 @@ std::optional<std::string> methodList(Gui& gui, const Parameter& parameter, doub
     return wanted;
 }
 
+// The index of the group that holds `parameter` in parameterGroups().
+std::size_t groupIndex(const Parameter& parameter) {
+    return static_cast<std::size_t>(&groupOf(parameter) - parameterGroups().data());
+}
+
+// Whether the cloth meets the ground, a sphere or itself.
+bool inContact(const SceneState& state) {
+    return state.read([](const auto& cloth) { return cloth.obstacles.anyContact(); });
+}
+
 // The cloth a row shows: the second while there is one and the row is its, else the first.
 const SceneState& clothOf(const Studio& studio, bool second) {
     return second && studio.second() != nullptr ? *studio.second() : studio.state();
@@ -76,16 +88,36 @@ bool sceneValueButton(Studio& studio, const Parameter& parameter, double value, 
 }  // namespace
 
 LabPanel::LabPanel()
-    : fields_(parameters().size()), secondFields_(parameters().size()), places_(parameters().size()) {}
+    : fields_(parameters().size()),
+      secondFields_(parameters().size()),
+      places_(parameters().size()),
+      open_(parameterGroups().size(), true) {}
 
 float LabPanel::width() {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float button = ImGui::CalcTextSize(sceneButton).x + 2.0f * style.FramePadding.x;
     return nameColumn() + sliderWidth + fieldWidth + button + 2.0f * style.ItemSpacing.x +
-           style.WindowPadding.x;
+           style.WindowPadding.x + scrollbarWidth;
 }
 
-bool LabPanel::draw(Gui& gui, Studio& studio, ImVec2 topRight) {
+void LabPanel::chooseOpenGroups(const Studio& studio, std::string_view looked) {
+    const SceneState& state = studio.state();
+    if (state.scene != scene_) {
+        scene_ = state.scene;
+        std::fill(open_.begin(), open_.end(), true);
+        open_[groupIndex(*findParameter("ground"))] = inContact(state);
+    }
+    if (looked == looked_) return;
+    looked_ = looked;
+    const Parameter* parameter = findParameter(looked);
+    if (parameter == nullptr) return;
+    std::fill(open_.begin(), open_.end(), false);
+    open_[groupIndex(*parameter)] = true;
+    scrollToLooked_ = 2;  // Gui::layOut lays each frame out twice
+}
+
+bool LabPanel::draw(Gui& gui, Studio& studio, ImVec2 topRight, float bottom, std::string_view looked) {
+    chooseOpenGroups(studio, looked);
     bool changed = false;
     gui.beginPanel("lab", topRight, ImVec2(1.0f, 0.0f), width());
     const bool open = ImGui::CollapsingHeader(
@@ -94,8 +126,9 @@ bool LabPanel::draw(Gui& gui, Studio& studio, ImVec2 topRight) {
     const float left = ImGui::GetWindowPos().x + 0.5f * ImGui::GetStyle().WindowPadding.x;
     const float right = left + width() - ImGui::GetStyle().WindowPadding.x;
     const float spacing = 0.5f * ImGui::GetStyle().ItemSpacing.y;
-    std::fill(places_.begin(), places_.end(),
-              ImVec4(left, ImGui::GetItemRectMin().y - spacing, right, ImGui::GetItemRectMax().y + spacing));
+    labHeader_ =
+        ImVec4(left, ImGui::GetItemRectMin().y - spacing, right, ImGui::GetItemRectMax().y + spacing);
+    std::fill(places_.begin(), places_.end(), labHeader_);
     // The tabs of the two cloths lie on the header's line, right of its name, so that the rows keep
     // their place.
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -112,22 +145,42 @@ bool LabPanel::draw(Gui& gui, Studio& studio, ImVec2 topRight) {
         }
         ImGui::EndTabBar();
     }
+    // A new height of the rows' part takes the next layout to show: it counts as a change.
+    const float before = bodyHeight_;
     if (open) {
-        if (secondShown_) {
-            bool comparing = studio.second() != nullptr;
-            if (ImGui::Checkbox(compareSwitch, &comparing)) {
-                studio.set(compareName, comparing ? "1" : "0");
-                changed = true;
-            }
-            ImGui::BeginDisabled(studio.second() == nullptr);
-            changed = rows(gui, studio, true, left, right) || changed;
-            ImGui::EndDisabled();
-        } else {
-            changed = rows(gui, studio, false, left, right) || changed;
-        }
-        ImGui::TextColored(imColour(dimInk), "Enter sets a typed value; %s: the scene's own", sceneButton);
+        const float room = bottom - ImGui::GetCursorScreenPos().y - ImGui::GetStyle().WindowPadding.y;
+        changed = body(gui, studio, std::max(room, ImGui::GetFrameHeight()), left, right);
     }
     gui.endPanel();
+    return changed || bodyHeight_ != before;
+}
+
+// The rows' part is as high as they were in the last layout, within the room; the wheel scrolls it.
+bool LabPanel::body(Gui& gui, Studio& studio, float room, float left, float right) {
+    bool changed = false;
+    ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, scrollbarWidth);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    ImGui::BeginChild("rows", ImVec2(0.0f, std::min(bodyHeight_, room)));
+    // Rows that fit their room lie at its top, whatever was scrolled while they did not.
+    if (bodyHeight_ <= room) ImGui::SetScrollY(0.0f);
+    const float top = ImGui::GetWindowPos().y;
+    inView_ = ImVec2(top, top + ImGui::GetWindowSize().y);
+    if (secondShown_) {
+        bool comparing = studio.second() != nullptr;
+        if (ImGui::Checkbox(compareSwitch, &comparing)) {
+            studio.set(compareName, comparing ? "1" : "0");
+            changed = true;
+        }
+        ImGui::BeginDisabled(studio.second() == nullptr);
+        changed = rows(gui, studio, true, left, right) || changed;
+        ImGui::EndDisabled();
+    } else {
+        changed = rows(gui, studio, false, left, right) || changed;
+    }
+    ImGui::TextColored(imColour(dimInk), "Enter sets a typed value; %s: the scene's own", sceneButton);
+    bodyHeight_ = std::max(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y, 1.0f);
+    ImGui::EndChild();
+    ImGui::PopStyleVar(2);
     return changed;
 }
 
@@ -136,12 +189,36 @@ bool LabPanel::rows(Gui& gui, Studio& studio, bool second, float left, float rig
     std::vector<Field>& fields = second ? secondFields_ : fields_;
     bool changed = false;
     const auto table = parameters();
+    std::size_t group = parameterGroups().size();  // none yet
+    ImVec4 header;
     for (size_t k = 0; k < table.size(); ++k) {
+        if (groupIndex(table[k]) != group) {
+            group = groupIndex(table[k]);
+            ImGui::SetNextItemOpen(open_[group]);
+            // A little lower than a row, so that the tablecloth's open groups fit 1280 x 720 whole.
+            ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                                ImVec2(ImGui::GetStyle().FramePadding.x, groupHeaderPadding));
+            ImGui::CollapsingHeader(std::string(parameterGroups()[group].title).c_str());
+            ImGui::PopStyleVar();
+            // Only a click folds or opens it: a header that the rows' part scrolls out of sight, or
+            // that a panel above pushes below the window, counts as closed to ImGui.
+            if (ImGui::IsItemToggledOpen()) open_[group] = !open_[group];
+            header =
+                ImVec4(left, ImGui::GetItemRectMin().y - spacing, right, ImGui::GetItemRectMax().y + spacing);
+        }
         if (!hasParameter(studio.state(), table[k])) continue;
+        if (!open_[group]) {
+            places_[k] = header;
+            continue;
+        }
         ImGui::PushID(static_cast<int>(k));
         const float top = ImGui::GetCursorScreenPos().y;
         changed = row(gui, studio, table[k], fields[k], second) || changed;
         places_[k] = ImVec4(left, top - spacing, right, ImGui::GetItemRectMax().y + spacing);
+        if (scrollToLooked_ > 0 && table[k].name == looked_) {
+            ImGui::SetScrollHereY(0.5f);
+            --scrollToLooked_;
+        }
         ImGui::PopID();
     }
     return changed;
@@ -149,7 +226,11 @@ bool LabPanel::rows(Gui& gui, Studio& studio, bool second, float left, float rig
 
 ImVec4 LabPanel::rowPlace(std::string_view parameter) const {
     const Parameter* found = findParameter(parameter);
-    return found != nullptr ? places_[static_cast<size_t>(found - parameters().data())] : places_.front();
+    ImVec4 place = found != nullptr ? places_[static_cast<size_t>(found - parameters().data())] : labHeader_;
+    if (place.y == labHeader_.y) return place;
+    place.y = std::clamp(place.y, inView_.x, inView_.y);
+    place.w = std::clamp(place.w, inView_.x, inView_.y);
+    return place;
 }
 
 // The slider; the value it was moved to, or for a parameter that restarts the scene the value

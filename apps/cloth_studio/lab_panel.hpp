@@ -12,7 +12,8 @@
 namespace clothsim {
 
 // The lab: the scene's numbers (session/parameters.hpp) under a header that folds them away, one
-// row for each number the scene has, in the table's order: its name, a slider (by decades where
+// row for each number the scene has, in the table's order and in the table's groups, each under a
+// header of its own that folds it: its name, a slider (by decades where
 // the values span them, with 0 at the left end where it is allowed), a field to type the value
 // into, applied on Enter, and a button back to the scene's own value; the method as a list of
 // names. Every change goes through Studio::set: it takes effect at the next step and is recorded.
@@ -21,16 +22,24 @@ namespace clothsim {
 // Two tabs on the header's line: the scene's cloth, and the second cloth, with the switch of the
 // comparison ("compare") over the same rows, which set the second cloth's numbers (compare.NAME)
 // and are greyed while there is no second cloth.
+//
+// Under the header the panel is as high as its room allows, and its contents scroll (the wheel)
+// where they need more. A scene, when it starts, has every group open but contact's, which is open
+// only where the cloth meets the ground, a sphere or itself; a row that a lesson's step points at
+// has its group opened, the others folded, and is scrolled into view.
 class LabPanel {
 public:
     LabPanel();
 
     // The panel's width, the same whatever the scene.
     static float width();
-    // Lays the panel out with its top-right corner at `topRight`; true when it changed a value.
-    bool draw(Gui& gui, Studio& studio, ImVec2 topRight);
+    // Lays the panel out with its top-right corner at `topRight` and its bottom at most at `bottom`;
+    // `looked` names the parameter whose row a lesson's step points at, empty for none. True when
+    // it changed a value or the height of its rows, which the next layout shows.
+    bool draw(Gui& gui, Studio& studio, ImVec2 topRight, float bottom, std::string_view looked);
     // Where the row of `parameter` lay in the last layout, (left, top, right, bottom) in window
-    // pixels: the header's place while the rows are folded away or the scene has no such row.
+    // pixels, cut to the part of the rows in view: its group's header while the group is folded,
+    // the lab's header while the rows are folded away or the scene has no such row.
     ImVec4 rowPlace(std::string_view parameter) const;
 
 private:
@@ -42,8 +51,14 @@ private:
         std::optional<float> dragged;
     };
 
-    // The rows of the first cloth or of the second; true when one changed a value.
+    // What lies under the header, scrolling within `room` pixels of height; true when it changed a value.
+    bool body(Gui& gui, Studio& studio, float room, float left, float right);
+    // The rows of the first cloth or of the second under their groups' headers; true when one
+    // changed a value.
     bool rows(Gui& gui, Studio& studio, bool second, float left, float right);
+    // Which groups are open: the defaults when a scene starts, the looked-at row's alone when a
+    // lesson's step points at a row.
+    void chooseOpenGroups(const Studio& studio, std::string_view looked);
     // One row, its widgets from left to right; true when it changed a value.
     static bool row(Gui& gui, Studio& studio, const Parameter& parameter, Field& field, bool second);
     static std::optional<std::string> slider(const Parameter& parameter, double value, Field& field);
@@ -53,6 +68,13 @@ private:
     std::vector<Field> secondFields_;  // the second cloth's
     std::vector<ImVec4> places_;       // of each parameter's row, in the table's order
     bool secondShown_ = false;         // the second cloth's tab is the one chosen
+    std::vector<bool> open_;           // of each group, in the groups' order
+    const Scene* scene_ = nullptr;     // the scene the groups were opened for
+    std::string looked_;               // the row a lesson's step pointed at in the last layout
+    int scrollToLooked_ = 0;           // layouts left that scroll that row into view
+    float bodyHeight_ = 1.0f;          // what lay under the header in the last layout
+    ImVec4 labHeader_;                 // the place of the lab's header
+    ImVec2 inView_;                    // the top and bottom of the rows' part in view
 };
 
 }  // namespace clothsim

@@ -23,7 +23,7 @@ namespace clothsim {
 // the panel says of it in a LessonView, which the web page lays out too; the panel only lays it out.
 class LessonPanel {
 public:
-    static constexpr float width = 270.0f;
+    static constexpr float width = 248.0f;
 
     LessonPanel();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "energy_graph.hpp"
@@ -45,7 +46,8 @@ float drawBottom(Gui& gui, const Studio& studio, ImVec2 display) {
     return top;
 }
 
-void drawLegend(Gui& gui, ImVec2 bottomRight) {
+// Returns the panel's top edge.
+float drawLegend(Gui& gui, ImVec2 bottomRight) {
     gui.beginPanel("legend", bottomRight, ImVec2(1.0f, 1.0f));
     ImGui::TextUnformatted("strain of the cells");
     const ImVec2 corner = ImGui::GetCursorScreenPos();
@@ -62,7 +64,9 @@ void drawLegend(Gui& gui, ImVec2 bottomRight) {
     ImGui::TextColored(imColour(dimInk), "0 %%");
     ImGui::SameLine(ImGui::GetCursorPosX() + legendWidth - ImGui::CalcTextSize(top.c_str()).x);
     ImGui::TextColored(imColour(dimInk), "%s", top.c_str());
+    const float panelTop = ImGui::GetWindowPos().y;
     gui.endPanel();
+    return panelTop;
 }
 
 void drawStability(const Studio& studio) {
@@ -107,8 +111,16 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
         ImVec2(right, Gui::margin), studio.lessonsShown() ? panels.lessons.graphSteps() : 0);
     float labTop = graphBottom + Gui::margin;
     const float planesTop = labTop;
-    if (studio.planesShown()) labTop = PlanePanel::draw(gui, studio, ImVec2(right, labTop)) + Gui::margin;
-    laidOut.changed = panels.lab.draw(gui, studio, ImVec2(right, labTop));
+    if (studio.planesShown()) labTop = panels.planes.draw(gui, studio, ImVec2(right, labTop)) + Gui::margin;
+    // The lab ends above the hint and the strain's legend, its rows scrolling where they need more.
+    const float bottomTop = drawBottom(gui, studio, display);
+    const float legendTop = studio.strainColours()
+                                ? drawLegend(gui, ImVec2(display.x - Gui::margin, bottomTop - Gui::margin))
+                                : bottomTop;
+    const LessonLook* look = studio.lessonsShown() ? panels.lessons.look() : nullptr;
+    const bool lookAtLab = look != nullptr && look->target == LessonLook::Target::lab;
+    laidOut.changed = panels.lab.draw(gui, studio, ImVec2(right, labTop), legendTop - Gui::margin,
+                                      lookAtLab ? std::string_view(look->parameter) : std::string_view());
 
     // As high as the lines it holds with every optional one in, so that the cloth's view keeps its
     // place when a setting, the solver or the hand adds a line.
@@ -119,7 +131,7 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
                    statusHeight);
     // Long lines wrap short of the graph, the planes and the lab (where the window is wide enough).
     const float column =
-        std::max({energyGraphWidth, LabPanel::width(), studio.planesShown() ? PlanePanel::width() : 0.0f});
+        std::max({energyGraphWidth, LabPanel::width(), studio.planesShown() ? panels.planes.width() : 0.0f});
     const float columnLeft = display.x - column - Gui::margin;
     ImGui::PushTextWrapPos(columnLeft - 3.0f * Gui::margin);
     text(statusLines(studio));
@@ -132,7 +144,6 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
     const float statusRight = statusLeft + ImGui::GetWindowSize().x;
     gui.endPanel();
 
-    const float bottomTop = drawBottom(gui, studio, display);
     const float viewTop = statusBottom + Gui::margin;
     float viewLeft = 0.0f;
     if (studio.lessonsShown()) {
@@ -141,7 +152,6 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
             panels.lessons.draw(gui, studio, ImVec2(Gui::margin, viewTop), height) || laidOut.changed;
         viewLeft = Gui::margin + LessonPanel::width + Gui::margin;
     }
-    if (studio.strainColours()) drawLegend(gui, ImVec2(display.x - Gui::margin, bottomTop - Gui::margin));
     drawMessages(gui, studio, display);
 
     // The cloth has what lies right of the lessons and left of the column of the graph, the planes
@@ -161,7 +171,6 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
     laidOut.free = {left, top, freeWidth, freeHeight};
 
     // What the lesson's step points at, framed.
-    const LessonLook* look = studio.lessonsShown() ? panels.lessons.look() : nullptr;
     if (look == nullptr) return laidOut;
     const float half = 0.5f * Gui::margin;
     switch (look->target) {
@@ -178,7 +187,7 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
             break;
         case LessonLook::Target::plane:
             if (studio.planesShown()) {
-                Gui::frame(ImVec2(right - PlanePanel::width() - half, planesTop - half),
+                Gui::frame(ImVec2(right - panels.planes.width() - half, planesTop - half),
                            ImVec2(right + half, labTop - half));
                 break;
             }

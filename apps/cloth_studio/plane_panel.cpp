@@ -14,7 +14,8 @@ namespace clothsim {
 
 namespace {
 
-constexpr float plotSide = 140.0f;
+constexpr float smallSide = 140.0f;  // each plot's side, and while enlarged
+constexpr float largeSide = 320.0f;
 constexpr float labelGap = 3.0f;  // between a label and what it names
 constexpr float pointRadius = 2.5f;
 constexpr float ringWidth = 1.5f;  // of a second cloth's points
@@ -28,9 +29,13 @@ ImU32 colour(CellColour c) { return ImGui::ColorConvertFloat4ToU32(imColour(c));
 // The column of the y axis's labels.
 float tickColumn() { return ImGui::CalcTextSize("1e-2").x + labelGap; }
 
+}  // namespace
+
+float PlanePanel::plotSide() const { return large_ ? largeSide : smallSide; }
+
 // Each plane's half of the panel's contents: the plot with its labels, or its longest title or
 // line of its legend.
-float halfWidth() {
+float PlanePanel::halfWidth() const {
     float text = 0.0f;
     const float swatch = swatchWidth + 2.0f * labelGap;
     for (const auto& method : methodNames) {
@@ -41,19 +46,21 @@ float halfWidth() {
     }
     for (const std::string_view mark : {legendKept, legendGrows, legendSecond})
         text = std::max(text, swatch + ImGui::CalcTextSize(std::string(mark).c_str()).x);
-    return std::max(tickColumn() + plotSide, text) + Gui::margin;
+    return std::max(tickColumn() + plotSide(), text) + Gui::margin;
 }
 
-PlaneMargins margins() {
+PlaneMargins PlanePanel::margins() const {
     const float line = ImGui::GetTextLineHeight();
-    return {tickColumn(), line + 2.0f * labelGap, halfWidth() - tickColumn() - plotSide,
+    return {tickColumn(), line + 2.0f * labelGap, halfWidth() - tickColumn() - plotSide(),
             (2.0f + static_cast<float>(legendLines)) * line + 3.0f * labelGap};
 }
 
-float plotsHeight() {
+float PlanePanel::plotsHeight() const {
     const PlaneMargins m = margins();
-    return static_cast<float>(m.top + plotSide + m.bottom);
+    return static_cast<float>(m.top + plotSide() + m.bottom);
 }
+
+namespace {
 
 // Fills the polygon `outline` (window pixels) a pixel column at a time, each pixel whose centre
 // lies inside: any simple polygon, however concave, exactly in its colour.
@@ -168,9 +175,9 @@ void drawPlane(ImDrawList& draw, const PlanePicture& p) {
 
 }  // namespace
 
-float PlanePanel::width() { return 2.0f * halfWidth() + 2.0f * ImGui::GetStyle().WindowPadding.x; }
+float PlanePanel::width() const { return 2.0f * halfWidth() + 2.0f * ImGui::GetStyle().WindowPadding.x; }
 
-float PlanePanel::height() {
+float PlanePanel::height() const {
     return plotsHeight() + static_cast<float>(noteLines) * ImGui::GetTextLineHeightWithSpacing() +
            2.0f * ImGui::GetStyle().WindowPadding.y;
 }
@@ -179,7 +186,7 @@ float PlanePanel::draw(Gui& gui, const Studio& studio, ImVec2 topRight) {
     gui.beginPanel("planes", topRight, ImVec2(1.0f, 0.0f), width(), Gui::Layer::beside, height());
     const ImVec2 corner = ImGui::GetCursorScreenPos();
     const float plotsWidth = 2.0f * halfWidth();
-    ImGui::Dummy(ImVec2(plotsWidth, plotsHeight()));
+    if (ImGui::InvisibleButton("plots", ImVec2(plotsWidth, plotsHeight()))) large_ = !large_;
     PlanesLayout layout = layOutPlanes(plotsWidth, plotsHeight(), margins());
     for (PlaneFrame* frame : {&layout.eigenvalues, &layout.pairs}) {
         frame->left += corner.x;

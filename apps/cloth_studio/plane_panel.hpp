@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui.hpp"
+#include "picture/plane_picture.hpp"
 #include "studio/studio.hpp"
 
 namespace clothsim {
@@ -11,14 +12,22 @@ namespace clothsim {
 // labels and over it the method shaded, with "(estimate)" where the points are estimates; under
 // both, while the figures on show are of another cloth (and no point is drawn), how far the
 // analysis of the cloth on screen has come, and while contact is on, that the linearisation leaves
-// it out.
+// it out. A click on the plots enlarges them, more than twice as wide, and another brings them back.
 class PlanePanel {
 public:
-    // The panel's width and height, the same whatever the planes show.
-    static float width();
-    static float height();
+    // The panel's width and height, the same whatever the planes show, larger while enlarged.
+    float width() const;
+    float height() const;
     // Draws it as a panel with its top-right corner at `topRight`; returns the panel's bottom edge.
-    static float draw(Gui& gui, const Studio& studio, ImVec2 topRight);
+    float draw(Gui& gui, const Studio& studio, ImVec2 topRight);
+
+private:
+    float plotSide() const;
+    float halfWidth() const;
+    PlaneMargins margins() const;
+    float plotsHeight() const;
+
+    bool large_ = false;
 };
 
 }  // namespace clothsim

@@ -34,10 +34,10 @@ namespace clothsim {
 
 namespace {
 
-constexpr int windowWidth = 900;
-constexpr int windowHeight = 700;
-constexpr int windowX = 50;
-constexpr int windowY = 50;
+constexpr int windowWidth = 1280;
+constexpr int windowHeight = 720;
+constexpr int windowX = 40;
+constexpr int windowY = 24;
 constexpr double replaySliceSeconds = 0.03;
 constexpr unsigned analysisPollMilliseconds = 15;  // how often the window looks for a finished analysis
 // While the figures on show are another cloth's, the panels say how far the analysis has come: a

@@ -68,6 +68,7 @@ def count(picture, colour, tolerance=1, box=None):
 
 
 MARGIN = 8  # pixels between the panels and what lies beside them
+SCREEN = "1366x768x24"
 
 
 def left_panels(picture):
@@ -556,13 +557,16 @@ CASE_ARGS = {"command_line": ("flag", "--set", "keyStep=0.02", "--keys", "30s2h"
 # windStrength (the flags' alone), gravity, then the obstacles: ground, groundHeight, sphereRadius,
 # sphereX, sphereY, sphereZ, friction, thickness, selfCollision. Each row is found by its controls' ground (FIELD): a numeric row has two of them side by
 # side (the slider, then the text field), the method's row one (its list); the button back to the
-# scene's value is the last thing in the row before the panel's right edge. In the window of
-# 900 x 700 the lab runs past the bottom edge after friction: the tablecloth's 22 rows show 20.
+# scene's value is the last thing in the row before the panel's right edge. The rows come in groups
+# under headers that fold them; at the start of tablecloth every group is open but contact's, and
+# where the rows need more room than the window leaves them, they scroll above the hint.
 
 RESOLUTION, KEY_STEP, METHOD, AXIS_DAMPING = 0, 1, 4, 7
+SCROLLBAR = 6  # the width of the lab's scroll bar, where its rows scroll
 FINE_RESOLUTION = 400  # its analysis takes a few seconds
-GRAVITY, GROUND_ROW, SPHERE_RADIUS = 12, 13, 15  # in the tablecloth's lab, which has no windStrength
-TABLECLOTH_ROWS = 20  # the rows in the window
+GRAVITY = 12  # in the tablecloth's lab, which has no windStrength
+TABLECLOTH_ROWS = 13  # open at the start: every group's but contact's
+CONTACT_ROWS, GROUND_ROW, SPHERE_RADIUS = 9, 0, 2  # the contact group's, last in the lab
 METHODS = ["symplectic-euler", "explicit-euler", "verlet", "rk4", "implicit-euler", "xpbd"]
 
 
@@ -594,7 +598,8 @@ class Lab:
     controls' ground along the band's top row. With the planes shown (a `picture` of them) the
     lab lies lower, and its last rows may go below the window's edge: those that show are taken."""
 
-    def __init__(self, studio, parameters, picture=None):
+    def __init__(self, studio, parameters, picture=None, tail=False):
+        """With `tail`, the lab is scrolled to its end: its last `parameters` rows are taken."""
         graph = plot_of(studio, studio.first)
         area = (studio.width // 2, graph[3], studio.width, studio.height)
         self.studio, self.area = studio, area
@@ -603,13 +608,15 @@ class Lab:
         for top, bottom in bands({y for _, y in ground}):
             self.rows.append({"top": top, "bottom": bottom,
                               "controls": runs(picture or studio.first, top, FIELD, area[0], area[2])})
+        if tail:
+            self.rows = self.rows[-parameters:]
         cut = picture is not None and 0 < len(self.rows) < parameters
         if len(self.rows) != parameters and not cut:
             raise Failure(f"{len(self.rows)} rows of controls in the lab, expected {parameters}")
         if cut:
             self.rows.pop()  # perhaps not whole
         for k, row in enumerate(self.rows):
-            want = 1 if k == METHOD else 2
+            want = 1 if k == METHOD and not tail and parameters > METHOD else 2
             if len(row["controls"]) != want:
                 raise Failure(f"row {k} of the lab has {len(row['controls'])} controls, expected {want}")
 
@@ -656,14 +663,12 @@ class Lab:
 
     def scene_value(self, row):
         """Clicks the row's button back to the scene's value: the last run of pixels that are not
-        the panel's, before the panel's right edge."""
+        the panel's before the panel's right edge, wider than the scroll bar that may follow it."""
         picture, y = self.studio.picture(), self.middle(row)
         panel = runs(picture, y, PANEL, *self.area[::2])
-        edge = panel[-1][0]  # the panel's padding at its right
-        x = edge - 1
-        while picture.pixel(x, y) != PANEL:
-            x -= 1
-        self.click((x + edge) // 2, y)
+        gaps = [(a[1], b[0]) for a, b in zip(panel, panel[1:]) if b[0] - a[1] > SCROLLBAR]
+        left, right = gaps[-1]
+        self.click((left + right) // 2, y)
 
 
 def case_panel(studio, clothsim):
@@ -744,6 +749,7 @@ def case_stability(studio, clothsim):
 # warning colour.
 
 REGION = (41, 107, 71)  # the region of the method in use
+SWATCH = 14  # the width of a legend's mark of a region
 SUBSTEPS = 3  # the lab's row
 
 
@@ -784,6 +790,30 @@ def case_planes(studio, clothsim):
 
     if shown("at the start") != 0:
         raise Failure("points in the warning colour at the scene's own key step")
+    # A click on the plots enlarges them, at least 300 pixels a side, and another brings them back.
+    small = studio.after(lambda: studio.keys("P"), "after P showed the planes")
+    box = planes_in(small, graph)
+
+    def click_plots(picture, box):
+        return studio.after(lambda: lab.click((box[0] + box[2]) // 2, (box[1] + box[3]) // 2), "after a click on the planes")
+
+    large = click_plots(small, box)
+    # Enlarged, they reach into the window's left half, where planes_in does not look.
+    across = (0, box[1], studio.width, studio.height)
+    enlarged = box_of([p for colour in (PLOT, REGION) for p in matches(large, colour, tolerance=0, box=across)])
+    # The plots' columns of their ground or their filled region, in two spans parted by the second
+    # plot's axis labels.
+    columns = sorted({x for colour in (PLOT, REGION) for x, _ in matches(large, colour, tolerance=0, box=enlarged)})
+    parts = [k for k in range(1, len(columns)) if columns[k] - columns[k - 1] > MARGIN]
+    spans = [(columns[a], columns[b - 1] + 1) for a, b in zip([0, *parts], [*parts, len(columns)])]
+    plots = [(a, b) for a, b in spans if b - a > SWATCH]  # the legends' swatches left out
+    print(f"the planes {box}, enlarged {enlarged}: plots across {plots}")
+    if len(plots) != 2 or min(b - a for a, b in plots) < 300:
+        raise Failure(f"the enlarged planes' plots span {plots}, not two of 300 pixels or more")
+    back = planes_in(click_plots(large, enlarged), graph)
+    if back != box:
+        raise Failure(f"a second click left the planes at {back}, not back at {box}")
+    studio.after(lambda: studio.keys("P"), "after P hid the planes")
     studio.shows(studio.first, "P to hide the planes again")
     lab.type_into(KEY_STEP, "0.02")
     if shown("at a key step of 0.02 s") < 10:
@@ -941,8 +971,9 @@ def case_lessons(studio, clothsim):
         raise Failure(f"the frame {frame} does not go round the cloth {cloth}")
     back, forward, _ = panel.foot()
     panel = panel.press(forward, "after Next")
-    lab = Lab(studio, parameters=TABLECLOTH_ROWS)
-    gravity = lab.rows[GRAVITY]
+    # Gravity's group alone is open: massFactor, dragCoefficient, gravity.
+    lab = Lab(studio, parameters=3, picture=panel.picture)
+    gravity = lab.rows[2]
     row = (lab.area[0], gravity["top"], lab.area[2], gravity["bottom"])
     if count(panel.picture, LOOK, tolerance=0, box=row) == 0 or frame_in(panel.picture, view) is not None:
         raise Failure("the second step does not frame the lab's row of gravity instead of the cloth")
@@ -975,6 +1006,55 @@ def case_lessons(studio, clothsim):
     if left_panels(hidden)[1] is not None or count(hidden, LOOK, tolerance=0) != 0:
         raise Failure("l left the lessons or their frame on the screen")
     expect_cloth_within(hidden, "with the lessons hidden")
+
+
+def framed(picture, lessons):
+    """The box of the frame around what a lesson's step points at, from its pixels outside the
+    lessons' panel (whose "Look:" line has the frame's colour), once it is seen to be closed: each of
+    its four edges drawn along nearly all its length, as a frame cut by the window's edge is not."""
+    inside = set(matches(picture, LOOK, tolerance=0, box=lessons))
+    found = [p for p in matches(picture, LOOK, tolerance=0) if p not in inside]
+    if not found:
+        raise Failure("no frame around what the step points at")
+    left, top, right, bottom = box = box_of(found)
+    edges = {"top": (left, top, right, top + 1), "bottom": (left, bottom - 1, right, bottom),
+             "left": (left, top, left + 1, bottom), "right": (right - 1, top, right, bottom)}
+    for name, edge in edges.items():
+        length = max(edge[2] - edge[0], edge[3] - edge[1])
+        if count(picture, LOOK, tolerance=0, box=edge) < 0.9 * length:
+            raise Failure(f"the frame {box} has no {name} edge: it is cut")
+    return box
+
+
+def case_fit(studio, clothsim):
+    """At its own size, which fits a screen of 1366 x 768, the studio with the lessons shown frames
+    what a step points at (the lab's row of gravity, then the energy graph) whole inside the window
+    and away from the cloth's part, which keeps at least half the window in each direction."""
+    width, height = (int(n) for n in SCREEN.split("x")[:2])
+    info = studio.x.window_info(studio.window)
+    if info["x"] + info["width"] > width or info["y"] + info["height"] > height:
+        raise Failure(f"the window {info} does not fit a screen of {width} x {height}")
+    studio.keys("l")
+    panel = Lessons(studio, studio.changed(studio.first, "l to show the lessons"))
+    panel = panel.press(panel.buttons()[0], "after the first lesson was picked")
+    for step, what in ((2, "the lab's row of gravity"), (3, "the energy graph")):
+        panel = panel.press(panel.foot()[1], f"after Next to step {step}")
+        picture = panel.picture
+        view = view_area(picture)
+        frame = framed(picture, panel.box)
+        print(f"step {step}: {what} framed at {frame}, the cloth's part {view} of {studio.width} x {studio.height}")
+        if view[2] - view[0] < studio.width / 2 or view[3] - view[1] < studio.height / 2:
+            raise Failure(f"the cloth's part {view} is less than half the window")
+        if frame[0] < view[2] and view[0] < frame[2] and frame[1] < view[3] and view[1] < frame[3]:
+            raise Failure(f"the frame {frame} overlaps the cloth's part {view}")
+        if step == 2:
+            controls = bands({y for _, y in matches(picture, FIELD, box=frame)})
+            if len(controls) != 1 or len(runs(picture, controls[0][0], FIELD, frame[0], frame[2])) != 2:
+                raise Failure(f"the frame {frame} does not hold a row of the lab with its slider and field")
+            continue
+        plot = plot_of(studio, picture)
+        if not (frame[0] < plot[0] and frame[1] < plot[1] and plot[2] < frame[2] and plot[3] < frame[3]):
+            raise Failure(f"the frame {frame} does not hold the energy graph's plot {plot}")
 
 
 # -- the obstacles -------------------------------------------------------------------------------
@@ -1015,7 +1095,15 @@ def case_obstacles(studio, clothsim):
     if ground + lines != right - left or lines == 0:
         raise Failure(f"the bottom row of the cloth's part shows {ground} pixels of the ground and "
                       f"{lines} of its lines, of {right - left}")
-    lab = Lab(studio, parameters=TABLECLOTH_ROWS)
+    # With contact on, its group is open too, and the rows run past their room: the wheel over the
+    # lab scrolls them, and the hint stays whole under them.
+    scrolled = studio.after(lambda: studio.x.run(
+        "xdotool", "mousemove", "--window", str(studio.window), str(studio.width - 100),
+        str(studio.height // 2), "click", "--repeat", "20", "5"), "after the wheel scrolled the lab")
+    lab = Lab(studio, parameters=CONTACT_ROWS, picture=scrolled, tail=True)
+    _, _, hint = left_panels(scrolled)
+    if lab.rows[-1]["bottom"] > hint[1] - MARGIN:
+        raise Failure(f"the lab's last row reaches {lab.rows[-1]['bottom']}, over the hint at {hint[1]}")
     no_sphere = studio.after(lambda: lab.scene_value(SPHERE_RADIUS), "after sphereRadius went back to 0")
     if sphere_pixels(no_sphere, area) or count(no_sphere, GROUND, box=floor) == 0:
         raise Failure("the sphere is still there, or the ground went with it")
@@ -1054,7 +1142,8 @@ def main():
         return result.stdout.decode()
 
     try:
-        with tempfile.TemporaryDirectory() as folder, XSession() as x:
+        # The screen of a small laptop, which the studio's window must fit.
+        with tempfile.TemporaryDirectory() as folder, XSession(SCREEN) as x:
             studio = Studio(x, args.program, args.scene_info, folder, CASE_ARGS.get(args.case, ()))
             CASES[args.case](studio, clothsim)
     except Failure as failure:
