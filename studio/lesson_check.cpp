@@ -126,15 +126,14 @@ std::string lessonQuantityNames() {
     return names;
 }
 
+Script actionScript(const LessonAction& action) {
+    Script script(action.settings.begin(), action.settings.end());
+    script.insert(script.end(), action.script.begin(), action.script.end());
+    return script;
+}
+
 void doLessonAction(Studio& studio, const LessonAction& action, std::string_view lesson) {
-    if (action.scene != nullptr) studio.start(*action.scene);
-    for (const Setting& setting : action.settings) {
-        if (!studio.set(setting.name, setting.value)) {
-            throw LessonError(std::string(lesson) + ".md: \"Do: " + action.text +
-                              "\": " + (studio.notice().empty() ? "refused" : studio.notice().front()));
-        }
-    }
-    Replay replay(studio, action.script);
+    Replay replay(studio, actionScript(action), action.scene);
     replay.finish();
     if (!replay.fault().empty()) {
         throw LessonError(std::string(lesson) + ".md: \"Do: " + action.text + "\": " + replay.fault());
@@ -154,9 +153,8 @@ LessonStory lessonStory(const Lesson& lesson, std::size_t steps) {
     }
     for (std::size_t k = from; k < steps; ++k) {
         if (!lesson.steps[k].action) continue;
-        const LessonAction& action = *lesson.steps[k].action;
-        story.script.insert(story.script.end(), action.settings.begin(), action.settings.end());
-        story.script.insert(story.script.end(), action.script.begin(), action.script.end());
+        const Script script = actionScript(*lesson.steps[k].action);
+        story.script.insert(story.script.end(), script.begin(), script.end());
     }
     return story;
 }
@@ -235,8 +233,8 @@ LessonSession::Mark LessonSession::markOf(const Studio& studio) {
 bool LessonSession::ready(const Studio& studio) const {
     const LessonStep* s = step();
     if (s == nullptr) return true;
-    // Before the first step nothing has happened, and an action that opens a scene needs nothing.
-    if (step_ == 0 && (!s->action || s->action->scene != nullptr)) return true;
+    // Before a first step that opens a scene nothing has happened that its action needs.
+    if (step_ == 0 && s->action && s->action->scene != nullptr) return true;
     return reached_ && reached_->first == step_ && reached_->second == markOf(studio);
 }
 
@@ -256,15 +254,16 @@ void LessonSession::doIt(Studio& studio) {
         play(studio, lessonStory(*lesson_, step_ + 1), step_ + 1);
         return;
     }
-    const LessonAction& action = *s->action;
-    LessonStory story{action.scene, Script(action.settings.begin(), action.settings.end())};
-    story.script.insert(story.script.end(), action.script.begin(), action.script.end());
-    play(studio, std::move(story), step_ + 1);
+    play(studio, {s->action->scene, actionScript(*s->action)}, step_ + 1);
 }
 
 void LessonSession::play(Studio& studio, LessonStory story, std::size_t reaches) {
     reached_.reset();
     replayReaches_ = reaches;
+    // Play would step between the replay's presses.
+    studio.setPlaying(false);
+    // The presses the session holds once the replay is done, if nothing else pressed a key meanwhile.
+    replayPresses_ = (story.scene != nullptr ? 0 : studio.presses()) + pressCount(story.script);
     replay_.emplace(studio, std::move(story.script), story.scene);
     advance(0);
 }
@@ -274,7 +273,7 @@ bool LessonSession::advance(std::int64_t presses) {
     if (replay_->advance(presses)) return true;
     if (!replay_->fault().empty()) {
         fault_ = lesson_->name + ".md: " + replay_->fault();
-    } else if (replay_->pressed() == replay_->total()) {
+    } else if (replay_->pressed() == replay_->total() && replay_->studio().presses() == replayPresses_) {
         reached_.emplace(replayReaches_, markOf(replay_->studio()));
     }
     replay_.reset();

@@ -34,6 +34,9 @@ std::string lessonQuantityNames();
 // LessonError when the scene on show cannot take a setting (an action that opens no scene).
 void doLessonAction(Studio& studio, const LessonAction& action, std::string_view lesson);
 
+// The settings of an action, then its keys, as one script.
+Script actionScript(const LessonAction& action);
+
 // The scene that checkLesson opens before a lesson's first step.
 const Scene& lessonStartScene();
 
@@ -68,8 +71,10 @@ std::vector<CheckedNumber> checkLesson(const Lesson& lesson, Studio& studio);
 // on show, and "Do it" to where it is after it, to the last bit, whatever the learner did before.
 // Both are replays (the steps before done again from the last that opens a scene) that the front
 // end presses in slices with advance(), showing replay()'s progress, and that stop() ends where
-// they are. Where the session already is (the step before was just done, or the step's action
-// opens a scene and nothing comes before it), nothing is done again.
+// they are; a replay pauses the play, and the front end holds the keys, the mouse and the lab
+// while it runs. Where the session already is (the step before was just done, or the step's action
+// opens a scene and nothing comes before it), nothing is done again; a key pressed during a replay
+// (by a front end that let it through) leaves the session where no step is.
 class LessonSession {
 public:
     // Opens a built-in lesson at step `step` (from 0, kept within the lesson). False when there is
@@ -139,7 +144,8 @@ private:
     std::optional<std::size_t> answered_;
     std::string fault_;
     std::optional<Replay> replay_;
-    std::size_t replayReaches_ = 0;  // the steps done once the replay under way ends
+    std::size_t replayReaches_ = 0;   // the steps done once the replay under way ends
+    std::int64_t replayPresses_ = 0;  // the session's presses then, unless another hand pressed
     // Where the session stood when it had done the first `reached_->first` steps of the lesson.
     std::optional<std::pair<std::size_t, Mark>> reached_;
 };

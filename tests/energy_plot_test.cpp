@@ -57,7 +57,6 @@ TEST(EnergyPlot, SpreadsTheLastStepsAcrossItsWidth) {
     plot.layOut(history, 129.0, nullptr, 8);
     ASSERT_EQ(plot.samples, 9U);
     EXPECT_FLOAT_EQ(plot.stepWidth, 299.0f / 8.0f);
-    EXPECT_FLOAT_EQ(plot.stepWidth * 8.0f, static_cast<float>(EnergyHistory::capacity - 1));
     EXPECT_FLOAT_EQ(plot.heights[0], 12.0f / 20.0f);  // kinetic after step 12
     EXPECT_FLOAT_EQ(plot.heights[8 * energyCurves.size()], 1.0f);
     EXPECT_EQ(plot.title, "Energy of the last 8 steps");

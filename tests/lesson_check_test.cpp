@@ -162,12 +162,12 @@ TEST(LessonSession, OpensNoLessonWithoutSteps) {
 // lacks one of its settings it is told and presses none of its keys; moving on forgets the fault.
 // The step's pointer is the lesson's.
 TEST(LessonSession, TellsWhyAnActionCannotBeDone) {
+    Studio studio(*findScene("flag"));  // before the session, whose replay presses into it
     LessonSession session;
     session.openLesson(
         parseLesson("wind",
                     "# Wind\n## Blow\nDo: --set windStrength=5 --keys s\nLook: lab windStrength\n"
                     "## Watch\nLook: cloth\n"));
-    Studio studio(*findScene("flag"));
     session.doIt(studio);
     session.finish();
     EXPECT_NE(session.fault().find("tablecloth has no windStrength"), std::string::npos) << session.fault();
@@ -299,6 +299,26 @@ TEST(LessonSession, StopsABringAndTellsTheWholeStoryAtDoIt) {
     session.finish();
     EXPECT_TRUE(test::sameBytes(test::snapshot(learner.state().cloth()), want));
     EXPECT_EQ(learner.script(), "50s2h");
+}
+
+// A key that a front end let through while the steps before were pressed leaves the cloth where no
+// step is: "Do it" then tells the whole story again rather than going on from there.
+TEST(LessonSession, TrustsNoReplayThatAnotherKeyCameInto) {
+    const Lesson lesson = parseLesson("long", "# Long\n## A\nDo: tablecloth --keys 5s\n## B\nDo: --keys h\n");
+    Studio learner(*findScene("flag"));
+    LessonSession session;
+    session.openLesson(lesson, 1);
+    session.bring(learner);
+    EXPECT_TRUE(session.advance(2));
+    learner.key('s');
+    session.finish();
+    EXPECT_EQ(learner.presses(), 6);
+    EXPECT_FALSE(session.ready(learner));
+    session.doIt(learner);
+    ASSERT_NE(session.replay(), nullptr);
+    EXPECT_EQ(session.replay()->total(), 6);  // 5s then h, from the scene opened afresh
+    session.finish();
+    EXPECT_EQ(learner.script(), "5sh");
 }
 
 }  // namespace

@@ -216,6 +216,16 @@ TEST(Lesson, KeepsTheFiguresItCarries) {
         }
     }
     EXPECT_GT(shown, 0U) << "no built-in lesson shows a figure";
+    // Every picture of the project's images that a built-in lesson's file links is built in.
+    for (const LessonSource& source : builtInLessons()) {
+        constexpr std::string_view folder = "docs/images/";
+        for (std::size_t at = source.text.find(folder); at != std::string_view::npos;
+             at = source.text.find(folder, at + 1)) {
+            const std::size_t end = source.text.find(')', at);
+            const std::string_view image = source.text.substr(at + folder.size(), end - at - folder.size());
+            EXPECT_FALSE(lessonImage(image).empty()) << source.name << " links " << image;
+        }
+    }
     EXPECT_TRUE(lessonImage("none.png").empty());
 }
 

@@ -100,9 +100,9 @@ TEST(LessonView, LeavesOutWhatAStepLacksAndShowsAFault) {
     // The first step's action opens no scene, and tablecloth has no wind.
     std::string text = windy;
     text.replace(text.find("flag --set"), std::string("flag ").size(), "");
+    Studio studio(*findScene("tablecloth"));  // before the session, whose replay presses into it
     LessonSession session;
     session.openLesson(parseLesson("windy", text));
-    Studio studio(*findScene("tablecloth"));
     session.doIt(studio);
     EXPECT_EQ(lessonView(session, {}).progress, "Doing it: 0 of 4 presses");
     EXPECT_EQ(lessonView(session, {}).stop, "Stop");

@@ -152,7 +152,7 @@ private:
     Studio studio_;
     void noteLessonProgress();
 
-    LessonSession lessons_;
+    LessonSession lessons_;  // after studio_, into which its replay presses
     std::int64_t lessonPressed_ = 0;
     std::int64_t lessonTotal_ = 0;
     std::vector<LessonTitle> titles_;

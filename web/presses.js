@@ -102,6 +102,9 @@ export class Presses {
     if (this.current === run) this.current = null;
     const replay = run.replay;
     if (!replay) {
+      // A lesson's replay starts in the session with the learner's move; one stopped before its
+      // turn ends there.
+      if (run.script === null) this.clothsim.session.stopLesson();
       run.settle.resolve({ pressed: 0, total: 0, stopped });
       return;
     }

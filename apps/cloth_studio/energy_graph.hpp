@@ -17,8 +17,8 @@ class EnergyGraph {
 public:
     // Draws it as a panel with its top-right corner at `topRight`, with the second cloth's history
     // when there is one, and only the last `steps` steps when a lesson looks at them (see
-    // EnergyPlot::layOut); returns the panel's bottom edge, which moves only when the second cloth
-    // comes or goes.
+    // EnergyPlot::layOut); returns the panel's bottom edge, which stays where it is (the second
+    // cloth's line and the growth line keep their room while empty).
     float draw(Gui& gui, const EnergyHistory& history, const EnergyHistory* second, ImVec2 topRight,
                std::size_t steps = 0);
 

@@ -119,8 +119,11 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
                                 : bottomTop;
     const LessonLook* look = studio.lessonsShown() ? panels.lessons.look() : nullptr;
     const bool lookAtLab = look != nullptr && look->target == LessonLook::Target::lab;
+    // While a lesson's steps are pressed the lab waits, as the keys and the hand do.
+    ImGui::BeginDisabled(panels.lessons.replaying());
     laidOut.changed = panels.lab.draw(gui, studio, ImVec2(right, labTop), legendTop - Gui::margin,
                                       lookAtLab ? std::string_view(look->parameter) : std::string_view());
+    ImGui::EndDisabled();
 
     // As high as the lines it holds with every optional one in, so that the cloth's view keeps its
     // place when a setting, the solver or the hand adds a line.

@@ -14,7 +14,7 @@ namespace clothsim {
 
 namespace {
 
-constexpr float smallSide = 140.0f;  // each plot's side, and while enlarged
+constexpr float smallSide = 140.0f;  // each plot's side, until a click enlarges it to largeSide
 constexpr float largeSide = 320.0f;
 constexpr float labelGap = 3.0f;  // between a label and what it names
 constexpr float pointRadius = 2.5f;

@@ -39,6 +39,7 @@ constexpr int windowHeight = 720;
 constexpr int windowX = 40;
 constexpr int windowY = 24;
 constexpr double replaySliceSeconds = 0.03;
+constexpr unsigned char escapeKey = 27;
 constexpr unsigned analysisPollMilliseconds = 15;  // how often the window looks for a finished analysis
 // While the figures on show are another cloth's, the panels say how far the analysis has come: a
 // frame shows it anew at most this often, and after a frame that took d seconds to draw not before
@@ -216,7 +217,12 @@ void scheduleReplay() {
     app.sliceScheduled = true;
 }
 
+// While the script of --keys or a lesson's steps are pressed, the hand waits: no key but Escape,
+// no mouse on the cloth; the panels' buttons (Stop among them) still answer.
+bool replaying() { return app.replay || app.panels->lessons.replaying(); }
+
 void keyboard(unsigned char key, int x, int y) {
+    if (replaying() && key != escapeKey) return;
     app.gui->key(key, x, y);
     if (Gui::wantsKeyboard()) {
         glutPostRedisplay();
@@ -254,7 +260,7 @@ WindowPoint cursor(int x, int y) { return {x - app.view.x + 0.5, y - app.view.y 
 
 void mouse(int button, int buttonState, int x, int y) {
     if (buttonState == GLUT_UP) catchUp();
-    if (app.gui->mouse(button, buttonState, x, y)) {
+    if (app.gui->mouse(button, buttonState, x, y) || replaying()) {
         glutPostRedisplay();
         return;
     }
@@ -277,7 +283,7 @@ void mouse(int button, int buttonState, int x, int y) {
 void motion(int x, int y) {
     catchUp();
     app.gui->motion(x, y);
-    app.mouse.move(*app.studio, cursor(x, y), app.view.width, app.view.height);
+    if (!replaying()) app.mouse.move(*app.studio, cursor(x, y), app.view.width, app.view.height);
     glutPostRedisplay();
 }
 

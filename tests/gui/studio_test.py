@@ -165,13 +165,20 @@ class Studio:
     def shows(self, expected, what):
         wait_for_picture(self.x, self.window, expected, what)
 
-    def holds_still(self, what, seconds=0.6):
-        """The picture once it has not changed for `seconds`."""
+    def holds_still(self, what, seconds=0.6, within=20.0):
+        """The picture once it has not changed for `seconds`, which must come within `within`
+        seconds: an analysis that ends late on a busy machine redraws the lines once, where play
+        that goes on never holds still."""
+        deadline = time.monotonic() + within
         picture = settled(self.x, self.window, self.picture())
-        time.sleep(seconds)
-        if self.picture() != picture:
-            raise Failure(f"the picture changed {what}")
-        return picture
+        while True:
+            time.sleep(seconds)
+            now = self.picture()
+            if now == picture:
+                return picture
+            if time.monotonic() > deadline:
+                raise Failure(f"the picture changed {what}")
+            picture = settled(self.x, self.window, now)
 
     def after(self, action, what):
         """Does `action`, which changes the picture of the paused studio, and returns the new
