@@ -1,6 +1,7 @@
 #include "lesson_panel.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -133,8 +134,8 @@ void LessonPanel::figures(const LessonView& view) {
         const float width = ImGui::GetContentRegionAvail().x;
         const float height =
             width * static_cast<float>(texture->height()) / static_cast<float>(texture->width());
-        // The OpenGL back end takes a texture's name as its id.
-        ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture->name())),
+        // The OpenGL back end takes a texture's name as its id, the pointer's bits.
+        ImGui::Image(std::bit_cast<ImTextureID>(static_cast<std::uintptr_t>(texture->name())),
                      ImVec2(width, height));
         wrapped(figure.caption, dimInk);
     }

@@ -118,11 +118,13 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
                                 ? drawLegend(gui, ImVec2(display.x - Gui::margin, bottomTop - Gui::margin))
                                 : bottomTop;
     const LessonLook* look = studio.lessonsShown() ? panels.lessons.look() : nullptr;
-    const bool lookAtLab = look != nullptr && look->target == LessonLook::Target::lab;
+    const std::string_view lookedAtRow = look != nullptr && look->target == LessonLook::Target::lab
+                                             ? std::string_view(look->parameter)
+                                             : std::string_view();
     // While a lesson's steps are pressed the lab waits, as the keys and the hand do.
     ImGui::BeginDisabled(panels.lessons.replaying());
-    laidOut.changed = panels.lab.draw(gui, studio, ImVec2(right, labTop), legendTop - Gui::margin,
-                                      lookAtLab ? std::string_view(look->parameter) : std::string_view());
+    laidOut.changed =
+        panels.lab.draw(gui, studio, ImVec2(right, labTop), legendTop - Gui::margin, lookedAtRow);
     ImGui::EndDisabled();
 
     // As high as the lines it holds with every optional one in, so that the cloth's view keeps its
