@@ -648,6 +648,9 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
     function("plotPalette", &plotPalette);
     function("planePalette", &planeColours);
     constant("energySteps", static_cast<int>(EnergyHistory::capacity));
+    // What the page's layout of the planes leaves around a plot, across and down, in pixels.
+    constant("planeMarginsAcross", pagePlaneMargins.left + pagePlaneMargins.right);
+    constant("planeMarginsDown", pagePlaneMargins.top + pagePlaneMargins.bottom);
     function("backgroundColour", optional_override([]() { return backgroundColour; }));
     function("strainColour", &strainColour);
     constant("fullStrain", fullStrain);

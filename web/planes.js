@@ -11,10 +11,6 @@ const gap = 3;  // pixels between a label and what it names
 const line = 13;  // pixels from one line of labels to the next
 const pointRadius = 2.5;
 const ringWidth = 1.5;  // of a second cloth's points
-// What the session's page layout leaves around a plot (pagePlaneMargins in bindings.cpp), across and
-// down: a canvas of a plot's side and these has square plots.
-const across = 36;
-const down = 48;
 
 // A plane's legend as the session gives it: a swatch of each mark in its colour, and its meaning.
 function legendOf({ legend }) {
@@ -35,6 +31,7 @@ function legendOf({ legend }) {
 export class Planes {
   constructor(clothsim) {
     this.session = clothsim.session;
+    this.module = clothsim.module;
     this.palette = clothsim.module.planePalette();
     this.section = element('planes');
     this.canvas = element('planes-canvas');
@@ -56,6 +53,9 @@ export class Planes {
   // session lays them out in twice the width, and the second is drawn under the first.
   fit() {
     const { canvas } = this;
+    // What the session's layout leaves around a plot, across and down: a canvas of a plot's side and
+    // these has square plots.
+    const { planeMarginsAcross: across, planeMarginsDown: down } = this.module;
     const width = Math.max(2 * across + 2, Math.floor(this.section.clientWidth));
     const height = this.stacked ? width - across + down : Math.round(width / 2 - across + down);
     const tall = this.stacked ? 2 * height : height;
