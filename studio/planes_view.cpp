@@ -26,6 +26,8 @@ std::string planesAnalysingNote(const Studio& studio) {
     return analysingNote(studio, cloths);
 }
 
+bool planesPairsInUse(const Studio& studio) { return studio.planes().pairs.methodInUse; }
+
 PlanesView planesView(const Studio& studio, const PlanesLayout& layout, int labelEvery) {
     const StabilityPlanes& planes = studio.planes();
     const StabilityPlanes* second = studio.secondStabilityStale() ? nullptr : studio.secondPlanes();
@@ -35,6 +37,7 @@ PlanesView planesView(const Studio& studio, const PlanesLayout& layout, int labe
                   second != nullptr ? &second->eigenvalues : nullptr),
         pictureOf(planes.pairs, stale, layout.pairs, labelEvery,
                   second != nullptr ? &second->pairs : nullptr),
+        planesPairsInUse(studio),
         planesAnalysingNote(studio),
         planes.contact ? std::string(contactLeftOut) : "",
     };

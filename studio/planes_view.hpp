@@ -16,10 +16,16 @@ namespace clothsim {
 struct PlanesView {
     PlanePicture eigenvalues;
     PlanePicture pairs;
+    bool pairsInUse = false;  // planesPairsInUse
     std::string analysing;  // empty while no cloth's figures are stale
     std::string contact;    // contactLeftOut while contact is on, else empty
 };
 PlanesView planesView(const Studio& studio, const PlanesLayout& layout, int labelEvery);
+
+// Whether the plane that holds the method in use, which a front end shows when it shows one, is
+// that of (h omega, h gamma), for symplectic Euler and Verlet; that of h lambda holds the others
+// (and stands in for XPBD, which has none).
+bool planesPairsInUse(const Studio& studio);
 
 // What the planes say while a cloth's figures are stale: "analysing the cloth as it is now: 42 %",
 // or the second cloth's, or both cloths'; empty while none are.

@@ -470,6 +470,7 @@ val planesOf(const WebSession& session, double width, double height) {
     val planes = val::object();
     planes.set("eigenvalues", planeOf(view.eigenvalues));
     planes.set("pairs", planeOf(view.pairs));
+    planes.set("pairsInUse", view.pairsInUse);
     planes.set("analysing", view.analysing);
     planes.set("note", view.contact);
     return planes;

@@ -38,30 +38,30 @@ export class Planes {
     this.legend = element('planes-legend');
     this.analysing = element('planes-analysing');
     this.note = element('planes-note');
-    // A click on the planes puts them one above the other, each as wide as the side column; another
-    // puts them side by side again.
-    this.stacked = false;
+    // The plane that holds the method in use, as wide as the side column; a click on it puts both
+    // one above the other, and another the one in use alone again.
+    this.both = false;
     this.canvas.addEventListener('click', () => {
-      this.stacked = !this.stacked;
-      this.section.classList.toggle('stacked', this.stacked);
+      this.both = !this.both;
+      this.section.classList.toggle('both', this.both);
       this.draw();
     });
   }
 
-  // The canvas as wide in pixels as it is shown, the side column's width, and as tall as square
-  // plots need; its size as the session lays the planes out, side by side, in return. Stacked, the
-  // session lays them out in twice the width, and the second is drawn under the first.
+  // The canvas as wide in pixels as it is shown, the side column's width, and as tall as a square
+  // plot needs, or two; the session lays the planes out side by side in twice that width, and the
+  // page draws the second (pairs) where the first would be, or under it.
   fit() {
     const { canvas } = this;
     // What the session's layout leaves around a plot, across and down: a canvas of a plot's side and
     // these has square plots.
     const { planeMarginsAcross: across, planeMarginsDown: down } = this.module;
     const width = Math.max(2 * across + 2, Math.floor(this.section.clientWidth));
-    const height = this.stacked ? width - across + down : Math.round(width / 2 - across + down);
-    const tall = this.stacked ? 2 * height : height;
+    const height = width - across + down;
+    const tall = this.both ? 2 * height : height;
     if (canvas.width !== width) canvas.width = width;
     if (canvas.height !== tall) canvas.height = tall;
-    return this.stacked ? [2 * width, height] : [width, height];
+    return [2 * width, height];
   }
 
   draw() {
@@ -70,17 +70,20 @@ export class Planes {
     if (!shown) return;
     const { canvas } = this;
     const [width, height] = this.fit();
-    const { eigenvalues, pairs, analysing, note } = this.session.planes(width, height);
+    const { eigenvalues, pairs, pairsInUse, analysing, note } = this.session.planes(width, height);
     const context = canvas.getContext('2d');
     context.clearRect(0, 0, canvas.width, canvas.height);
     context.font = font;
-    this.plane(context, eigenvalues);
-    context.save();
-    if (this.stacked) context.translate(-canvas.width, height);
-    this.plane(context, pairs);
-    context.restore();
-    const legends = JSON.stringify([eigenvalues.legend, pairs.legend]);
-    if (legends !== this.legends) this.legend.replaceChildren(legendOf(eigenvalues), legendOf(pairs));
+    const planes = this.both ? [eigenvalues, pairs] : [pairsInUse ? pairs : eigenvalues];
+    if (this.both || !pairsInUse) this.plane(context, eigenvalues);
+    if (this.both || pairsInUse) {
+      context.save();
+      context.translate(-canvas.width, this.both ? height : 0);
+      this.plane(context, pairs);
+      context.restore();
+    }
+    const legends = JSON.stringify(planes.map(({ legend }) => legend));
+    if (legends !== this.legends) this.legend.replaceChildren(...planes.map(legendOf));
     this.legends = legends;
     this.analysing.textContent = analysing;
     this.note.textContent = note;

@@ -19,7 +19,6 @@ namespace {
 
 constexpr CellColour alarmColour{0.7f, 0.08f, 0.08f};
 constexpr float legendWidth = 200.0f;
-constexpr float legendHeight = 14.0f;
 // The status lines with all that may come (the particles no longer finite, a setting, the solver or
 // the sweeps, the hand) and the stability's; while a second cloth is compared, its own (its time,
 // energies, particles no longer finite and settings, its method's limit and steps, and the note on
@@ -27,15 +26,20 @@ constexpr float legendHeight = 14.0f;
 constexpr int statusLineSlots = 16;
 constexpr int secondClothLineSlots = 4 + static_cast<int>(stepLineCount) + 1;
 
+// The status's width with its usual lines, the longest of which lists the methods' limits.
+float statusWidth() {
+    constexpr int usualColumns = 62;
+    return static_cast<float>(usualColumns) * ImGui::CalcTextSize("0").x + 2.0f * Gui::margin;
+}
+
 void text(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) ImGui::TextUnformatted(line.c_str());
 }
 
-// Returns the panel's top edge.
-float drawBottom(Gui& gui, const Studio& studio, ImVec2 display) {
+// The keys' hint along the bottom; returns the panel's top edge.
+float drawHint(Gui& gui, ImVec2 display) {
     gui.beginPanel("bottom", ImVec2(Gui::margin, display.y - Gui::margin), ImVec2(0.0f, 1.0f));
     ImGui::PushStyleColor(ImGuiCol_Text, imColour(dimInk));
-    text(studio.notice());
     static const std::string keys = "? help   space play/pause   r reset   1-" +
                                     std::to_string(allScenes().size()) +
                                     " scenes   l lessons   drag the cloth with the mouse";
@@ -46,27 +50,23 @@ float drawBottom(Gui& gui, const Studio& studio, ImVec2 display) {
     return top;
 }
 
-// Returns the panel's top edge.
-float drawLegend(Gui& gui, ImVec2 bottomRight) {
-    gui.beginPanel("legend", bottomRight, ImVec2(1.0f, 1.0f));
-    ImGui::TextUnformatted("strain of the cells");
+// What the strain colours mean, on a line of its own: the palette from relaxed to fully strained.
+void drawStrainLegend() {
+    ImGui::TextUnformatted("strain of the cells  0 %");
+    ImGui::SameLine();
     const ImVec2 corner = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(legendWidth, legendHeight));
+    const float height = ImGui::GetTextLineHeight();
+    ImGui::Dummy(ImVec2(legendWidth, height));
     ImDrawList& draw = *ImGui::GetWindowDrawList();
     const int columns = static_cast<int>(legendWidth);
     for (int k = 0; k < columns; ++k) {
         const float strain = fullStrain * static_cast<float>(k) / static_cast<float>(columns - 1);
         const float x = corner.x + static_cast<float>(k);
-        draw.AddRectFilled(ImVec2(x, corner.y), ImVec2(x + 1.0f, corner.y + legendHeight),
+        draw.AddRectFilled(ImVec2(x, corner.y), ImVec2(x + 1.0f, corner.y + height),
                            ImGui::ColorConvertFloat4ToU32(imColour(strainColour(strain))));
     }
-    const std::string top = std::to_string(static_cast<int>(fullStrain * 100.0f)) + " %+";
-    ImGui::TextColored(imColour(dimInk), "0 %%");
-    ImGui::SameLine(ImGui::GetCursorPosX() + legendWidth - ImGui::CalcTextSize(top.c_str()).x);
-    ImGui::TextColored(imColour(dimInk), "%s", top.c_str());
-    const float panelTop = ImGui::GetWindowPos().y;
-    gui.endPanel();
-    return panelTop;
+    ImGui::SameLine();
+    ImGui::Text("%d %%+", static_cast<int>(fullStrain * 100.0f));
 }
 
 void drawStability(const Studio& studio) {
@@ -105,27 +105,36 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
         drawMessages(gui, studio, display);
         return laidOut;
     }
+    // A column down the right edge holds the energy graph, the planes while shown and the lab. The
+    // planes take the graph's place there where the window leaves the graph room beside the status.
     const float right = display.x - Gui::margin;
+    const float labColumn = std::max(LabPanel::width(), studio.planesShown() ? panels.planes.width() : 0.0f);
+    const float besideLeft = right - labColumn - Gui::margin - energyGraphWidth;
+    const bool graphBeside = studio.planesShown() && besideLeft >= 2.0f * Gui::margin + statusWidth();
+    const float column = graphBeside ? labColumn : std::max(energyGraphWidth, labColumn);
+    const float columnLeft = display.x - column - Gui::margin;
+    const float graphRight = graphBeside ? columnLeft - Gui::margin : right;
     const float graphBottom = panels.graph.draw(
         gui, studio.energyHistory(), studio.second() != nullptr ? &studio.secondEnergyHistory() : nullptr,
-        ImVec2(right, Gui::margin), studio.lessonsShown() ? panels.lessons.graphSteps() : 0);
-    float labTop = graphBottom + Gui::margin;
+        ImVec2(graphRight, Gui::margin), studio.lessonsShown() ? panels.lessons.graphSteps() : 0);
+    float labTop = graphBeside ? Gui::margin : graphBottom + Gui::margin;
     const float planesTop = labTop;
     if (studio.planesShown()) labTop = panels.planes.draw(gui, studio, ImVec2(right, labTop)) + Gui::margin;
-    // The lab ends above the hint and the strain's legend, its rows scrolling where they need more.
-    const float bottomTop = drawBottom(gui, studio, display);
-    const float legendTop = studio.strainColours()
-                                ? drawLegend(gui, ImVec2(display.x - Gui::margin, bottomTop - Gui::margin))
-                                : bottomTop;
+    // The lab ends above the hint, its rows scrolling where they need more.
+    const float bottomTop = drawHint(gui, display);
     const LessonLook* look = studio.lessonsShown() ? panels.lessons.look() : nullptr;
     const std::string_view lookedAtRow = look != nullptr && look->target == LessonLook::Target::lab
                                              ? std::string_view(look->parameter)
                                              : std::string_view();
-    // While a lesson's steps are pressed the lab waits, as the keys and the hand do.
-    ImGui::BeginDisabled(panels.lessons.replaying());
-    laidOut.changed =
-        panels.lab.draw(gui, studio, ImVec2(right, labTop), legendTop - Gui::margin, lookedAtRow);
-    ImGui::EndDisabled();
+    // While a lesson's steps are pressed the lab waits, as the keys and the hand do. Where the
+    // planes leave it no room for its header and a row, it waits under them until they go.
+    const float labRoom = bottomTop - Gui::margin - labTop;
+    if (labRoom >= 2.0f * (ImGui::GetFrameHeightWithSpacing() + ImGui::GetStyle().WindowPadding.y)) {
+        ImGui::BeginDisabled(panels.lessons.replaying());
+        laidOut.changed =
+            panels.lab.draw(gui, studio, ImVec2(right, labTop), bottomTop - Gui::margin, lookedAtRow);
+        ImGui::EndDisabled();
+    }
 
     // As high as the lines it holds with every optional one in, so that the cloth's view keeps its
     // place when a setting, the solver or the hand adds a line.
@@ -135,15 +144,17 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
     gui.beginPanel("status", ImVec2(Gui::margin, Gui::margin), ImVec2(0.0f, 0.0f), 0.0f, Gui::Layer::beside,
                    statusHeight);
     // Long lines wrap short of the graph, the planes and the lab (where the window is wide enough).
-    const float column =
-        std::max({energyGraphWidth, LabPanel::width(), studio.planesShown() ? panels.planes.width() : 0.0f});
-    const float columnLeft = display.x - column - Gui::margin;
-    ImGui::PushTextWrapPos(columnLeft - 3.0f * Gui::margin);
+    ImGui::PushTextWrapPos((graphBeside ? graphRight - energyGraphWidth : columnLeft) - 3.0f * Gui::margin);
     text(statusLines(studio));
+    if (studio.strainColours()) drawStrainLegend();
     const float statusLeft = ImGui::GetWindowPos().x;
     const float stabilityTop = ImGui::GetCursorScreenPos().y;
     drawStability(studio);
     const float stabilityBottom = ImGui::GetItemRectMax().y;
+    // What the last key or setting reports, in the room the lines leave, where it moves nothing.
+    ImGui::PushStyleColor(ImGuiCol_Text, imColour(dimInk));
+    text(studio.notice());
+    ImGui::PopStyleColor();
     ImGui::PopTextWrapPos();
     const float statusBottom = ImGui::GetWindowPos().y + ImGui::GetWindowSize().y;
     const float statusRight = statusLeft + ImGui::GetWindowSize().x;
@@ -187,8 +198,8 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
             break;
         }
         case LessonLook::Target::graph:
-            Gui::frame(ImVec2(right - energyGraphWidth - half, half),
-                       ImVec2(right + half, graphBottom + half));
+            Gui::frame(ImVec2(graphRight - energyGraphWidth - half, half),
+                       ImVec2(graphRight + half, graphBottom + half));
             break;
         case LessonLook::Target::plane:
             if (studio.planesShown()) {

@@ -1,6 +1,7 @@
 #include "plane_panel.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -14,14 +15,15 @@ namespace clothsim {
 
 namespace {
 
-constexpr float smallSide = 140.0f;  // each plot's side, until a click enlarges it to largeSide
-constexpr float largeSide = 320.0f;
+constexpr float plotSide = 300.0f;  // each plot's side
 constexpr float labelGap = 3.0f;  // between a label and what it names
 constexpr float pointRadius = 2.5f;
 constexpr float ringWidth = 1.5f;  // of a second cloth's points
 constexpr int labelEvery = 2;      // decades: a label at every other one
-constexpr int noteLines = 2;       // under the plots: how far an analysis has come, the note on contact
-constexpr int legendLines = 6;     // under each plot: its regions (three at most) and its marks
+// Under the plots: how far an analysis has come, or the note on contact; the panel grows a line on
+// the rare occasion that both are there.
+constexpr int noteLines = 1;
+constexpr int legendLines = 3;  // under each plot: its regions (three at most), and beside them its marks
 constexpr float swatchWidth = 14.0f;
 
 ImU32 colour(CellColour c) { return ImGui::ColorConvertFloat4ToU32(imColour(c)); }
@@ -29,35 +31,44 @@ ImU32 colour(CellColour c) { return ImGui::ColorConvertFloat4ToU32(imColour(c));
 // The column of the y axis's labels.
 float tickColumn() { return ImGui::CalcTextSize("1e-2").x + labelGap; }
 
-}  // namespace
-
-float PlanePanel::plotSide() const { return large_ ? largeSide : smallSide; }
-
-// Each plane's half of the panel's contents: the plot with its labels, or its longest title or
-// line of its legend.
-float PlanePanel::halfWidth() const {
+// The legend's column of the regions: a swatch, then a method's name with what its region is.
+float regionColumn() {
     float text = 0.0f;
-    const float swatch = swatchWidth + 2.0f * labelGap;
     for (const auto& method : methodNames) {
         const std::string name(method.name);
-        text = std::max(text, ImGui::CalcTextSize((name + " (estimate)").c_str()).x);
         for (const std::string_view after : {legendInUse, legendShaded})
-            text = std::max(text, swatch + ImGui::CalcTextSize((name + std::string(after)).c_str()).x);
+            text = std::max(text, ImGui::CalcTextSize((name + std::string(after)).c_str()).x);
     }
+    return swatchWidth + 2.0f * labelGap + text + Gui::margin;
+}
+
+// The legend's column of the points' marks.
+float markColumn() {
+    float text = 0.0f;
     for (const std::string_view mark : {legendKept, legendGrows, legendSecond})
-        text = std::max(text, swatch + ImGui::CalcTextSize(std::string(mark).c_str()).x);
-    return std::max(tickColumn() + plotSide(), text) + Gui::margin;
+        text = std::max(text, ImGui::CalcTextSize(std::string(mark).c_str()).x);
+    return swatchWidth + 2.0f * labelGap + text;
+}
+
+}  // namespace
+
+// Each plane's part of the panel's contents: the plot with its labels, its title or its legend.
+float PlanePanel::halfWidth() const {
+    float title = 0.0f;
+    for (const auto& method : methodNames)
+        title = std::max(title, ImGui::CalcTextSize((std::string(method.name) + " (estimate)").c_str()).x);
+    return std::max({tickColumn() + plotSide, title, regionColumn() + markColumn()}) + Gui::margin;
 }
 
 PlaneMargins PlanePanel::margins() const {
     const float line = ImGui::GetTextLineHeight();
-    return {tickColumn(), line + 2.0f * labelGap, halfWidth() - tickColumn() - plotSide(),
+    return {tickColumn(), line + 2.0f * labelGap, halfWidth() - tickColumn() - plotSide,
             (2.0f + static_cast<float>(legendLines)) * line + 3.0f * labelGap};
 }
 
 float PlanePanel::plotsHeight() const {
     const PlaneMargins m = margins();
-    return static_cast<float>(m.top + plotSide() + m.bottom);
+    return static_cast<float>(m.top + plotSide + m.bottom);
 }
 
 namespace {
@@ -93,28 +104,31 @@ void fill(ImDrawList& draw, const std::vector<std::pair<double, double>>& outlin
 // The middle of the pixel that a coordinate falls in, so that a line a pixel wide lies on it.
 float onPixel(double at) { return static_cast<float>(std::floor(at) + 0.5); }
 
-// A plane's legend, a line an item from `corner` down: a swatch of the mark, then what it means.
+// A plane's legend from `corner`: its regions down a column, and the points' marks down another
+// beside it, a line an item, each a swatch of the mark, then what it means.
 void drawLegend(ImDrawList& draw, const std::vector<PlanePicture::LegendItem>& legend, ImVec2 corner) {
     using Mark = PlanePicture::LegendItem::Mark;
     const float line = ImGui::GetTextLineHeight();
+    std::array<ImVec2, 2> at{corner, ImVec2(corner.x + regionColumn(), corner.y)};
     for (const PlanePicture::LegendItem& item : legend) {
-        const ImVec2 middle(corner.x + 0.5f * swatchWidth, corner.y + 0.5f * line);
+        ImVec2& place = at[item.mark == Mark::area || item.mark == Mark::outline ? 0 : 1];
+        const ImVec2 middle(place.x + 0.5f * swatchWidth, place.y + 0.5f * line);
         const ImU32 c = colour(item.colour);
         switch (item.mark) {
             case Mark::area:
-                draw.AddRectFilled(ImVec2(corner.x, middle.y - 4.0f),
-                                   ImVec2(corner.x + swatchWidth, middle.y + 4.0f), c);
+                draw.AddRectFilled(ImVec2(place.x, middle.y - 4.0f), ImVec2(place.x + swatchWidth, middle.y + 4.0f),
+                                   c);
                 break;
             case Mark::outline:
-                draw.AddLine(ImVec2(corner.x, onPixel(middle.y)),
-                             ImVec2(corner.x + swatchWidth, onPixel(middle.y)), c);
+                draw.AddLine(ImVec2(place.x, onPixel(middle.y)), ImVec2(place.x + swatchWidth, onPixel(middle.y)),
+                             c);
                 break;
             case Mark::dot: draw.AddCircleFilled(middle, pointRadius, c); break;
             case Mark::ring: draw.AddCircle(middle, pointRadius + 1.0f, c, 0, ringWidth); break;
         }
-        draw.AddText(ImVec2(corner.x + swatchWidth + 2.0f * labelGap, corner.y), colour(planePalette.text),
+        draw.AddText(ImVec2(place.x + swatchWidth + 2.0f * labelGap, place.y), colour(planePalette.text),
                      item.text.c_str());
-        corner.y += line;
+        place.y += line;
     }
 }
 
@@ -175,7 +189,9 @@ void drawPlane(ImDrawList& draw, const PlanePicture& p) {
 
 }  // namespace
 
-float PlanePanel::width() const { return 2.0f * halfWidth() + 2.0f * ImGui::GetStyle().WindowPadding.x; }
+float PlanePanel::width() const {
+    return (both_ ? 2.0f : 1.0f) * halfWidth() + 2.0f * ImGui::GetStyle().WindowPadding.x;
+}
 
 float PlanePanel::height() const {
     return plotsHeight() + static_cast<float>(noteLines) * ImGui::GetTextLineHeightWithSpacing() +
@@ -185,11 +201,14 @@ float PlanePanel::height() const {
 float PlanePanel::draw(Gui& gui, const Studio& studio, ImVec2 topRight) {
     gui.beginPanel("planes", topRight, ImVec2(1.0f, 0.0f), width(), Gui::Layer::beside, height());
     const ImVec2 corner = ImGui::GetCursorScreenPos();
-    const float plotsWidth = 2.0f * halfWidth();
-    if (ImGui::InvisibleButton("plots", ImVec2(plotsWidth, plotsHeight()))) large_ = !large_;
-    PlanesLayout layout = layOutPlanes(plotsWidth, plotsHeight(), margins());
+    if (ImGui::InvisibleButton("plots", ImVec2(width() - 2.0f * ImGui::GetStyle().WindowPadding.x, plotsHeight())))
+        both_ = !both_;
+    // The planes laid out side by side; shown alone, the one in use takes the first's place.
+    const bool pairsInUse = planesPairsInUse(studio);
+    const float shift = !both_ && pairsInUse ? halfWidth() : 0.0f;
+    PlanesLayout layout = layOutPlanes(2.0f * halfWidth(), plotsHeight(), margins());
     for (PlaneFrame* frame : {&layout.eigenvalues, &layout.pairs}) {
-        frame->left += corner.x;
+        frame->left += corner.x - shift;
         frame->top += corner.y;
     }
     const PlanesView view = planesView(studio, layout, labelEvery);
@@ -197,8 +216,8 @@ float PlanePanel::draw(Gui& gui, const Studio& studio, ImVec2 topRight) {
     // Fills exactly in their colours, without a blended edge.
     const ImDrawListFlags flags = draw.Flags;
     draw.Flags &= ~ImDrawListFlags_AntiAliasedFill;
-    drawPlane(draw, view.eigenvalues);
-    drawPlane(draw, view.pairs);
+    if (both_ || !pairsInUse) drawPlane(draw, view.eigenvalues);
+    if (both_ || pairsInUse) drawPlane(draw, view.pairs);
     draw.Flags = flags;
     for (const std::string* note : {&view.analysing, &view.contact}) {
         if (!note->empty()) ImGui::TextUnformatted(note->c_str());

@@ -488,7 +488,7 @@ def case_compare(studio, clothsim):
     if second < 20 or sum(first.values()) < 40:
         raise Failure("the graph does not show both cloths' curves")
     planes = studio.after(lambda: studio.keys("P"), "after P showed the planes of both cloths")
-    box = planes_in(planes, graph)
+    box = planes_in(planes)
     if box is None:
         raise Failure("P did not show the planes while comparing")
     rings = count(planes, SECOND, box=box)
@@ -751,24 +751,25 @@ def case_stability(studio, clothsim):
 
 # -- the planes of stability -------------------------------------------------------------------
 #
-# "P" shows the planes of stability in a panel between the energy graph and the lab: two plots on
-# the graph's ground, the region of the method in use filled, the points a step lets grow in the
-# warning colour.
+# "P" shows the plane of stability of the method in use at the top of the column down the right
+# edge, over the lab, the energy graph moved beside the status: a plot on the graph's ground, the
+# region of the method in use filled, the points a step lets grow in the warning colour. A click
+# on it shows both planes side by side, the graph back at the column's top.
 
 REGION = (41, 107, 71)  # the region of the method in use
 SWATCH = 14  # the width of a legend's mark of a region
 SUBSTEPS = 3  # the lab's row
+PLANE_SIDE = 300  # a plot's least side
 
 
-def planes_in(picture, graph):
-    """The box of the planes' two plots, (left, top, right, bottom): the plots' ground below the
-    energy graph's plot `graph`, or None when no plane is shown."""
-    ground = matches(picture, PLOT, tolerance=0, box=(picture.width // 2, graph[3], picture.width,
-                                                     picture.height))
-    if len(ground) < 10_000:
-        return None
-    xs, ys = [x for x, _ in ground], [y for _, y in ground]
-    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+def planes_in(picture):
+    """The box of the plane's plot, (left, top, right, bottom): the plot's ground in the column down
+    the window's right edge, as tall as a plane's plot, which the energy graph's plot there is not;
+    None when no plane is shown."""
+    column = view_area(picture)[2] + MARGIN
+    ground = matches(picture, PLOT, tolerance=0, box=(column, 0, picture.width, picture.height))
+    box = box_of(ground) if ground else None
+    return box if box and box[3] - box[1] >= PLANE_SIDE else None
 
 
 def case_planes(studio, clothsim):
@@ -777,14 +778,14 @@ def case_planes(studio, clothsim):
     past symplectic Euler's and explicit Euler's limits, turns points to the warning colour before
     any step, and two sub-steps, each of 0.01 s again, turn them back."""
     graph = plot_of(studio, studio.first)
-    if planes_in(studio.first, graph) is not None or count(studio.first, REGION) != 0:
+    if planes_in(studio.first) is not None or count(studio.first, REGION) != 0:
         raise Failure("the planes show before P")
     lab = Lab(studio, parameters=TABLECLOTH_ROWS)
 
     def shown(what):
         """The picture with the planes shown, their box, and the pixels of their points that warn."""
         picture = studio.after(lambda: studio.keys("P"), f"after P showed the planes {what}")
-        box = planes_in(picture, graph)
+        box = planes_in(picture)
         if box is None:
             raise Failure(f"P did not show the planes {what}")
         region, warning = count(picture, REGION, box=box), count(picture, WARNING, box=box)
@@ -797,29 +798,42 @@ def case_planes(studio, clothsim):
 
     if shown("at the start") != 0:
         raise Failure("points in the warning colour at the scene's own key step")
-    # A click on the plots enlarges them, at least 300 pixels a side, and another brings them back.
-    small = studio.after(lambda: studio.keys("P"), "after P showed the planes")
-    box = planes_in(small, graph)
+    # The plane in use, at least 300 pixels a side, where the graph was; the graph whole beside the
+    # status, above the cloth's part; the lab's rows under the plane.
+    one = studio.after(lambda: studio.keys("P"), "after P showed the planes")
+    box = planes_in(one)
+    status, _, _ = left_panels(one)
+    moved = box_of(matches(one, PLOT, tolerance=0, box=(status[2], 0, box[0] - MARGIN, view_area(one)[1])))
+    print(f"the plane {box}, the graph's plot {moved}, the status {status}")
+    if min(box[2] - box[0], box[3] - box[1]) < PLANE_SIDE or box[1] > graph[3]:
+        raise Failure(f"the plane's plot {box} is not a square of {PLANE_SIDE} pixels or more at the column's top")
+    if (moved[2] - moved[0], moved[3] - moved[1]) != (graph[2] - graph[0], graph[3] - graph[1]):
+        raise Failure(f"the energy graph's plot {moved} is not beside the status, as large as {graph}")
+    if not Lab(studio, parameters=TABLECLOTH_ROWS, picture=one).rows:
+        raise Failure("no row of the lab under the plane")
 
-    def click_plots(picture, box):
+    def click_plot(picture, box):
         return studio.after(lambda: lab.click((box[0] + box[2]) // 2, (box[1] + box[3]) // 2), "after a click on the planes")
 
-    large = click_plots(small, box)
-    # Enlarged, they reach into the window's left half, where planes_in does not look.
-    across = (0, box[1], studio.width, studio.height)
-    enlarged = box_of([p for colour in (PLOT, REGION) for p in matches(large, colour, tolerance=0, box=across)])
+    both = click_plot(one, box)
+    # Both planes reach into the window's left half, where planes_in does not look.
+    across = (0, graph[3], studio.width, studio.height)
+    two = box_of([p for colour in (PLOT, REGION) for p in matches(both, colour, tolerance=0, box=across)])
     # The plots' columns of their ground or their filled region, in two spans parted by the second
     # plot's axis labels.
-    columns = sorted({x for colour in (PLOT, REGION) for x, _ in matches(large, colour, tolerance=0, box=enlarged)})
+    columns = sorted({x for colour in (PLOT, REGION) for x, _ in matches(both, colour, tolerance=0, box=two)})
     parts = [k for k in range(1, len(columns)) if columns[k] - columns[k - 1] > MARGIN]
     spans = [(columns[a], columns[b - 1] + 1) for a, b in zip([0, *parts], [*parts, len(columns)])]
     plots = [(a, b) for a, b in spans if b - a > SWATCH]  # the legends' swatches left out
-    print(f"the planes {box}, enlarged {enlarged}: plots across {plots}")
-    if len(plots) != 2 or min(b - a for a, b in plots) < 300:
-        raise Failure(f"the enlarged planes' plots span {plots}, not two of 300 pixels or more")
-    back = planes_in(click_plots(large, enlarged), graph)
+    print(f"both planes {two}: plots across {plots}")
+    # A region's outline may run along a plot's edge, over its ground's column on either side.
+    if len(plots) != 2 or min(b - a for a, b in plots) < PLANE_SIDE - 2:
+        raise Failure(f"both planes' plots span {plots}, not two of {PLANE_SIDE} pixels or more")
+    if box_of(matches(both, PLOT, tolerance=0, box=(0, 0, studio.width, graph[3]))) != graph:
+        raise Failure("the energy graph did not come back to the column's top with both planes")
+    back = planes_in(click_plot(both, two))
     if back != box:
-        raise Failure(f"a second click left the planes at {back}, not back at {box}")
+        raise Failure(f"a second click left the plane at {back}, not back at {box}")
     studio.after(lambda: studio.keys("P"), "after P hid the planes")
     studio.shows(studio.first, "P to hide the planes again")
     lab.type_into(KEY_STEP, "0.02")
@@ -845,9 +859,8 @@ def case_analysing(studio, clothsim):
     picture after the resolution was entered, nor in any after it until the analysis is done; on
     the way the note of how far it has come is drawn anew. Then the finer cloth's points come,
     elsewhere than the 11 x 11 cloth's."""
-    graph = plot_of(studio, studio.first)
     shown = studio.after(lambda: studio.keys("P"), "after P showed the planes")
-    box = planes_in(shown, graph)
+    box = planes_in(shown)
     if box is None:
         raise Failure("P did not show the planes")
     coarse = points_in(shown, box)

@@ -820,36 +820,52 @@ const cases = {
   },
 
   // The planes of stability: hidden at first; "P" shows them under the stability lines, and their
-  // checkbox says so. They are drawn in the session's colours (here the marking module's): the
-  // region of the method in use filled, and on tablecloth at its key step of 0.01 s no point in the
-  // warning colour; a key step of 0.02 s turns points to it before any step, two sub-steps of
-  // 0.01 s turn them back. With the ground on, the line under them says what the stability lines'
-  // last line says.
+  // checkbox says so: the plane of the method in use, symplectic Euler's, its plot at least 300
+  // pixels a side, and a click on it shows both, one above the other, and another the one again.
+  // They are drawn in the session's colours (here the marking module's): the region of the method
+  // in use filled, and on tablecloth at its key step of 0.01 s no point in the warning colour; a
+  // key step of 0.02 s turns points to it before any step, two sub-steps of 0.01 s turn them back.
+  // With the ground on, the line under them says what the stability lines' last line says.
   async planes(session) {
     const page = session.page;
-    // PlanePalette's region and growing, eight bits a channel, as the marking module turns them.
+    // PlanePalette's region, growing and ground, eight bits a channel, as the marking module turns
+    // them.
     const region = markColour([41, 107, 71]);
     const growing = markColour([255, 102, 102]);
+    const ground = markColour([13, 13, 18]);
     await session.markModule();
     await session.open('index.html?size=320x240#tablecloth');
     await session.nextFrame();
     const planes = async () => {
       await session.nextFrame();
-      return page.evaluate(({ regionColour, growingColour, tolerance }) => {
+      return page.evaluate(({ regionColour, growingColour, groundColour, tolerance }) => {
         const canvas = document.getElementById('planes-canvas');
         const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
         const near = (k, colour) => colour.every((channel, c) => Math.abs(rgba[k + c] - channel) <= tolerance);
         let inRegion = 0;
         let warning = 0;
+        // The plots' ground: the columns and rows it reaches.
+        const across = [Infinity, -Infinity];
+        const down = [Infinity, -Infinity];
         for (let k = 0; k < rgba.length; k += 4) {
           if (near(k, regionColour)) ++inRegion;
           if (near(k, growingColour)) ++warning;
+          if (near(k, groundColour)) {
+            const x = (k / 4) % canvas.width;
+            const y = Math.floor(k / 4 / canvas.width);
+            across[0] = Math.min(across[0], x);
+            across[1] = Math.max(across[1], x + 1);
+            down[0] = Math.min(down[0], y);
+            down[1] = Math.max(down[1], y + 1);
+          }
         }
         const lines = [...document.querySelectorAll('#stability div')].map((line) => line.textContent);
         return { shown: document.getElementById('planes').offsetParent !== null,
                  checked: document.getElementById('planes-shown').checked, region: inRegion, warning,
+                 plots: [across[1] - across[0], down[1] - down[0]],
+                 legend: [...document.querySelectorAll('#planes-legend ul')].map((list) => list.textContent),
                  note: document.getElementById('planes-note').textContent, lastLine: lines[lines.length - 1] };
-      }, { regionColour: region, growingColour: growing, tolerance: channelTolerance });
+      }, { regionColour: region, growingColour: growing, groundColour: ground, tolerance: channelTolerance });
     };
     const hidden = await planes();
     check(!hidden.shown && !hidden.checked, `before "P": ${JSON.stringify(hidden)}`);
@@ -861,11 +877,22 @@ const cases = {
     check(start.warning === 0, `${start.warning} pixels of points in the warning colour at the scene's own key step`);
     check(start.note === '', `the planes say "${start.note}" with no contact`);
     // Each plane's legend names every region its plot draws and the marks of the points.
-    const legend = await page.$$eval('#planes-legend ul', (lists) => lists.map((list) => list.textContent));
-    const named = ['explicit-euler', 'rk4', 'implicit-euler'].every((m) => legend[0].includes(m)) &&
-      ['symplectic-euler', 'verlet'].every((m) => legend[1].includes(m)) &&
+    const names = [['explicit-euler', 'rk4', 'implicit-euler'], ['symplectic-euler', 'verlet']];
+    const named = (legend, planes) => legend.length === planes.length &&
+      planes.every((methods, k) => methods.every((m) => legend[k].includes(m))) &&
       legend.every((text) => text.includes('motion kept') && text.includes('motion grows'));
-    check(named, `the planes' legends read ${JSON.stringify(legend)}`);
+    // A region's outline may run along a plot's edge, over its ground's row or column on either side.
+    const side = 300 - 2;
+    check(named(start.legend, names.slice(1)) && Math.min(...start.plots) >= side,
+          `the plane of symplectic Euler alone, at least 300 pixels a side: ${JSON.stringify(start)}`);
+    await page.click('#planes-canvas');
+    const both = await planes();
+    check(named(both.legend, names) && both.plots[0] >= side && both.plots[1] >= 2 * side,
+          `a click did not show both planes one above the other: ${JSON.stringify(both)}`);
+    await page.click('#planes-canvas');
+    const again = await planes();
+    check(JSON.stringify(again.plots) === JSON.stringify(start.plots) && named(again.legend, names.slice(1)),
+          `another click did not show the one plane again: ${JSON.stringify(again)}`);
 
     await page.evaluate(() => window.clothsim.set('keyStep', '0.02'));
     const over = await planes();
