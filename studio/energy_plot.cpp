@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "studio/studio.hpp"
+
 namespace clothsim {
 
 namespace {
@@ -63,11 +65,8 @@ void EnergyPlot::layOut(const EnergyHistory& history, double height, const Energ
     bottom = signedEnergy(axis.unmap(axis.low));
     scale = scaleName(axis);
     growth.clear();
-    if (const double factor = history.lastGrowth(); factor >= 2.0 && std::isfinite(factor)) {
-        char text[64];
-        std::snprintf(text, sizeof text, "last step: kinetic energy \u00d7 %.4g", factor);
-        growth = text;
-    }
+    if (const double factor = history.lastGrowth(); factor >= 2.0 && std::isfinite(factor))
+        growth = "last step: kinetic energy \u00d7 " + statusFigure(factor);
 }
 
 }  // namespace clothsim

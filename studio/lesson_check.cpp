@@ -10,6 +10,7 @@
 #include "io/printable.hpp"
 #include "session/parameters.hpp"
 #include "studio/replay.hpp"
+#include "studio/stability_line.hpp"
 
 namespace clothsim {
 
@@ -25,20 +26,7 @@ double perSubstep(float step, const Studio& studio) {
     return static_cast<double>(step) / std::max(stepping(studio).substeps, 1);
 }
 
-// How many times a press that steps `step` seconds can multiply the amplitude of the fastest motion,
-// taken as one mode with the strongest damping (as the scenes' dampers, nearly in proportion to the
-// springs, make it): the mode's amplification by a sub-step (1 where it cannot grow), to the power
-// of the sub-steps.
-double pressAmplification(float step, const Studio& studio) {
-    const Stability& stability = studio.stability();
-    const Mode fastest{stability.omegaMax * stability.omegaMax, stability.dampingMax};
-    const int substeps = std::max(stepping(studio).substeps, 1);
-    return std::pow(amplification(stepping(studio).method, perSubstep(step, studio), fastest), substeps);
-}
-
-// The height of the cloth's centre of mass, sum m y / sum m, and of its lowest particle, in metres.
-double centreHeight(const Studio& studio) { return centreOfMass(studio.state().cloth()).y; }
-
+// The height of the cloth's lowest particle, in metres.
 double lowestHeight(const Studio& studio) {
     double lowest = std::numeric_limits<double>::infinity();
     for (const auto& row : studio.state().cloth().particles) {
@@ -60,7 +48,8 @@ constexpr std::array<LessonQuantity, 26> quantities{{
     {"total", "J", "kinetic, gravitational and elastic energy",
      [](const Studio& s) { return s.stats().kinetic + s.stats().gravity + s.stats().elastic; }},
     {"strain", "", "the largest strain (L - L0) / L0", [](const Studio& s) { return s.stats().maxStrain; }},
-    {"centreHeight", "m", "the height of the cloth's centre of mass", centreHeight},
+    {"centreHeight", "m", "the height of the cloth's centre of mass",
+     [](const Studio& s) { return s.stats().centreHeight; }},
     {"lowest", "m", "the height of the cloth's lowest particle", lowestHeight},
     {"nonfinite", "", "particles no longer at a finite place",
      [](const Studio& s) { return static_cast<double>(s.stats().nonfinite); }},
@@ -80,10 +69,12 @@ constexpr std::array<LessonQuantity, 26> quantities{{
      [](const Studio& s) { return stepRatio(perSubstep(stepping(s).moveStep, s), critical(s)); }, true},
     {"keyAmplification", "",
      "how many times a press of \"s\" can multiply the fastest motion, damped the most (1: not at all)",
-     [](const Studio& s) { return pressAmplification(stepping(s).keyStep, s); }, true},
+     [](const Studio& s) { return pressAmplification(s.stability(), stepping(s), stepping(s).keyStep); },
+     true},
     {"moveAmplification", "",
      "how many times a corner move can multiply the fastest motion, damped the most (1: not at all)",
-     [](const Studio& s) { return pressAmplification(stepping(s).moveStep, s); }, true},
+     [](const Studio& s) { return pressAmplification(s.stability(), stepping(s), stepping(s).moveStep); },
+     true},
     {"critical.symplectic-euler", "s", "symplectic Euler's critical step",
      criticalOf<Method::symplecticEuler>, true},
     {"critical.explicit-euler", "s", "explicit Euler's critical step", criticalOf<Method::explicitEuler>,

@@ -17,8 +17,8 @@ struct PlanesView {
     PlanePicture eigenvalues;
     PlanePicture pairs;
     bool pairsInUse = false;  // planesPairsInUse
-    std::string analysing;  // empty while no cloth's figures are stale
-    std::string contact;    // contactLeftOut while contact is on, else empty
+    std::string analysing;    // empty while no cloth's figures are stale
+    std::string contact;      // contactLeftOut while contact is on, else empty
 };
 PlanesView planesView(const Studio& studio, const PlanesLayout& layout, int labelEvery);
 

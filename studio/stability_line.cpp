@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/mode_stability.hpp"
 #include "session/planes.hpp"
 
 namespace clothsim {
@@ -13,9 +14,26 @@ namespace {
 constexpr size_t limitsPerLine = 2;
 constexpr size_t limitsIndent = 7;  // under the first method's name, past "limits:"
 
+// A step as the user set it: "0.01", "1e-06".
 std::string number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
+}
+
+// A figure of the analysis, three significant digits with their zeros ("0.0560", "2.80", "2090"), or
+// `digits`, in powers of ten below 1e-4 and from 1e6 on.
+std::string figure(double value, int digits = 3) {
+    const double size = std::fabs(value);
+    char text[32];
+    if (size == 0.0 || !std::isfinite(value)) {
+        std::snprintf(text, sizeof text, "%g", value);
+    } else if (size < 1e-4 || size >= 1e6) {
+        std::snprintf(text, sizeof text, "%.*e", digits - 1, value);
+    } else {
+        const int decimals = std::max(digits - 1 - static_cast<int>(std::floor(std::log10(size))), 0);
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    }
     return text;
 }
 
@@ -24,7 +42,7 @@ std::string limitOf(double critical, Accuracy accuracy) {
     std::string text = accuracy == Accuracy::exact ? "" : accuracy == Accuracy::estimate ? "~" : "<~";
     if (std::isinf(critical)) return text.append("none");
     if (critical == 0.0) return text.append("no step");
-    return text.append(number(critical)).append(" s");
+    return text.append(figure(critical)).append(" s");
 }
 
 // "key step 0.01 s in 2 sub-steps of 0.005 s = 0.388 × the limit"
@@ -36,10 +54,16 @@ StabilityLine stepLine(const char* name, float step, int substeps, double critic
     if (std::isinf(critical)) return {text + ": no limit", false};
     const double ratio = stepRatio(perSubstep, critical);
     if (std::isinf(ratio)) return {text + ": no step is stable", true};
-    return {text + " = " + number(ratio) + " × the limit", ratio > 1.0};
+    return {text + " = " + figure(ratio) + " × the limit", ratio > 1.0};
 }
 
 }  // namespace
+
+double pressAmplification(const Stability& stability, const Stepping& stepping, float step) {
+    const Mode fastest{stability.omegaMax * stability.omegaMax, stability.dampingMax};
+    const int substeps = std::max(stepping.substeps, 1);
+    return std::pow(amplification(stepping.method, static_cast<double>(step) / substeps, fastest), substeps);
+}
 
 std::vector<StabilityLine> stabilityLines(const Stability& stability, const Stepping& stepping,
                                           bool contact) {
@@ -56,13 +80,19 @@ std::vector<StabilityLine> stabilityLines(const Stability& stability, const Step
         lines.push_back({method + " is stable at no step" + estimated, true});
     } else {
         lines.push_back(
-            {method + " is stable up to a step of " + number(critical) + " s" + estimated, false});
+            {method + " is stable up to a step of " + figure(critical) + " s" + estimated, false});
     }
     const int substeps = std::max(stepping.substeps, 1);
     lines.push_back(stepLine("key step", stepping.keyStep, substeps, critical));
     lines.push_back(stepLine("move step", stepping.moveStep, substeps, critical));
-    lines.push_back({"fastest motion " + number(stability.omegaMax) + " rad/s, damped at up to " +
-                         number(stability.dampingMax) + " /s",
+    lines.push_back({"fastest motion " + figure(stability.omegaMax) + " rad/s, damped at up to " +
+                         figure(stability.dampingMax) + " /s",
+                     false});
+    // Four digits, which a factor near 1 needs: 1.000 keeps the motion, 1.120 grows it.
+    lines.push_back({"a press of s multiplies it by " +
+                         figure(pressAmplification(stability, stepping, stepping.keyStep), 4) +
+                         ", a corner move by " +
+                         figure(pressAmplification(stability, stepping, stepping.moveStep), 4),
                      false});
     // Every method's limit, two to a line, short enough for a panel beside the graph.
     std::string limits = "limits:";

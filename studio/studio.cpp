@@ -31,6 +31,24 @@ std::string formatted(const char* format, double value) {
 // A strain in percent, as statusFigure writes it.
 std::string strain(double value) { return statusFigure(value * 100.0) + " %"; }
 
+// An energy in joules: as statusFigure writes it, with more digits where they reach the millijoule,
+// six significant ones at most (106.871, 24.153, 0.02893, 1235.40).
+std::string energy(double value) {
+    const double size = std::fabs(value);
+    if (value == 0.0 || !std::isfinite(value) || size < 1e-4 || size >= 1e6) return statusFigure(value);
+    const int power = static_cast<int>(std::floor(std::log10(size)));
+    const int decimals = std::max(3 - power, std::min(3, 5 - power));
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// "kinetic 2.902   gravity 106.871   elastic 1.172e-12   total 109.773"
+std::string energies(const ClothStats& stats) {
+    return "kinetic " + energy(stats.kinetic) + "   gravity " + energy(stats.gravity) + "   elastic " +
+           energy(stats.elastic) + "   total " + energy(stats.kinetic + stats.gravity + stats.elastic);
+}
+
 // How many particles of a cloth left the finite numbers, as the lessons say it.
 std::string nonfiniteLine(int particles) {
     return std::to_string(particles) + (particles == 1 ? " particle no longer has a finite place"
@@ -525,9 +543,9 @@ std::vector<std::string> statusLines(const Studio& studio) {
                                      : "paused");
     lines.push_back("presses " + std::to_string(studio.presses()) + "   steps " +
                     std::to_string(studio.steps()) + "   t = " + formatted("%.2f", studio.time()) + " s");
-    lines.push_back("kinetic " + statusFigure(stats.kinetic) + "   gravity " + statusFigure(stats.gravity) +
-                    "   elastic " + statusFigure(stats.elastic));
-    lines.push_back("largest strain " + strain(stats.maxStrain));
+    lines.push_back(energies(stats));
+    lines.push_back("largest strain " + strain(stats.maxStrain) +
+                    "   centre of mass at y = " + statusFigure(stats.centreHeight) + " m");
     if (stats.nonfinite > 0) lines.push_back(nonfiniteLine(stats.nonfinite));
     const auto settingsLine = [](std::string line, const std::vector<Setting>& settings) {
         for (const Setting& setting : settings) line += "   " + setting.name + "=" + setting.value;
@@ -538,8 +556,7 @@ std::vector<std::string> statusLines(const Studio& studio) {
         const ClothStats& second = studio.secondStats();
         lines.push_back("second cloth, in outlines: t = " + formatted("%.2f", studio.secondTime()) +
                         " s   largest strain " + strain(second.maxStrain));
-        lines.push_back("  kinetic " + statusFigure(second.kinetic) + "   gravity " +
-                        statusFigure(second.gravity) + "   elastic " + statusFigure(second.elastic));
+        lines.push_back("  " + energies(second));
         if (second.nonfinite > 0) lines.push_back("  " + nonfiniteLine(second.nonfinite));
         if (!studio.secondSettings().empty()) lines.push_back(settingsLine("  set", studio.secondSettings()));
     }

@@ -73,9 +73,9 @@ TEST(EnergyPlot, SaysWhatTheLastStepMadeOfTheKineticEnergy) {
     history.start(energies(1.0, 0.0, 0.0));
     EnergyPlot plot;
     const std::pair<double, const char*> steps[] = {
-        {2.0, ""},                                    // one step: nothing to compare
-        {8.0, "last step: kinetic energy \u00d7 4"},  // 8 / 2
-        {12.0, ""},                                   // 12 / 8 grows, but less than twice
+        {2.0, ""},                                        // one step: nothing to compare
+        {8.0, "last step: kinetic energy \u00d7 4.000"},  // 8 / 2, as the status writes numbers
+        {12.0, ""},                                       // 12 / 8 grows, but less than twice
         {2913.0 * 12.0, "last step: kinetic energy \u00d7 2913"},
     };
     for (const auto& [kinetic, said] : steps) {

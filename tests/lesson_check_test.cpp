@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core_test_helpers.hpp"
+#include "studio/energy_plot.hpp"
 
 namespace clothsim {
 namespace {
@@ -252,6 +256,99 @@ INSTANTIATE_TEST_SUITE_P(Lessons, EveryLessonStep, ::testing::ValuesIn(lessonNam
     for (char& c : name) c = c == '-' ? '_' : c;
     return name;
 });
+
+// The numbers of a line of text, each as written: "kinetic 2.902   gravity -1.2e+03" gives "2.902"
+// and "-1.2e+03".
+std::vector<std::string> numbersIn(const std::string& line) {
+    std::vector<std::string> found;
+    for (std::size_t k = 0; k < line.size();) {
+        const auto digit = [&](std::size_t at) {
+            return at < line.size() && std::isdigit(static_cast<unsigned char>(line[at])) != 0;
+        };
+        if (!digit(k) || (k > 0 && (std::isalpha(static_cast<unsigned char>(line[k - 1])) != 0))) {
+            ++k;
+            continue;
+        }
+        const std::size_t start = k > 0 && line[k - 1] == '-' ? k - 1 : k;
+        std::size_t end = k;
+        while (digit(end) || (line[end] == '.' && digit(end + 1))) ++end;
+        if (end < line.size() && line[end] == 'e') {
+            std::size_t power = end + 1;
+            if (power < line.size() && (line[power] == '+' || line[power] == '-')) ++power;
+            if (digit(power)) {
+                end = power;
+                while (digit(end)) ++end;
+            }
+        }
+        found.push_back(line.substr(start, end - start));
+        k = end;
+    }
+    return found;
+}
+
+// The significant digits of a number as written, "0.0289" and "2.90" three, "8.58e7" three.
+int significantDigits(std::string_view written) {
+    int digits = 0;
+    bool started = false;
+    for (const char c : written.substr(0, written.find('e'))) {
+        if (std::isdigit(static_cast<unsigned char>(c)) == 0) continue;
+        started = started || c != '0';
+        if (started) ++digits;
+    }
+    return digits;
+}
+
+// Whether `written` on screen, times `scale`, shows `quoted` to its significant digits: the screen
+// has as many digits at least, and rounds to the quoted value.
+bool shows(const std::string& written, double scale, const std::string& quoted) {
+    const double value = std::strtod(quoted.c_str(), nullptr);
+    const int digits = significantDigits(quoted);
+    if (significantDigits(written) < digits) return false;
+    const double onScreen = std::strtod(written.c_str(), nullptr) * scale;
+    if (value == 0.0) return onScreen == 0.0;
+    const double unit = std::pow(10.0, std::floor(std::log10(std::abs(value))) - digits + 1);
+    return std::abs(onScreen - value) <= 0.5 * unit * (1.0 + 1e-9);
+}
+
+// Every number a step's text quotes is on screen once the step is done, where the front ends
+// show it: in the status, the stability lines, the energy graph's texts as the step's look lays
+// it out, or the alarm of a halt; with at least the text's significant digits, and rounding to
+// the text's value. The largest strain is shown in percent; no particle lost, by no line on them.
+TEST_P(EveryLessonStep, ShowsEveryNumberItQuotes) {
+    const Lesson lesson = *builtInLesson(GetParam());
+    Studio studio(lessonStartScene());
+    for (std::size_t k = 0; k < lesson.steps.size(); ++k) {
+        const LessonStep& step = lesson.steps[k];
+        SCOPED_TRACE("step " + std::to_string(k + 1) + ", " + step.title);
+        if (step.action) doLessonAction(studio, *step.action, lesson.name);
+        if (step.numbers.empty()) continue;
+        std::vector<std::string> screen = statusLines(studio);
+        for (const StabilityLine& line : stabilityLines(studio)) screen.push_back(line.text);
+        EnergyPlot plot;
+        plot.layOut(studio.energyHistory(), 130.0, nullptr,
+                    step.look && step.look->target == LessonLook::Target::graph ? step.look->steps : 0);
+        for (const std::string* text : {&plot.title, &plot.top, &plot.bottom, &plot.scale, &plot.growth})
+            screen.push_back(*text);
+        if (studio.halt()) {
+            for (const std::string& line : describe(*studio.halt())) screen.push_back(line);
+        }
+        for (const LessonNumber& number : step.numbers) {
+            const double scale = number.quantity == "strain" ? 0.01 : 1.0;
+            // No particle lost is what the screen says by saying none.
+            bool found = number.quantity == "nonfinite" && number.value == 0.0 &&
+                         std::none_of(screen.begin(), screen.end(), [](const std::string& line) {
+                             return line.find("finite place") != std::string::npos;
+                         });
+            for (const std::string& line : screen) {
+                for (const std::string& written : numbersIn(line))
+                    found = found || shows(written, scale, number.shown);
+            }
+            std::string all;
+            for (const std::string& line : screen) all += line + "\n";
+            EXPECT_TRUE(found) << number.quantity << " " << number.shown << " is not on screen:\n" << all;
+        }
+    }
+}
 
 // The story of a step starts at the last step before it that opens a scene, and holds the settings
 // and keys of every step from there on, in order.

@@ -49,9 +49,32 @@ TEST(StabilityLines, NameTheMethodsLimitAndEachStepAsAMultipleOfIt) {
                  {"key step 0.01 s = 0.777 × the limit", false},
                  {"move step 0.1 s = 7.77 × the limit", true},
                  {"fastest motion 50.5 rad/s, damped at up to 139 /s", false},
+                 {"a press of s multiplies it by 1.000, a corner move by 37.75", false},
                  {"limits: symplectic-euler 0.0129 s   explicit-euler 0.0171 s", false},
                  {"        verlet 0.00697 s   rk4 0.0238 s", false},
                  {"        implicit-euler none   xpbd none", false}});
+}
+
+// A press multiplies the fastest motion, x'' = -omega^2 x - gamma x', as symplectic Euler's map of
+// a step h does, v' = v + h (-omega^2 x - gamma v), x' = x + h v': by its spectral radius, from the
+// trace and determinant of [[1 - h^2 omega^2, h (1 - h gamma)], [-h omega^2, 1 - h gamma]], and by
+// its square for two sub-steps of h / 2. Within the limit nothing grows: 1.
+TEST(StabilityLines, PressAmplificationIsTheStepMapsSpectralRadius) {
+    const Stability stability = tablecloth();
+    const auto radius = [&](double h) {
+        const double w2 = stability.omegaMax * stability.omegaMax;
+        const double hg = h * stability.dampingMax;
+        const double trace = 2.0 - h * h * w2 - hg;
+        const double det = (1.0 - h * h * w2) * (1.0 - hg) + h * h * w2 * (1.0 - hg);
+        const double root = std::sqrt(trace * trace - 4.0 * det);  // real: past the limit
+        return std::max(std::abs(trace + root), std::abs(trace - root)) / 2.0;
+    };
+    const Stepping one = stepping(0.01f, 0.1f, 1, Method::symplecticEuler);
+    EXPECT_NEAR(pressAmplification(stability, one, 0.1f), radius(double{0.1f}), 1e-9 * radius(0.1));
+    EXPECT_EQ(pressAmplification(stability, one, 0.01f), 1.0);
+    const Stepping two = stepping(0.01f, 0.1f, 2, Method::symplecticEuler);
+    const double half = radius(double{0.1f} / 2.0);
+    EXPECT_NEAR(pressAmplification(stability, two, 0.1f), half * half, 1e-9 * half * half);
 }
 
 // Contact is left out of the linearisation, and a last line says so while it is on.
@@ -85,7 +108,7 @@ TEST_P(StabilityKeyLine, IsOverTheLimitWhenItsStepPerSubstepIs) {
         if (m.method == c.stepping.method) stability.criticalStep[&m - methodNames.data()] = c.critical;
     }
     const std::vector<StabilityLine> lines = stabilityLines(stability, c.stepping);
-    ASSERT_EQ(lines.size(), 7U);
+    ASSERT_EQ(lines.size(), 8U);
     expectLines({lines[0], lines[1]}, {c.method, c.key});
 }
 
@@ -98,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"key step 0.02 s = 1.55 × the limit", true}},
         KeyStepCase{"ExactlyAtTheLimit", stepping(0.015625f, 0.1f, 1, Method::rk4), 0.015625,
                     {"rk4 is stable up to a step of 0.0156 s", false},
-                    {"key step 0.0156 s = 1 × the limit", false}},
+                    {"key step 0.0156 s = 1.00 × the limit", false}},
         KeyStepCase{"SubstepsBringItUnder", stepping(0.02f, 0.1f, 2, Method::symplecticEuler), 0.0128734,
                     {"symplectic-euler is stable up to a step of 0.0129 s", false},
                     {"key step 0.02 s in 2 sub-steps of 0.01 s = 0.777 × the limit", false}},
@@ -122,6 +145,7 @@ TEST(StabilityLines, MarkTheLimitsThatAreEstimates) {
                  {"key step 0.01 s = 0.586 × the limit", false},
                  {"move step 0.1 s = 5.86 × the limit", true},
                  {"fastest motion 50.5 rad/s, damped at up to 139 /s", false},
+                 {"a press of s multiplies it by 1.000, a corner move by 10.72", false},
                  {"limits: symplectic-euler ~0.0129 s   explicit-euler <~0.0171 s", false},
                  {"        verlet 0.00697 s   rk4 ~0.0238 s", false},
                  {"        implicit-euler none   xpbd none", false}});

@@ -257,8 +257,9 @@ TEST(StudioStatus, NamesTheSceneAndCountsPressesStepsAndTime) {
 TEST(StudioStatus, WritesRunawayNumbersInPowersOfTen) {
     Studio studio(*findScene("tablecloth"));
     type(studio, "hhhhhh");
-    // "largest strain 3.047e+09 %"
-    const std::string strain = statusLines(studio)[4];
+    // "largest strain 3.047e+09 %", then the centre of mass's height
+    const std::string line = statusLines(studio)[4];
+    const std::string strain = line.substr(0, line.find("   centre of mass"));
     double percent = 0.0;
     ASSERT_EQ(std::sscanf(strain.c_str(), "largest strain %lf %%", &percent), 1) << strain;
     EXPECT_GT(percent, 1e6) << strain;
@@ -303,6 +304,18 @@ TEST(StudioStatus, WritesNumbersWithFourSignificantDigits) {
         {std::numeric_limits<double>::quiet_NaN(), "nan"},
     };
     for (const auto& c : cases) EXPECT_EQ(statusFigure(c.value), c.shown) << c.value;
+}
+
+// The energies to the millijoule, with their total, and the height of the centre of mass: the
+// tablecloth at rest at y = 1 m, then after one step of 0.01 s, as the first lesson quotes them.
+TEST(StudioStatus, WritesTheEnergiesToTheMillijoule) {
+    Studio studio(*findScene("tablecloth"));
+    EXPECT_EQ(statusLines(studio)[3], "kinetic 0   gravity 106.929   elastic 1.172e-12   total 106.929");
+    EXPECT_EQ(statusLines(studio)[4], "largest strain 1.711e-06 %   centre of mass at y = 1.000 m");
+    studio.key('s');
+    EXPECT_EQ(statusLines(studio)[3],
+              "kinetic 0.02887   gravity 106.871   elastic 1.250e-10   total 106.900");
+    EXPECT_EQ(statusLines(studio)[4], "largest strain 4.812e-05 %   centre of mass at y = 0.9995 m");
 }
 
 // Once particles leave the finite numbers the status counts them, in the lessons' words: the 14th
@@ -473,7 +486,7 @@ TEST(StudioStability, IsClothsimsAnalysisWhenASceneStarts) {
 TEST(StudioStability, LineWarnsOnceTheKeyStepIsOverTheLimit) {
     Studio studio(*findScene("tablecloth"));
     const std::vector<StabilityLine> within = stabilityLines(studio.stability(), studio.state().stepping);
-    ASSERT_EQ(within.size(), 7U);
+    ASSERT_EQ(within.size(), 8U);
     EXPECT_EQ(within[1].text, "key step 0.01 s = 0.777 × the limit");
     EXPECT_FALSE(within[1].overLimit);
     ASSERT_TRUE(studio.set("keyStep", "0.02"));

@@ -16,7 +16,7 @@ namespace clothsim {
 namespace {
 
 constexpr float plotSide = 300.0f;  // each plot's side
-constexpr float labelGap = 3.0f;  // between a label and what it names
+constexpr float labelGap = 3.0f;    // between a label and what it names
 constexpr float pointRadius = 2.5f;
 constexpr float ringWidth = 1.5f;  // of a second cloth's points
 constexpr int labelEvery = 2;      // decades: a label at every other one
@@ -116,12 +116,12 @@ void drawLegend(ImDrawList& draw, const std::vector<PlanePicture::LegendItem>& l
         const ImU32 c = colour(item.colour);
         switch (item.mark) {
             case Mark::area:
-                draw.AddRectFilled(ImVec2(place.x, middle.y - 4.0f), ImVec2(place.x + swatchWidth, middle.y + 4.0f),
-                                   c);
+                draw.AddRectFilled(ImVec2(place.x, middle.y - 4.0f),
+                                   ImVec2(place.x + swatchWidth, middle.y + 4.0f), c);
                 break;
             case Mark::outline:
-                draw.AddLine(ImVec2(place.x, onPixel(middle.y)), ImVec2(place.x + swatchWidth, onPixel(middle.y)),
-                             c);
+                draw.AddLine(ImVec2(place.x, onPixel(middle.y)),
+                             ImVec2(place.x + swatchWidth, onPixel(middle.y)), c);
                 break;
             case Mark::dot: draw.AddCircleFilled(middle, pointRadius, c); break;
             case Mark::ring: draw.AddCircle(middle, pointRadius + 1.0f, c, 0, ringWidth); break;
@@ -201,7 +201,8 @@ float PlanePanel::height() const {
 float PlanePanel::draw(Gui& gui, const Studio& studio, ImVec2 topRight) {
     gui.beginPanel("planes", topRight, ImVec2(1.0f, 0.0f), width(), Gui::Layer::beside, height());
     const ImVec2 corner = ImGui::GetCursorScreenPos();
-    if (ImGui::InvisibleButton("plots", ImVec2(width() - 2.0f * ImGui::GetStyle().WindowPadding.x, plotsHeight())))
+    if (ImGui::InvisibleButton("plots",
+                               ImVec2(width() - 2.0f * ImGui::GetStyle().WindowPadding.x, plotsHeight())))
         both_ = !both_;
     // The planes laid out side by side; shown alone, the one in use takes the first's place.
     const bool pairsInUse = planesPairsInUse(studio);

@@ -54,11 +54,14 @@ Number largest(Number a, Number b) {
 
 }  // namespace grid_stats
 
-// The particles' numbers: kinetic and gravitational energy, and how many are not finite.
+// The particles' numbers: kinetic and gravitational energy, how many are not finite, and the
+// height of their centre of mass, each product and sum in double as centreOfMass takes them.
 template <typename Grid>
 ClothStats measureParticles(const Grid& grid) {
     using namespace grid_stats;
     ClothStats stats;
+    double moment = 0.0;
+    double total = 0.0;
     for (int i = 0; i < grid.rows; ++i) {
         for (int j = 0; j < grid.columns; ++j) {
             const float mass = massOf(grid, i, j);
@@ -67,8 +70,11 @@ ClothStats measureParticles(const Grid& grid) {
             stats.kinetic += 0.5 * mass * speed * speed;
             stats.gravity += mass * grid.forces.gravity * position.y;
             if (!finite(position)) ++stats.nonfinite;
+            moment += double{mass} * position.y;
+            total += mass;
         }
     }
+    stats.centreHeight = moment / total;
     return stats;
 }
 
