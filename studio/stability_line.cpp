@@ -88,12 +88,15 @@ std::vector<StabilityLine> stabilityLines(const Stability& stability, const Step
     lines.push_back({"fastest motion " + figure(stability.omegaMax) + " rad/s, damped at up to " +
                          figure(stability.dampingMax) + " /s",
                      false});
-    // Four digits, which a factor near 1 needs: 1.000 keeps the motion, 1.120 grows it.
-    lines.push_back({"a press of s multiplies it by " +
-                         figure(pressAmplification(stability, stepping, stepping.keyStep), 4) +
-                         ", a corner move by " +
-                         figure(pressAmplification(stability, stepping, stepping.moveStep), 4),
-                     false});
+    // While a press grows it, by how much; four digits, which a factor near 1 needs: 1.000 keeps
+    // the motion, 1.120 grows it.
+    const double key = pressAmplification(stability, stepping, stepping.keyStep);
+    const double move = pressAmplification(stability, stepping, stepping.moveStep);
+    if (key > 1.0 || move > 1.0) {
+        lines.push_back(
+            {"a press of s multiplies it by " + figure(key, 4) + ", a corner move by " + figure(move, 4),
+             false});
+    }
     // Every method's limit, two to a line, short enough for a panel beside the graph.
     std::string limits = "limits:";
     for (size_t k = 0; k < methodNames.size(); ++k) {

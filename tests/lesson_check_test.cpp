@@ -313,7 +313,8 @@ bool shows(const std::string& written, double scale, const std::string& quoted) 
 // Every number a step's text quotes is on screen once the step is done, where the front ends
 // show it: in the status, the stability lines, the energy graph's texts as the step's look lays
 // it out, or the alarm of a halt; with at least the text's significant digits, and rounding to
-// the text's value. The largest strain is shown in percent; no particle lost, by no line on them.
+// the text's value. The largest strain is shown in percent; no particle lost and a press that
+// grows no motion, by no line on them.
 TEST_P(EveryLessonStep, ShowsEveryNumberItQuotes) {
     const Lesson lesson = *builtInLesson(GetParam());
     Studio studio(lessonStartScene());
@@ -334,11 +335,17 @@ TEST_P(EveryLessonStep, ShowsEveryNumberItQuotes) {
         }
         for (const LessonNumber& number : step.numbers) {
             const double scale = number.quantity == "strain" ? 0.01 : 1.0;
-            // No particle lost is what the screen says by saying none.
-            bool found = number.quantity == "nonfinite" && number.value == 0.0 &&
-                         std::none_of(screen.begin(), screen.end(), [](const std::string& line) {
-                             return line.find("finite place") != std::string::npos;
-                         });
+            // No particle lost, and no motion that a press grows, are what the screen says by
+            // saying nothing of them.
+            const auto silentOn = [&](std::string_view words) {
+                return std::none_of(screen.begin(), screen.end(), [&](const std::string& line) {
+                    return line.find(words) != std::string::npos;
+                });
+            };
+            bool found =
+                (number.quantity == "nonfinite" && number.value == 0.0 && silentOn("finite place")) ||
+                (number.quantity.ends_with("Amplification") && number.value == 1.0 &&
+                 silentOn("multiplies it by"));
             for (const std::string& line : screen) {
                 for (const std::string& written : numbersIn(line))
                     found = found || shows(written, scale, number.shown);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -58,7 +59,7 @@ TEST(StabilityLines, NameTheMethodsLimitAndEachStepAsAMultipleOfIt) {
 // A press multiplies the fastest motion, x'' = -omega^2 x - gamma x', as symplectic Euler's map of
 // a step h does, v' = v + h (-omega^2 x - gamma v), x' = x + h v': by its spectral radius, from the
 // trace and determinant of [[1 - h^2 omega^2, h (1 - h gamma)], [-h omega^2, 1 - h gamma]], and by
-// its square for two sub-steps of h / 2. Within the limit nothing grows: 1.
+// its square for two sub-steps of h / 2. Within the limit nothing grows: 1, and no line says it.
 TEST(StabilityLines, PressAmplificationIsTheStepMapsSpectralRadius) {
     const Stability stability = tablecloth();
     const auto radius = [&](double h) {
@@ -75,6 +76,14 @@ TEST(StabilityLines, PressAmplificationIsTheStepMapsSpectralRadius) {
     const Stepping two = stepping(0.01f, 0.1f, 2, Method::symplecticEuler);
     const double half = radius(double{0.1f} / 2.0);
     EXPECT_NEAR(pressAmplification(stability, two, 0.1f), half * half, 1e-9 * half * half);
+    // Its line comes while a press grows the motion, and goes when neither does.
+    const auto said = [&](const Stepping& s) {
+        const std::vector<StabilityLine> lines = stabilityLines(stability, s);
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const StabilityLine& line) { return line.text.starts_with("a press of s"); });
+    };
+    EXPECT_TRUE(said(one));
+    EXPECT_FALSE(said(stepping(0.01f, 0.01f, 1, Method::symplecticEuler)));
 }
 
 // Contact is left out of the linearisation, and a last line says so while it is on.
@@ -108,7 +117,7 @@ TEST_P(StabilityKeyLine, IsOverTheLimitWhenItsStepPerSubstepIs) {
         if (m.method == c.stepping.method) stability.criticalStep[&m - methodNames.data()] = c.critical;
     }
     const std::vector<StabilityLine> lines = stabilityLines(stability, c.stepping);
-    ASSERT_EQ(lines.size(), 8U);
+    ASSERT_GE(lines.size(), 7U);
     expectLines({lines[0], lines[1]}, {c.method, c.key});
 }
 
@@ -170,7 +179,8 @@ TEST(StabilityLines, SayThatTheClothBucklesOfItself) {
     EXPECT_EQ(stabilityLines(stability, stepping(0.01f, 0.1f, 1, Method::verlet)).back().text,
               "the cloth buckles: a motion grows at 17.8 /s or faster under any method and step");
     stability.bucklingRate = 0.5 * allowedGrowthRate;
-    EXPECT_EQ(stabilityLines(stability, stepping(0.01f, 0.1f, 1, Method::verlet)).size(), lines.size() - 1);
+    EXPECT_EQ(stabilityLines(stability, stepping(0.01f, 0.1f, 1, Method::implicitEuler)).size(),
+              lines.size() - 1);
 }
 
 TEST(StabilityLines, SayThatAClothThatIsNoLongerFiniteHasNoFigures) {

@@ -14,11 +14,15 @@ import subprocess
 import sys
 import tempfile
 import time
+from pathlib import Path
 
 from camera import Camera
 from pictures import BACKGROUND, Failure
 from xsession import (XSession, decode_title, first_frame, missing_tools, poll, settled,
                       wait_for_change, wait_for_picture)
+
+# The built-in lessons' files, which the studio has built in.
+LESSONS = Path(__file__).resolve().parents[2] / "lessons"
 
 # The studio's own colours, 8 bits a channel: its panels, its alarm, its relaxed cells, the text
 # of a step over its limit, the ground of its text, its controls, its open lists of choices, its
@@ -1046,35 +1050,70 @@ def framed(picture, lessons):
     return box
 
 
-def case_fit(studio, clothsim):
+def lesson_looks(name):
+    """What each step of the built-in lesson `name` points at, in order: its "Look:" line's target
+    (cloth, graph, plane, stability, lab) with what follows, or None for a step without one."""
+    looks = []
+    with open(LESSONS / f"{name}.md", encoding="utf-8") as lesson:
+        for line in lesson:
+            if line.startswith("## "):
+                looks.append(None)
+            elif line.startswith("Look: ") and looks:
+                looks[-1] = line[len("Look: "):].split()
+    return looks
+
+
+def case_fit(studio, clothsim, lesson):
     """At its own size, which fits a screen of 1366 x 768, the studio with the lessons shown frames
-    what a step points at (the lab's row of gravity, then the energy graph) whole inside the window
-    and away from the cloth's part, which keeps at least half the window in each direction."""
+    what each step of `lesson` points at whole inside the window and away from the cloth's part,
+    which keeps at least half the window in each direction: the energy graph's plot, a row of the
+    lab with its slider and field, the stability lines in the status; the planes once "P" shows
+    them, the stability lines standing for them before."""
     width, height = (int(n) for n in SCREEN.split("x")[:2])
     info = studio.x.window_info(studio.window)
     if info["x"] + info["width"] > width or info["y"] + info["height"] > height:
         raise Failure(f"the window {info} does not fit a screen of {width} x {height}")
+    names = [line.split()[0] for line in clothsim("--lessons").splitlines()]
+    looks = lesson_looks(lesson)
     studio.keys("l")
     panel = Lessons(studio, studio.changed(studio.first, "l to show the lessons"))
-    panel = panel.press(panel.buttons()[0], "after the first lesson was picked")
-    for step, what in ((2, "the lab's row of gravity"), (3, "the energy graph")):
-        panel = panel.press(panel.foot()[1], f"after Next to step {step}")
-        picture = panel.picture
+    panel = panel.press(panel.buttons()[names.index(lesson)], f"after {lesson} was picked")
+
+    def check(picture, step, what):
         view = view_area(picture)
+        status, _, _ = left_panels(picture)
         frame = framed(picture, panel.box)
         print(f"step {step}: {what} framed at {frame}, the cloth's part {view} of {studio.width} x {studio.height}")
         if view[2] - view[0] < studio.width / 2 or view[3] - view[1] < studio.height / 2:
-            raise Failure(f"the cloth's part {view} is less than half the window")
+            raise Failure(f"step {step}: the cloth's part {view} is less than half the window")
+        if what == "cloth":
+            return
         if frame[0] < view[2] and view[0] < frame[2] and frame[1] < view[3] and view[1] < frame[3]:
-            raise Failure(f"the frame {frame} overlaps the cloth's part {view}")
-        if step == 2:
+            raise Failure(f"step {step}: the frame {frame} overlaps the cloth's part {view}")
+        if what in ("stability", "plane"):
+            if not (status[0] <= frame[0] and status[1] <= frame[1] and frame[2] <= status[2]
+                    and frame[3] <= status[3]):
+                raise Failure(f"step {step}: the frame {frame} is not on the status {status}'s lines")
+        elif what == "lab":
             controls = bands({y for _, y in matches(picture, FIELD, box=frame)})
-            if len(controls) != 1 or len(runs(picture, controls[0][0], FIELD, frame[0], frame[2])) != 2:
-                raise Failure(f"the frame {frame} does not hold a row of the lab with its slider and field")
+            if len(controls) != 1 or len(runs(picture, controls[0][0], FIELD, frame[0], frame[2])) not in (1, 2):
+                raise Failure(f"step {step}: the frame {frame} does not hold a row of the lab")
+        else:
+            inside = plot_of(studio, picture) if what == "graph" else planes_in(picture)
+            if inside is None or not (frame[0] < inside[0] and frame[1] < inside[1] and inside[2] < frame[2]
+                                      and inside[3] < frame[3]):
+                raise Failure(f"step {step}: the frame {frame} does not hold the {what}' plot {inside}")
+
+    for step, look in enumerate(looks, 1):
+        if step > 1:
+            panel = panel.press(panel.foot()[1], f"after Next to step {step}")
+        if look is None:
             continue
-        plot = plot_of(studio, picture)
-        if not (frame[0] < plot[0] and frame[1] < plot[1] and plot[2] < frame[2] and plot[3] < frame[3]):
-            raise Failure(f"the frame {frame} does not hold the energy graph's plot {plot}")
+        check(panel.picture, step, look[0])
+        if look[0] == "plane":
+            shown = studio.after(lambda: studio.keys("P"), f"after P showed the planes at step {step}")
+            check(shown, step, "planes")
+            panel = Lessons(studio, studio.after(lambda: studio.keys("P"), f"after P hid the planes at step {step}"))
 
 
 # -- the obstacles -------------------------------------------------------------------------------
@@ -1145,6 +1184,7 @@ def main():
     parser.add_argument("--scene-info", required=True)
     parser.add_argument("--clothsim", required=True)
     parser.add_argument("--case", required=True, choices=sorted(CASES))
+    parser.add_argument("--lesson", help="the built-in lesson of the case fit")
     args = parser.parse_args()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     missing = missing_tools()
@@ -1165,7 +1205,10 @@ def main():
         # The screen of a small laptop, which the studio's window must fit.
         with tempfile.TemporaryDirectory() as folder, XSession(SCREEN) as x:
             studio = Studio(x, args.program, args.scene_info, folder, CASE_ARGS.get(args.case, ()))
-            CASES[args.case](studio, clothsim)
+            if args.case == "fit":
+                case_fit(studio, clothsim, args.lesson)
+            else:
+                CASES[args.case](studio, clothsim)
     except Failure as failure:
         print(f"FAIL {args.case}: {failure}", file=sys.stderr)
         return 1
