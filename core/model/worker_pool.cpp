@@ -1,5 +1,8 @@
 #include "model/worker_pool.hpp"
 
+#include <stdexcept>
+#include <string>
+
 namespace clothsim {
 
 namespace {
@@ -30,6 +33,11 @@ WorkerPool::~WorkerPool() {
     }
     wake_.notify_all();
     for (std::thread& worker : workers_) worker.join();
+}
+
+void WorkerPool::tooManyParts(int parts) const {
+    throw std::invalid_argument("WorkerPool::run: " + std::to_string(parts) + " parts on " +
+                                std::to_string(threads()) + " threads");
 }
 
 void WorkerPool::runParts(int parts, Call call, const void* context) {

@@ -21,9 +21,11 @@ public:
 
     int threads() const { return static_cast<int>(workers_.size()) + 1; }
 
-    // parts is at most threads().
+    // parts is at most threads(): a part more would wait for a thread that is not there, and the
+    // job would never end, so such a call throws std::invalid_argument before any part runs.
     template <typename Work>
     void run(int parts, const Work& work) {
+        if (parts > threads()) tooManyParts(parts);
         if (parts <= 1) {
             work(0);
             return;
@@ -34,6 +36,7 @@ public:
 
 private:
     using Call = void (*)(const void* context, int part);
+    [[noreturn]] void tooManyParts(int parts) const;
     void runParts(int parts, Call call, const void* context);
     void serve(int part);
 
