@@ -7,70 +7,94 @@ namespace clothsim {
 
 namespace {
 
-constexpr SpringConstants normalSprings{17.0f, 1.0f, 20.0f, 1.0f};
-constexpr SpringConstants stiffSprings{400.0f, 2.0f, 600.0f, 2.0f};
+constexpr SpringConstants normalSprings{
+    .axisStiffness = 17.0f, .axisDamping = 1.0f, .diagonalStiffness = 20.0f, .diagonalDamping = 1.0f};
+constexpr SpringConstants stiffSprings{
+    .axisStiffness = 400.0f, .axisDamping = 2.0f, .diagonalStiffness = 600.0f, .diagonalDamping = 2.0f};
 
 // 11 x 11 particles one unit apart, a tenth of a mass unit for an interior particle.
-constexpr ParticleSetup coarse(PinRule pin) { return {1.0f, 0.05f, pin, WindRule::constant}; }
+constexpr ParticleSetup coarse(PinRule pin) {
+    return {.spacing = 1.0f, .massFactor = 0.05f, .pin = pin, .wind = WindRule::constant};
+}
 // 70 x 70 particles spanning 7 units (spacing 7/69), mass factor 5/14, random start wind.
-constexpr ParticleSetup fine(PinRule pin) { return {0.10144927f, 0.35714287f, pin, WindRule::random}; }
+constexpr ParticleSetup fine(PinRule pin) {
+    return {.spacing = 0.10144927f, .massFactor = 0.35714287f, .pin = pin, .wind = WindRule::random};
+}
 
-constexpr PinRule heldCorner{PinRule::Kind::lastCorner, 0, 0};
-constexpr PinRule smallTable{PinRule::Kind::square, 2, 8};
-constexpr PinRule largeTable{PinRule::Kind::square, 11, 58};
-constexpr PinRule pole{PinRule::Kind::firstColumn, 0, 0};
+constexpr PinRule heldCorner{.kind = PinRule::Kind::lastCorner};
+constexpr PinRule smallTable{.kind = PinRule::Kind::square, .lo = 2, .hi = 8};
+constexpr PinRule largeTable{.kind = PinRule::Kind::square, .lo = 11, .hi = 58};
+constexpr PinRule pole{.kind = PinRule::Kind::firstColumn};
 
 // The obstacles, all off: the ground 1 m below the 11 x 11 cloths (at y = 1), 2 m below the
 // 70 x 70 ones (y = -5), under their flaps; the sphere's centre under the middle of each cloth, so
 // that a radius is all it takes to drape it. Friction of cloth on wood; a thickness of a fiftieth
 // of the spacing (11 x 11) and a tenth of it (70 x 70).
-constexpr Obstacles coarseObstacles{false, 0.0f, 0.0f, Vector3(5.0f, -1.0f, 5.0f), 0.5f, 0.02f};
-constexpr Obstacles fineObstacles{false, -7.0f, 0.0f, Vector3(3.5f, -7.0f, 3.5f), 0.5f, 0.01f};
+constexpr Obstacles coarseObstacles{.ground = false,
+                                    .groundHeight = 0.0f,
+                                    .sphereRadius = 0.0f,
+                                    .sphereCentre = Vector3(5.0f, -1.0f, 5.0f),
+                                    .friction = 0.5f,
+                                    .thickness = 0.02f};
+constexpr Obstacles fineObstacles{.ground = false,
+                                  .groundHeight = -7.0f,
+                                  .sphereRadius = 0.0f,
+                                  .sphereCentre = Vector3(3.5f, -7.0f, 3.5f),
+                                  .friction = 0.5f,
+                                  .thickness = 0.01f};
 
-constexpr ExtraForce noForce{ExtraForce::Kind::none, 0.0f};
-constexpr ExtraForce drag(float coefficient) { return {ExtraForce::Kind::airDrag, coefficient}; }
+constexpr ExtraForce noForce{.kind = ExtraForce::Kind::none};
+constexpr ExtraForce drag(float coefficient) {
+    return {.kind = ExtraForce::Kind::airDrag, .constant = coefficient};
+}
 
 constexpr Scene small(std::string_view name, std::string_view title, PinRule pin, ExtraForce extra,
                       int divisor) {
-    return Scene{Scene::Kind::program,
-                 name,
-                 title,
-                 10,
-                 10,
-                 11,
-                 11,
-                 420,
-                 1.0f,
-                 {coarse(pin), normalSprings, extra, coarseObstacles},
-                 Vector3(-5.0f, 6.0f, -5.0f),
-                 500,
-                 500,
-                 100,
-                 100,
-                 divisor,
-                 0.1f,
-                 0.01f};
+    return Scene{.kind = Scene::Kind::program,
+                 .name = name,
+                 .title = title,
+                 .width = 10,
+                 .depth = 10,
+                 .rows = 11,
+                 .columns = 11,
+                 .springCount = 420,
+                 .height = 1.0f,
+                 .parameters = {.setup = coarse(pin),
+                                .springs = normalSprings,
+                                .extraForce = extra,
+                                .obstacles = coarseObstacles},
+                 .eyeStart = Vector3(-5.0f, 6.0f, -5.0f),
+                 .windowWidth = 500,
+                 .windowHeight = 500,
+                 .windowX = 100,
+                 .windowY = 100,
+                 .lookAtDivisor = divisor,
+                 .moveStep = 0.1f,
+                 .keyStep = 0.01f};
 }
 
 constexpr Scene large(std::string_view name, std::string_view title, PinRule pin, ExtraForce extra) {
-    return Scene{Scene::Kind::program,
-                 name,
-                 title,
-                 7,
-                 7,
-                 70,
-                 70,
-                 19182,
-                 -5.0f,
-                 {fine(pin), stiffSprings, extra, fineObstacles},
-                 Vector3(-5.0f, 2.0f, -5.0f),
-                 600,
-                 600,
-                 50,
-                 50,
-                 2,
-                 0.01f,
-                 0.016f};
+    return Scene{.kind = Scene::Kind::program,
+                 .name = name,
+                 .title = title,
+                 .width = 7,
+                 .depth = 7,
+                 .rows = 70,
+                 .columns = 70,
+                 .springCount = 19182,
+                 .height = -5.0f,
+                 .parameters = {.setup = fine(pin),
+                                .springs = stiffSprings,
+                                .extraForce = extra,
+                                .obstacles = fineObstacles},
+                 .eyeStart = Vector3(-5.0f, 2.0f, -5.0f),
+                 .windowWidth = 600,
+                 .windowHeight = 600,
+                 .windowX = 50,
+                 .windowY = 50,
+                 .lookAtDivisor = 2,
+                 .moveStep = 0.01f,
+                 .keyStep = 0.016f};
 }
 
 // The lab's own scenes: a square cloth of 2 m, 41 x 41 particles 5 cm apart, of 0.2 kg/m^2 (an
@@ -78,13 +102,23 @@ constexpr Scene large(std::string_view name, std::string_view title, PinRule pin
 // Springs stiff enough that the cloth stretches by about 1 % under its own weight, and lightly
 // damped. The ground at y = 0; the cloth keeps 1 cm from it, about a fifth of the spacing, and
 // slides on it and on the sphere as cotton does on wood.
-constexpr PinRule nothingPinned{PinRule::Kind::none, 0, 0};
-constexpr SpringConstants labSprings{100.0f, 0.01f, 100.0f, 0.01f};
+constexpr PinRule nothingPinned{.kind = PinRule::Kind::none};
+constexpr SpringConstants labSprings{
+    .axisStiffness = 100.0f, .axisDamping = 0.01f, .diagonalStiffness = 100.0f, .diagonalDamping = 0.01f};
 constexpr ParticleSetup labCloth(float tilt) {
-    return {0.05f, 0.00025f, nothingPinned, WindRule::constant, tilt};
+    return {.spacing = 0.05f,
+            .massFactor = 0.00025f,
+            .pin = nothingPinned,
+            .wind = WindRule::constant,
+            .tilt = tilt};
 }
 constexpr Obstacles labObstacles(float sphereRadius, Vector3 sphereCentre, float thickness) {
-    return {true, 0.0f, sphereRadius, sphereCentre, 0.8f, thickness};
+    return {.ground = true,
+            .groundHeight = 0.0f,
+            .sphereRadius = sphereRadius,
+            .sphereCentre = sphereCentre,
+            .friction = 0.8f,
+            .thickness = thickness};
 }
 
 // How the lab scenes step: symplectic Euler in sub-steps short enough for their springs. The
@@ -96,25 +130,28 @@ constexpr std::array<SceneSetting, 3> foldSettings{
 
 constexpr Scene lab(std::string_view name, std::string_view title, float height, float tilt,
                     const Obstacles& obstacles, Vector3 eye, std::span<const SceneSetting> settings) {
-    return Scene{Scene::Kind::lab,
-                 name,
-                 title,
-                 2,
-                 2,
-                 41,
-                 41,
-                 6480,
-                 height,
-                 {labCloth(tilt), labSprings, noForce, obstacles},
-                 eye,
-                 600,
-                 600,
-                 50,
-                 50,
-                 2,
-                 0.01f,
-                 0.016f,
-                 settings};
+    return Scene{.kind = Scene::Kind::lab,
+                 .name = name,
+                 .title = title,
+                 .width = 2,
+                 .depth = 2,
+                 .rows = 41,
+                 .columns = 41,
+                 .springCount = 6480,
+                 .height = height,
+                 .parameters = {.setup = labCloth(tilt),
+                                .springs = labSprings,
+                                .extraForce = noForce,
+                                .obstacles = obstacles},
+                 .eyeStart = eye,
+                 .windowWidth = 600,
+                 .windowHeight = 600,
+                 .windowX = 50,
+                 .windowY = 50,
+                 .lookAtDivisor = 2,
+                 .moveStep = 0.01f,
+                 .keyStep = 0.016f,
+                 .settings = settings};
 }
 
 constexpr std::array<Scene, 9> scenes{
@@ -124,8 +161,9 @@ constexpr std::array<Scene, 9> scenes{
     small("tablecloth_air", "Tischdecke mit Luftwiderstand", smallTable, drag(0.01f), 2),
     large("tablecloth_air_hires", "Tischdecke mit Luftwiderstand    **hohe Auflösung**", largeTable,
           drag(0.2f)),
-    small("flag", "Fahne", pole, {ExtraForce::Kind::windRedrawn, 3.0f}, 2),
-    large("flag_hires", "Fahne    **hohe Auflösung**", pole, {ExtraForce::Kind::windFixed, 4.0f}),
+    small("flag", "Fahne", pole, {.kind = ExtraForce::Kind::windRedrawn, .constant = 3.0f}, 2),
+    large("flag_hires", "Fahne    **hohe Auflösung**", pole,
+          {.kind = ExtraForce::Kind::windFixed, .constant = 4.0f}),
     // Released flat a quarter of a metre above a ball of 0.5 m radius that stands on the ground,
     // its middle over the ball's top.
     lab("sphere_drape", "Tuch über einer Kugel", 1.25f, 0.0f,

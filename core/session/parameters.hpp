@@ -27,11 +27,12 @@ struct Parameter {
     std::string_view description;  // one line for help texts and panels
     double lowest;                 // the range, both ends included
     double highest;
-    bool logarithmic;  // spans decades: sliders go by powers of ten (0 still reachable when lowest is 0)
-    bool integer;      // whole numbers only
-    bool isMethod;     // the value is a method's name, not a number
-    bool restarts;     // a change starts the scene over (session/resolution.hpp), so a slider sets it
-                       // where the hand lets go, not on the way there
+    bool logarithmic =
+        false;              // spans decades: sliders go by powers of ten (0 still reachable when lowest is 0)
+    bool integer = false;   // whole numbers only
+    bool isMethod = false;  // the value is a method's name, not a number
+    bool restarts = false;  // a change starts the scene over (session/resolution.hpp), so a slider sets
+                            // it where the hand lets go, not on the way there
 };
 
 // The table, in the order help texts list it.
