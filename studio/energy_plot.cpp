@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "studio/studio.hpp"
+#include "studio/figures.hpp"
 
 namespace clothsim {
 
@@ -66,7 +66,7 @@ void EnergyPlot::layOut(const EnergyHistory& history, double height, const Energ
     scale = scaleName(axis);
     growth.clear();
     if (const double factor = history.lastGrowth(); factor >= 2.0 && std::isfinite(factor))
-        growth = "last step: kinetic energy \u00d7 " + statusFigure(factor);
+        growth = "last step: kinetic energy \u00d7 " + significantFigure(factor, 4);
 }
 
 }  // namespace clothsim

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "analysis/mode_stability.hpp"
 #include "analysis/stats.hpp"
 #include "io/printable.hpp"
 #include "session/parameters.hpp"

@@ -6,6 +6,7 @@
 
 #include "analysis/mode_stability.hpp"
 #include "session/planes.hpp"
+#include "studio/figures.hpp"
 
 namespace clothsim {
 
@@ -21,21 +22,8 @@ std::string number(double value) {
     return text;
 }
 
-// A figure of the analysis, three significant digits with their zeros ("0.0560", "2.80", "2090"), or
-// `digits`, in powers of ten below 1e-4 and from 1e6 on.
-std::string figure(double value, int digits = 3) {
-    const double size = std::fabs(value);
-    char text[32];
-    if (size == 0.0 || !std::isfinite(value)) {
-        std::snprintf(text, sizeof text, "%g", value);
-    } else if (size < 1e-4 || size >= 1e6) {
-        std::snprintf(text, sizeof text, "%.*e", digits - 1, value);
-    } else {
-        const int decimals = std::max(digits - 1 - static_cast<int>(std::floor(std::log10(size))), 0);
-        std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    }
-    return text;
-}
+// A figure of the analysis, three significant digits with their zeros ("0.0560", "2.80", "2090").
+std::string figure(double value, int digits = 3) { return significantFigure(value, digits); }
 
 // An estimate's figure is marked "~", one that may be high "<~".
 std::string limitOf(double critical, Accuracy accuracy) {
@@ -62,7 +50,10 @@ StabilityLine stepLine(const char* name, float step, int substeps, double critic
 double pressAmplification(const Stability& stability, const Stepping& stepping, float step) {
     const Mode fastest{stability.omegaMax * stability.omegaMax, stability.dampingMax};
     const int substeps = std::max(stepping.substeps, 1);
-    return std::pow(amplification(stepping.method, static_cast<double>(step) / substeps, fastest), substeps);
+    // A damped step shrinks a motion (Verlet's map below 1); the factor says how much it can grow.
+    return std::max(
+        1.0,
+        std::pow(amplification(stepping.method, static_cast<double>(step) / substeps, fastest), substeps));
 }
 
 std::vector<StabilityLine> stabilityLines(const Stability& stability, const Stepping& stepping,
@@ -88,11 +79,11 @@ std::vector<StabilityLine> stabilityLines(const Stability& stability, const Step
     lines.push_back({"fastest motion " + figure(stability.omegaMax) + " rad/s, damped at up to " +
                          figure(stability.dampingMax) + " /s",
                      false});
-    // While a press grows it, by how much; four digits, which a factor near 1 needs: 1.000 keeps
-    // the motion, 1.120 grows it.
-    const double key = pressAmplification(stability, stepping, stepping.keyStep);
-    const double move = pressAmplification(stability, stepping, stepping.moveStep);
-    if (key > 1.0 || move > 1.0) {
+    // While a step is over the limit, by how much a press grows it; four digits, which a factor
+    // near 1 needs: 1.000 keeps the motion, 1.120 grows it.
+    if (lines[1].overLimit || lines[2].overLimit) {
+        const double key = pressAmplification(stability, stepping, stepping.keyStep);
+        const double move = pressAmplification(stability, stepping, stepping.moveStep);
         lines.push_back(
             {"a press of s multiplies it by " + figure(key, 4) + ", a corner move by " + figure(move, 4),
              false});

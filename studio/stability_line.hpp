@@ -19,8 +19,8 @@ struct StabilityLine {
 // What clothsim --stability writes, for the steps in effect, one line after the other: the
 // method in use and its critical step; the key step and the move step, each taken per sub-step,
 // as multiples of it (over the limit above 1); the fastest undamped angular frequency and the
-// strongest damping rate; while a press of either step grows that motion, what each press makes
-// of it (pressAmplification);
+// strongest damping rate; while either step is over the limit, what a press of each can make of
+// that motion (pressAmplification);
 // every method's critical step, two to a line. The analysis's figures with three significant
 // digits, the steps as set. A limit the analysis could only estimate (Stability::accuracy) says so:
 // "(estimate)" after the method in use, "~" before a figure among the limits; one that may be

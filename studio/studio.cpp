@@ -15,6 +15,7 @@
 #include "io/output_file.hpp"
 #include "io/printable.hpp"
 #include "model/random.hpp"
+#include "studio/figures.hpp"
 
 namespace clothsim {
 
@@ -31,22 +32,11 @@ std::string formatted(const char* format, double value) {
 // A strain in percent, as statusFigure writes it.
 std::string strain(double value) { return statusFigure(value * 100.0) + " %"; }
 
-// An energy in joules: as statusFigure writes it, with more digits where they reach the millijoule,
-// six significant ones at most (106.871, 24.153, 0.02893, 1235.40).
-std::string energy(double value) {
-    const double size = std::fabs(value);
-    if (value == 0.0 || !std::isfinite(value) || size < 1e-4 || size >= 1e6) return statusFigure(value);
-    const int power = static_cast<int>(std::floor(std::log10(size)));
-    const int decimals = std::max(3 - power, std::min(3, 5 - power));
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 // "kinetic 2.902   gravity 106.871   elastic 1.172e-12   total 109.773"
 std::string energies(const ClothStats& stats) {
-    return "kinetic " + energy(stats.kinetic) + "   gravity " + energy(stats.gravity) + "   elastic " +
-           energy(stats.elastic) + "   total " + energy(stats.kinetic + stats.gravity + stats.elastic);
+    return "kinetic " + energyFigure(stats.kinetic) + "   gravity " + energyFigure(stats.gravity) +
+           "   elastic " + energyFigure(stats.elastic) + "   total " +
+           energyFigure(stats.kinetic + stats.gravity + stats.elastic);
 }
 
 // How many particles of a cloth left the finite numbers, as the lessons say it.
@@ -518,17 +508,7 @@ std::vector<std::string> describe(const Studio::Halt& halt) {
     return lines;
 }
 
-std::string statusFigure(double value) {
-    const double size = std::fabs(value);
-    if (value == 0.0) return "0";
-    if (!std::isfinite(value)) return formatted("%g", value);
-    if (size < 1e-4 || size >= 1e6) return formatted("%.3e", value);
-    // Decimals enough for four digits from the first that is not 0: 0.02893, 17.90, 1235.
-    const int decimals = std::max(3 - static_cast<int>(std::floor(std::log10(size))), 0);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
+std::string statusFigure(double value) { return significantFigure(value, 4); }
 
 std::vector<std::string> statusLines(const Studio& studio) {
     const Scene& scene = *studio.state().scene;

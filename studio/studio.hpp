@@ -295,9 +295,8 @@ std::vector<std::string> statusLines(const Studio& studio);
 // The most lines statusLines gives, so that a front end can keep their room and what lies under
 // them in its place.
 inline constexpr int statusLineCapacity = 13;
-// A number of the status lines (an energy, a strain in percent): four significant digits at least,
-// in powers of ten below 1e-4 and from 1e6 on, "0" for zero, "nan" or "inf" (signed) for what is
-// not finite.
+// A number of the status lines (a strain in percent, a height): significantFigure's four
+// significant digits at least (studio/figures.hpp).
 std::string statusFigure(double value);
 
 // The stability lines of the first cloth (stabilityLines, with the contact note while it has

@@ -298,23 +298,78 @@ int significantDigits(std::string_view written) {
     return digits;
 }
 
-// Whether `written` on screen, times `scale`, shows `quoted` to its significant digits: the screen
-// has as many digits at least, and rounds to the quoted value.
-bool shows(const std::string& written, double scale, const std::string& quoted) {
-    const double value = std::strtod(quoted.c_str(), nullptr);
-    const int digits = significantDigits(quoted);
+// Where the screen writes each quantity: the number right after `label` (a limit may have "~" or
+// "<~" before it), on a line that holds `line`.
+struct ScreenPlace {
+    std::string_view quantity;
+    std::string_view label;
+    std::string_view line = "";
+    double scale = 1.0;  // the screen's unit in the quantity's
+};
+constexpr ScreenPlace screenPlaces[] = {
+    {"kinetic", "kinetic "},
+    {"gravity", "gravity "},
+    {"elastic", "elastic "},
+    {"total", "total "},
+    {"strain", "largest strain ", "", 0.01},
+    {"centreHeight", "centre of mass at y = "},
+    {"nonfinite", "", "finite place"},
+    {"growth", "kinetic energy \u00d7 "},
+    {"steps", "steps "},
+    {"time", "t = "},
+    {"omega", "fastest motion "},
+    {"damping", "damped at up to "},
+    {"critical", "up to a step of "},
+    {"keyRatio", "= ", "key step"},
+    {"moveRatio", "= ", "move step"},
+    {"keyAmplification", "multiplies it by "},
+    {"moveAmplification", "a corner move by "},
+    {"critical.symplectic-euler", " symplectic-euler "},
+    {"critical.explicit-euler", " explicit-euler "},
+    {"critical.verlet", " verlet "},
+    {"critical.rk4", " rk4 "},
+    {"critical.implicit-euler", " implicit-euler "},
+    {"iterations", "conjugate gradients: "},
+    {"residual", "largest residual "},
+    {"sweepFactor", "last sweep \u00d7 "},
+};
+
+// The numbers the screen writes at `place`, as written.
+std::vector<std::string> numbersAt(const ScreenPlace& place, const std::vector<std::string>& screen) {
+    std::vector<std::string> found;
+    for (const std::string& line : screen) {
+        if (line.find(place.line) == std::string::npos) continue;
+        for (std::size_t at = line.find(place.label); at != std::string::npos;
+             at = line.find(place.label, at + 1)) {
+            std::string rest = line.substr(at + place.label.size());
+            for (const std::string_view mark : {"<~", "~"}) {
+                if (rest.starts_with(mark)) rest.erase(0, mark.size());
+            }
+            const std::vector<std::string> numbers = numbersIn(rest);
+            if (!numbers.empty() && rest.starts_with(numbers.front())) found.push_back(numbers.front());
+            if (place.label.empty()) break;
+        }
+    }
+    return found;
+}
+
+// Whether `written` on screen, times `scale`, shows the quoted number: with its significant digits
+// at least, and rounding to it, or within the lesson's own tolerance of it.
+bool shows(const std::string& written, double scale, const LessonNumber& quoted) {
+    const int digits = significantDigits(quoted.shown);
     if (significantDigits(written) < digits) return false;
     const double onScreen = std::strtod(written.c_str(), nullptr) * scale;
-    if (value == 0.0) return onScreen == 0.0;
-    const double unit = std::pow(10.0, std::floor(std::log10(std::abs(value))) - digits + 1);
-    return std::abs(onScreen - value) <= 0.5 * unit * (1.0 + 1e-9);
+    const double value = std::strtod(quoted.shown.c_str(), nullptr);
+    const double unit =
+        value == 0.0 ? 0.0 : std::pow(10.0, std::floor(std::log10(std::abs(value))) - digits + 1);
+    return std::abs(onScreen - value) <= std::max(0.5 * unit * (1.0 + 1e-9), quoted.tolerance);
 }
 
 // Every number a step's text quotes is on screen once the step is done, where the front ends
-// show it: in the status, the stability lines, the energy graph's texts as the step's look lays
-// it out, or the alarm of a halt; with at least the text's significant digits, and rounding to
-// the text's value. The largest strain is shown in percent; no particle lost and a press that
-// grows no motion, by no line on them.
+// write that quantity: in the status, the stability lines, the energy graph's texts as the step's
+// look lays it out, or the alarm of a halt; with at least the text's significant digits, and
+// rounding to the text's value or within the lesson's tolerance of it. No particle lost and a
+// press that grows no motion are said by no line on them, a ratio to no limit by "no limit".
 TEST_P(EveryLessonStep, ShowsEveryNumberItQuotes) {
     const Lesson lesson = *builtInLesson(GetParam());
     Studio studio(lessonStartScene());
@@ -333,25 +388,26 @@ TEST_P(EveryLessonStep, ShowsEveryNumberItQuotes) {
         if (studio.halt()) {
             for (const std::string& line : describe(*studio.halt())) screen.push_back(line);
         }
+        std::string all;
+        for (const std::string& line : screen) all += line + "\n";
         for (const LessonNumber& number : step.numbers) {
-            const double scale = number.quantity == "strain" ? 0.01 : 1.0;
-            // No particle lost, and no motion that a press grows, are what the screen says by
-            // saying nothing of them.
-            const auto silentOn = [&](std::string_view words) {
-                return std::none_of(screen.begin(), screen.end(), [&](const std::string& line) {
-                    return line.find(words) != std::string::npos;
+            const auto place =
+                std::find_if(std::begin(screenPlaces), std::end(screenPlaces),
+                             [&](const ScreenPlace& p) { return p.quantity == number.quantity; });
+            ASSERT_NE(place, std::end(screenPlaces)) << "no place on screen for " << number.quantity;
+            const std::vector<std::string> written = numbersAt(*place, screen);
+            // No particle lost (0) and a press that grows no motion (1) go unsaid; a step's ratio
+            // to no limit (0) is said in words.
+            const bool lost = number.quantity == "nonfinite";
+            const bool none =
+                number.quantity.ends_with("Ratio") &&
+                std::any_of(screen.begin(), screen.end(), [&](const std::string& line) {
+                    return line.find(place->line) != std::string::npos && line.ends_with(": no limit");
                 });
-            };
             bool found =
-                (number.quantity == "nonfinite" && number.value == 0.0 && silentOn("finite place")) ||
-                (number.quantity.ends_with("Amplification") && number.value == 1.0 &&
-                 silentOn("multiplies it by"));
-            for (const std::string& line : screen) {
-                for (const std::string& written : numbersIn(line))
-                    found = found || shows(written, scale, number.shown);
-            }
-            std::string all;
-            for (const std::string& line : screen) all += line + "\n";
+                (((lost || number.quantity.ends_with("Amplification")) && written.empty()) || none) &&
+                number.value == (lost || none ? 0.0 : 1.0);
+            for (const std::string& shown : written) found = found || shows(shown, place->scale, number);
             EXPECT_TRUE(found) << number.quantity << " " << number.shown << " is not on screen:\n" << all;
         }
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <string>
 #include <vector>
@@ -76,7 +77,9 @@ TEST(StabilityLines, PressAmplificationIsTheStepMapsSpectralRadius) {
     const Stepping two = stepping(0.01f, 0.1f, 2, Method::symplecticEuler);
     const double half = radius(double{0.1f} / 2.0);
     EXPECT_NEAR(pressAmplification(stability, two, 0.1f), half * half, 1e-9 * half * half);
-    // Its line comes while a press grows the motion, and goes when neither does.
+    // A damped Verlet step shrinks the motion, which no press then grows: 1.
+    EXPECT_EQ(pressAmplification(stability, stepping(0.01f, 0.01f, 2, Method::verlet), 0.01f), 1.0);
+    // Its line comes while a step is over the limit, and goes when neither is.
     const auto said = [&](const Stepping& s) {
         const std::vector<StabilityLine> lines = stabilityLines(stability, s);
         return std::any_of(lines.begin(), lines.end(),
@@ -104,6 +107,7 @@ struct KeyStepCase {
     double critical;  // of the method in use
     StabilityLine method;
     StabilityLine key;
+    std::size_t lines;  // with what a press does while a step is over the limit
     friend void PrintTo(const KeyStepCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -117,7 +121,7 @@ TEST_P(StabilityKeyLine, IsOverTheLimitWhenItsStepPerSubstepIs) {
         if (m.method == c.stepping.method) stability.criticalStep[&m - methodNames.data()] = c.critical;
     }
     const std::vector<StabilityLine> lines = stabilityLines(stability, c.stepping);
-    ASSERT_GE(lines.size(), 7U);
+    ASSERT_EQ(lines.size(), c.lines);
     expectLines({lines[0], lines[1]}, {c.method, c.key});
 }
 
@@ -127,19 +131,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeyStepCase{"Over", stepping(0.02f, 0.1f, 1, Method::symplecticEuler), 0.0128734,
                     {"symplectic-euler is stable up to a step of 0.0129 s", false},
-                    {"key step 0.02 s = 1.55 × the limit", true}},
+                    {"key step 0.02 s = 1.55 × the limit", true}, 8},
         KeyStepCase{"ExactlyAtTheLimit", stepping(0.015625f, 0.1f, 1, Method::rk4), 0.015625,
                     {"rk4 is stable up to a step of 0.0156 s", false},
-                    {"key step 0.0156 s = 1.00 × the limit", false}},
+                    {"key step 0.0156 s = 1.00 × the limit", false}, 8},
         KeyStepCase{"SubstepsBringItUnder", stepping(0.02f, 0.1f, 2, Method::symplecticEuler), 0.0128734,
                     {"symplectic-euler is stable up to a step of 0.0129 s", false},
-                    {"key step 0.02 s in 2 sub-steps of 0.01 s = 0.777 × the limit", false}},
+                    {"key step 0.02 s in 2 sub-steps of 0.01 s = 0.777 × the limit", false}, 8},
         KeyStepCase{"NoLimit", stepping(0.5f, 1.0f, 1, Method::implicitEuler), inf,
                     {"implicit-euler is stable at any step", false},
-                    {"key step 0.5 s: no limit", false}},
+                    {"key step 0.5 s: no limit", false}, 7},
         KeyStepCase{"NoStableStep", stepping(1e-6f, 0.1f, 1, Method::explicitEuler), 0.0,
                     {"explicit-euler is stable at no step", true},
-                    {"key step 1e-06 s: no step is stable", true}}),
+                    {"key step 1e-06 s: no step is stable", true}, 8}),
     test::CaseName{});
 // clang-format on
 

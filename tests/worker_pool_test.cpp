@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -15,7 +17,8 @@ namespace {
 
 class WorkerPoolOf : public ::testing::TestWithParam<int> {};
 
-// Every part count from 0 to the pool's threads, each part once; the caller's thread runs part 0.
+// Every part count from 0 (one part) to the pool's threads, each part once; the caller's thread
+// runs part 0.
 TEST_P(WorkerPoolOf, RunsEveryPartOnceUpToItsThreads) {
     WorkerPool pool(GetParam());
     ASSERT_EQ(pool.threads(), GetParam());

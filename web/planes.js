@@ -74,14 +74,14 @@ export class Planes {
     const context = canvas.getContext('2d');
     context.clearRect(0, 0, canvas.width, canvas.height);
     context.font = font;
+    // The session lays the pairs' plane out right of the other: drawn where it is shown.
     const planes = this.both ? [eigenvalues, pairs] : [pairsInUse ? pairs : eigenvalues];
-    if (this.both || !pairsInUse) this.plane(context, eigenvalues);
-    if (this.both || pairsInUse) {
+    planes.forEach((plane, k) => {
       context.save();
-      context.translate(-canvas.width, this.both ? height : 0);
-      this.plane(context, pairs);
+      context.translate(plane === pairs ? -canvas.width : 0, k * height);
+      this.plane(context, plane);
       context.restore();
-    }
+    });
     const legends = JSON.stringify(planes.map(({ legend }) => legend));
     if (legends !== this.legends) this.legend.replaceChildren(...planes.map(legendOf));
     this.legends = legends;

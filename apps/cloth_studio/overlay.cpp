@@ -19,16 +19,18 @@ namespace {
 
 constexpr CellColour alarmColour{0.7f, 0.08f, 0.08f};
 constexpr float legendWidth = 200.0f;
-// The status lines with all that may come (the particles no longer finite, a setting, the solver or
-// the sweeps, the hand) and the stability's; while a second cloth is compared, its own (its time,
-// energies, particles no longer finite and settings, its method's limit and steps, and the note on
-// contact).
+// The status's room in lines: the usual ones and the stability's, and a few that come and go (the
+// particles no longer finite, a setting, the solver or the sweeps, the hand, what a press does
+// past the limit, the strain legend, a notice); while a second cloth is compared, its own (its
+// time, energies, particles no longer finite and settings, its method's limit and steps, and the
+// note on contact). Lines beyond it, rare, push the cloth's view down; more room would take the
+// view below half a window of 720 pixels.
 constexpr int statusLineSlots = 16;
 constexpr int secondClothLineSlots = 4 + static_cast<int>(stepLineCount) + 1;
 
-// The status's width with its usual lines, the longest of which lists the methods' limits.
+// The status's width with its usual lines, the longest of which holds the four energies.
 float statusWidth() {
-    constexpr int usualColumns = 62;
+    constexpr int usualColumns = 72;
     return static_cast<float>(usualColumns) * ImGui::CalcTextSize("0").x + 2.0f * Gui::margin;
 }
 
@@ -129,7 +131,9 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
     // While a lesson's steps are pressed the lab waits, as the keys and the hand do. Where the
     // planes leave it no room for its header and a row, it waits under them until they go.
     const float labRoom = bottomTop - Gui::margin - labTop;
-    if (labRoom >= 2.0f * (ImGui::GetFrameHeightWithSpacing() + ImGui::GetStyle().WindowPadding.y)) {
+    const bool labDrawn =
+        labRoom >= 2.0f * (ImGui::GetFrameHeightWithSpacing() + ImGui::GetStyle().WindowPadding.y);
+    if (labDrawn) {
         ImGui::BeginDisabled(panels.lessons.replaying());
         laidOut.changed =
             panels.lab.draw(gui, studio, ImVec2(right, labTop), bottomTop - Gui::margin, lookedAtRow);
@@ -151,7 +155,7 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
     const float stabilityTop = ImGui::GetCursorScreenPos().y;
     drawStability(studio);
     const float stabilityBottom = ImGui::GetItemRectMax().y;
-    // What the last key or setting reports, in the room the lines leave, where it moves nothing.
+    // What the last key or setting reports, in the room the lines leave.
     ImGui::PushStyleColor(ImGuiCol_Text, imColour(dimInk));
     text(studio.notice());
     ImGui::PopStyleColor();
@@ -160,7 +164,7 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
     const float statusRight = statusLeft + ImGui::GetWindowSize().x;
     gui.endPanel();
 
-    const float viewTop = statusBottom + Gui::margin;
+    const float viewTop = std::max(statusBottom, graphBeside ? graphBottom : 0.0f) + Gui::margin;
     float viewLeft = 0.0f;
     if (studio.lessonsShown()) {
         const float height = std::max(bottomTop - Gui::margin - viewTop, 1.0f);
@@ -213,6 +217,7 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
                        ImVec2(statusRight - half, stabilityBottom + half));
             break;
         case LessonLook::Target::lab: {
+            if (!labDrawn) break;  // under the planes, which the step does not point at
             const ImVec4 row = panels.lab.rowPlace(look->parameter);
             Gui::frame(ImVec2(row.x, row.y), ImVec2(row.z, row.w));
             break;

@@ -9,7 +9,8 @@
 namespace clothsim {
 
 // Threads that run the parts of one job at a time: run(parts, work) calls work(0) ... work(parts - 1),
-// part 0 on the calling thread, the others on the pool's threads, and returns when all are done.
+// part 0 on the calling thread, the others on the pool's threads, and returns when all are done; a
+// job of no parts is one part, work(0), as a job never too small to split is.
 // Nothing is allocated per job. The front end decides how many threads a pool has; a pool of one
 // thread runs every job on the caller.
 class WorkerPool {

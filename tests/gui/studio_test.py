@@ -807,7 +807,10 @@ def case_planes(studio, clothsim):
     one = studio.after(lambda: studio.keys("P"), "after P showed the planes")
     box = planes_in(one)
     status, _, _ = left_panels(one)
-    moved = box_of(matches(one, PLOT, tolerance=0, box=(status[2], 0, box[0] - MARGIN, view_area(one)[1])))
+    moved = matches(one, PLOT, tolerance=0, box=(status[2], 0, box[0] - MARGIN, view_area(one)[1]))
+    if not moved:
+        raise Failure("the energy graph is not beside the status with the plane shown")
+    moved = box_of(moved)
     print(f"the plane {box}, the graph's plot {moved}, the status {status}")
     if min(box[2] - box[0], box[3] - box[1]) < PLANE_SIDE or box[1] > graph[3]:
         raise Failure(f"the plane's plot {box} is not a square of {PLANE_SIDE} pixels or more at the column's top")
@@ -1079,7 +1082,7 @@ def case_fit(studio, clothsim, lesson):
     panel = Lessons(studio, studio.changed(studio.first, "l to show the lessons"))
     panel = panel.press(panel.buttons()[names.index(lesson)], f"after {lesson} was picked")
 
-    def check(picture, step, what):
+    def check(picture, step, what, row=None):
         view = view_area(picture)
         status, _, _ = left_panels(picture)
         frame = framed(picture, panel.box)
@@ -1095,21 +1098,23 @@ def case_fit(studio, clothsim, lesson):
                     and frame[3] <= status[3]):
                 raise Failure(f"step {step}: the frame {frame} is not on the status {status}'s lines")
         elif what == "lab":
+            # A row's slider and field, or the method's list alone.
             controls = bands({y for _, y in matches(picture, FIELD, box=frame)})
-            if len(controls) != 1 or len(runs(picture, controls[0][0], FIELD, frame[0], frame[2])) not in (1, 2):
-                raise Failure(f"step {step}: the frame {frame} does not hold a row of the lab")
+            want = 1 if row == "method" else 2
+            if len(controls) != 1 or len(runs(picture, controls[0][0], FIELD, frame[0], frame[2])) != want:
+                raise Failure(f"step {step}: the frame {frame} does not hold the lab's row of {row}")
         else:
             inside = plot_of(studio, picture) if what == "graph" else planes_in(picture)
             if inside is None or not (frame[0] < inside[0] and frame[1] < inside[1] and inside[2] < frame[2]
                                       and inside[3] < frame[3]):
-                raise Failure(f"step {step}: the frame {frame} does not hold the {what}' plot {inside}")
+                raise Failure(f"step {step}: the frame {frame} does not hold the plot of the {what}, {inside}")
 
     for step, look in enumerate(looks, 1):
         if step > 1:
             panel = panel.press(panel.foot()[1], f"after Next to step {step}")
         if look is None:
             continue
-        check(panel.picture, step, look[0])
+        check(panel.picture, step, look[0], look[1] if len(look) > 1 else None)
         if look[0] == "plane":
             shown = studio.after(lambda: studio.keys("P"), f"after P showed the planes at step {step}")
             check(shown, step, "planes")
@@ -1186,6 +1191,8 @@ def main():
     parser.add_argument("--case", required=True, choices=sorted(CASES))
     parser.add_argument("--lesson", help="the built-in lesson of the case fit")
     args = parser.parse_args()
+    if args.case == "fit" and args.lesson is None:
+        parser.error("the case fit takes --lesson")
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     missing = missing_tools()
     if missing:

@@ -844,9 +844,9 @@ const cases = {
         const near = (k, colour) => colour.every((channel, c) => Math.abs(rgba[k + c] - channel) <= tolerance);
         let inRegion = 0;
         let warning = 0;
-        // The plots' ground: the columns and rows it reaches.
+        // The plots' ground: the columns it reaches, and the rows of each plot apart.
         const across = [Infinity, -Infinity];
-        const down = [Infinity, -Infinity];
+        const rows = new Set();
         for (let k = 0; k < rgba.length; k += 4) {
           if (near(k, regionColour)) ++inRegion;
           if (near(k, growingColour)) ++warning;
@@ -855,14 +855,20 @@ const cases = {
             const y = Math.floor(k / 4 / canvas.width);
             across[0] = Math.min(across[0], x);
             across[1] = Math.max(across[1], x + 1);
-            down[0] = Math.min(down[0], y);
-            down[1] = Math.max(down[1], y + 1);
+            rows.add(y);
           }
+        }
+        // Runs of rows, bridging a plot's grid lines; a plot's labels part one plot from the next.
+        const plots = [];
+        for (const y of [...rows].sort((a, b) => a - b)) {
+          const last = plots[plots.length - 1];
+          if (last && y - last[1] <= 3) last[1] = y + 1;
+          else plots.push([y, y + 1]);
         }
         const lines = [...document.querySelectorAll('#stability div')].map((line) => line.textContent);
         return { shown: document.getElementById('planes').offsetParent !== null,
                  checked: document.getElementById('planes-shown').checked, region: inRegion, warning,
-                 plots: [across[1] - across[0], down[1] - down[0]],
+                 plots: [across[1] - across[0], ...plots.map(([top, bottom]) => bottom - top)],
                  legend: [...document.querySelectorAll('#planes-legend ul')].map((list) => list.textContent),
                  note: document.getElementById('planes-note').textContent, lastLine: lines[lines.length - 1] };
       }, { regionColour: region, growingColour: growing, groundColour: ground, tolerance: channelTolerance });
@@ -878,16 +884,16 @@ const cases = {
     check(start.note === '', `the planes say "${start.note}" with no contact`);
     // Each plane's legend names every region its plot draws and the marks of the points.
     const names = [['explicit-euler', 'rk4', 'implicit-euler'], ['symplectic-euler', 'verlet']];
-    const named = (legend, planes) => legend.length === planes.length &&
-      planes.every((methods, k) => methods.every((m) => legend[k].includes(m))) &&
+    const named = (legend, shown) => legend.length === shown.length &&
+      shown.every((methods, k) => methods.every((m) => legend[k].includes(m))) &&
       legend.every((text) => text.includes('motion kept') && text.includes('motion grows'));
     // A region's outline may run along a plot's edge, over its ground's row or column on either side.
     const side = 300 - 2;
-    check(named(start.legend, names.slice(1)) && Math.min(...start.plots) >= side,
+    check(named(start.legend, names.slice(1)) && start.plots.length === 2 && Math.min(...start.plots) >= side,
           `the plane of symplectic Euler alone, at least 300 pixels a side: ${JSON.stringify(start)}`);
     await page.click('#planes-canvas');
     const both = await planes();
-    check(named(both.legend, names) && both.plots[0] >= side && both.plots[1] >= 2 * side,
+    check(named(both.legend, names) && both.plots.length === 3 && Math.min(...both.plots) >= side,
           `a click did not show both planes one above the other: ${JSON.stringify(both)}`);
     await page.click('#planes-canvas');
     const again = await planes();
