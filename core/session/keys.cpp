@@ -1,6 +1,7 @@
 #include "session/keys.hpp"
 
 #include <array>
+#include <cstddef>
 #include <utility>
 
 namespace clothsim {
@@ -25,47 +26,66 @@ KeyResult moveEye(float& coordinate, double by) {
     return {true, 0.0f};
 }
 
-constexpr std::array meanings{
-    KeyMeaning{'s', "one time step of the scene's key step"},
-    KeyMeaning{'h', "move the corner particle (0, 0) up by 0.1, then one step of the move step"},
-    KeyMeaning{'H', "move the corner particle down by 0.1, then one step of the move step"},
-    KeyMeaning{'u', "move the corner particle by +0.1 along x, then one step of the move step"},
-    KeyMeaning{'U', "move the corner particle by -0.1 along x, then one step of the move step"},
-    KeyMeaning{'n', "move the corner particle by +0.1 along z, then one step of the move step"},
-    KeyMeaning{'N', "move the corner particle by -0.1 along z, then one step of the move step"},
-    KeyMeaning{'x', "move the camera's eye by +0.1 along x"},
-    KeyMeaning{'X', "move the camera's eye by -0.1 along x"},
-    KeyMeaning{'y', "move the camera's eye by +0.1 along y"},
-    KeyMeaning{'Y', "move the camera's eye by -0.1 along y"},
-    KeyMeaning{'z', "move the camera's eye by +0.1 along z"},
-    KeyMeaning{'Z', "move the camera's eye by -0.1 along z"},
-    KeyMeaning{'w', "draw the cells as outlines"},
-    KeyMeaning{'W', "draw the cells filled"},
+KeyResult outlines(SceneState& state, bool on) {
+    state.wireframe = on;
+    return {true, 0.0f};
+}
+
+// A key, what it does in words, and the doing of it.
+struct KeyBinding {
+    KeyMeaning meaning;
+    KeyResult (*apply)(SceneState& state);
 };
+
+constexpr std::array bindings{
+    KeyBinding{{'s', "one time step of the scene's key step"},
+               [](SceneState& s) { return step(s, s.stepping.keyStep); }},
+    KeyBinding{{'h', "move the corner particle (0, 0) up by 0.1, then one step of the move step"},
+               [](SceneState& s) { return moveCorner(s, Vector3(0.0f, moveDistance, 0.0f)); }},
+    KeyBinding{{'H', "move the corner particle down by 0.1, then one step of the move step"},
+               [](SceneState& s) { return moveCorner(s, Vector3(0.0f, -moveDistance, 0.0f)); }},
+    KeyBinding{{'u', "move the corner particle by +0.1 along x, then one step of the move step"},
+               [](SceneState& s) { return moveCorner(s, Vector3(moveDistance, 0.0f, 0.0f)); }},
+    KeyBinding{{'U', "move the corner particle by -0.1 along x, then one step of the move step"},
+               [](SceneState& s) { return moveCorner(s, Vector3(-moveDistance, 0.0f, 0.0f)); }},
+    KeyBinding{{'n', "move the corner particle by +0.1 along z, then one step of the move step"},
+               [](SceneState& s) { return moveCorner(s, Vector3(0.0f, 0.0f, moveDistance)); }},
+    KeyBinding{{'N', "move the corner particle by -0.1 along z, then one step of the move step"},
+               [](SceneState& s) { return moveCorner(s, Vector3(0.0f, 0.0f, -moveDistance)); }},
+    KeyBinding{{'x', "move the camera's eye by +0.1 along x"},
+               [](SceneState& s) { return moveEye(s.eyeX, cameraStep); }},
+    KeyBinding{{'X', "move the camera's eye by -0.1 along x"},
+               [](SceneState& s) { return moveEye(s.eyeX, -cameraStep); }},
+    KeyBinding{{'y', "move the camera's eye by +0.1 along y"},
+               [](SceneState& s) { return moveEye(s.eyeY, cameraStep); }},
+    KeyBinding{{'Y', "move the camera's eye by -0.1 along y"},
+               [](SceneState& s) { return moveEye(s.eyeY, -cameraStep); }},
+    KeyBinding{{'z', "move the camera's eye by +0.1 along z"},
+               [](SceneState& s) { return moveEye(s.eyeZ, cameraStep); }},
+    KeyBinding{{'Z', "move the camera's eye by -0.1 along z"},
+               [](SceneState& s) { return moveEye(s.eyeZ, -cameraStep); }},
+    KeyBinding{{'w', "draw the cells as outlines"}, [](SceneState& s) { return outlines(s, true); }},
+    KeyBinding{{'W', "draw the cells filled"}, [](SceneState& s) { return outlines(s, false); }},
+};
+
+// The meanings alone, as help texts read them.
+template <std::size_t n>
+constexpr std::array<KeyMeaning, n> meaningsOf(const std::array<KeyBinding, n>& from) {
+    std::array<KeyMeaning, n> meanings{};
+    for (std::size_t k = 0; k < n; ++k) meanings[k] = from[k].meaning;
+    return meanings;
+}
+constexpr std::array meanings = meaningsOf(bindings);
 
 }  // namespace
 
 std::span<const KeyMeaning> keyMeanings() { return meanings; }
 
 KeyResult applyKey(SceneState& state, unsigned char key) {
-    switch (key) {
-        case 'h': return moveCorner(state, Vector3(0.0f, moveDistance, 0.0f));
-        case 'H': return moveCorner(state, Vector3(0.0f, -moveDistance, 0.0f));
-        case 'u': return moveCorner(state, Vector3(moveDistance, 0.0f, 0.0f));
-        case 'U': return moveCorner(state, Vector3(-moveDistance, 0.0f, 0.0f));
-        case 'n': return moveCorner(state, Vector3(0.0f, 0.0f, moveDistance));
-        case 'N': return moveCorner(state, Vector3(0.0f, 0.0f, -moveDistance));
-        case 's': return step(state, state.stepping.keyStep);
-        case 'w': state.wireframe = true; return {true, 0.0f};
-        case 'W': state.wireframe = false; return {true, 0.0f};
-        case 'x': return moveEye(state.eyeX, cameraStep);
-        case 'X': return moveEye(state.eyeX, -cameraStep);
-        case 'y': return moveEye(state.eyeY, cameraStep);
-        case 'Y': return moveEye(state.eyeY, -cameraStep);
-        case 'z': return moveEye(state.eyeZ, cameraStep);
-        case 'Z': return moveEye(state.eyeZ, -cameraStep);
-        default: return {};
+    for (const KeyBinding& binding : bindings) {
+        if (static_cast<unsigned char>(binding.meaning.key) == key) return binding.apply(state);
     }
+    return {};
 }
 
 }  // namespace clothsim
