@@ -13,16 +13,32 @@ constexpr double standardGravity = Forces{}.gravity;
 
 double energyOf(const ClothStats& stats) { return stats.kinetic + stats.elastic; }
 
+// The cloth's weight in the programs' gravity, times its width: the energy that lifts it by its width.
+double floorOf(const Cloth& cloth) {
+    double weight = 0.0;
+    for (const auto& row : cloth.particles) {
+        for (const Particle& p : row) weight += p.mass * standardGravity;
+    }
+    return weight * cloth.width;
+}
+
+double floorOf(const FastCloth& cloth) {
+    double weight = 0.0;
+    for (const float mass : cloth.mass) weight += mass * standardGravity;
+    return weight * cloth.width;
+}
+
 }  // namespace
 
-BlowUpWatch::BlowUpWatch(const Cloth& cloth, const ClothStats& now) : floor_(0.0) {
-    for (const auto& row : cloth.particles) {
-        for (const Particle& p : row) floor_ += p.mass * standardGravity;
-    }
-    floor_ *= cloth.width;
-    noise_ = floor_ * std::numeric_limits<float>::epsilon();
+BlowUpWatch::BlowUpWatch(double floor, const ClothStats& now)
+    : floor_(floor), noise_(floor * std::numeric_limits<float>::epsilon()) {
     start(now);
 }
+
+BlowUpWatch::BlowUpWatch(const Cloth& cloth, const ClothStats& now) : BlowUpWatch(floorOf(cloth), now) {}
+
+BlowUpWatch::BlowUpWatch(const SceneState& state, const ClothStats& now)
+    : BlowUpWatch(state.read([](const auto& cloth) { return floorOf(cloth); }), now) {}
 
 void BlowUpWatch::start(const ClothStats& stats) {
     recent_[0] = energyOf(stats);

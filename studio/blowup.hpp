@@ -5,6 +5,7 @@
 
 #include "analysis/stats.hpp"
 #include "model/cloth.hpp"
+#include "session/scene_state.hpp"
 
 namespace clothsim {
 
@@ -32,6 +33,8 @@ public:
 
     // Starts watching `cloth` from its present measurements `now`.
     BlowUpWatch(const Cloth& cloth, const ClothStats& now);
+    // The scene's cloth, in its newest form (SceneState::read).
+    BlowUpWatch(const SceneState& state, const ClothStats& now);
 
     // After each step, with the cloth's measurements; a blow-up is reported once, then the watch
     // stays quiet until start().
@@ -41,6 +44,8 @@ public:
     void start(const ClothStats& stats);
 
 private:
+    BlowUpWatch(double floor, const ClothStats& now);
+
     double floor_;
     double noise_;  // rounding's share of the floor: energies below it are a cloth at rest
     std::array<double, window> recent_{};  // energies of the last steps, oldest overwritten first

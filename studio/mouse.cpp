@@ -8,10 +8,9 @@ void StudioMouse::press(Studio& studio, Button button, WindowPoint cursor, int w
         return;
     }
     const View view = View::of(studio.state(), width, height);
-    const std::optional<GridIndex> particle =
-        nearestParticle(studio.state().cloth(), view, cursor, grabRadius);
+    const std::optional<GridIndex> particle = nearestParticle(studio.state(), view, cursor, grabRadius);
     if (!particle) return;
-    grabPlane_ = studio.state().cloth().particles[particle->i][particle->j].position;
+    grabPlane_ = studio.state().position(particle->i, particle->j);
     const std::optional<Vector3> under = view.onFacingPlane(cursor, grabPlane_);
     grabOffset_ = under ? grabPlane_ - *under : Vector3();
     studio.grab(*particle);

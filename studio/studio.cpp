@@ -101,7 +101,7 @@ void Studio::begin(const Scene& scene) {
         recorded_.emplace_back(setting);
     }
     stats_ = measure(state_);
-    watch_ = BlowUpWatch(state_.cloth(), stats_);
+    watch_ = BlowUpWatch(state_, stats_);
     energy_.start(stats_);
     // The second cloth's memory is given back before the new one is built.
     second_.reset();
@@ -205,7 +205,7 @@ bool Studio::setIn(bool second, std::string_view recorded, std::string_view name
         parameter = read.parameter;
         before = valueOf(state, *parameter);
         // A parameter that restarts the scene is set once, by begin below, among the settings.
-        if (!parameter->restarts) setParameter(state, name, value);
+        if (!parameter->restarts) setParameter(state, read);
         now = parameter->restarts ? read.value : valueOf(state, *parameter);
     } catch (const ParameterError& e) {
         notice_ = {printable(std::string(recorded) + "=" + std::string(value)) + ": " + e.what()};
@@ -319,7 +319,7 @@ bool Studio::press(unsigned char key) {
 
 void Studio::grab(GridIndex particle) {
     held_ = particle;
-    placeHand(state_.cloth().particles[particle.i][particle.j].position);
+    placeHand(state_.position(particle.i, particle.j));
 }
 
 void Studio::moveHand(Vector3 to) {
@@ -337,7 +337,7 @@ void Studio::remeasure() {
     stats_ = measure(state_);
     // The hand or a setting, not the step, changed the energy (and a mass factor the watch's
     // floor): growth is measured from here on.
-    watch_ = BlowUpWatch(state_.cloth(), stats_);
+    watch_ = BlowUpWatch(state_, stats_);
     if (second_) secondStats_ = measure(*second_);
 }
 
@@ -452,9 +452,8 @@ void Studio::release() { held_.reset(); }
 
 void Studio::holdParticle() {
     if (!held_) return;
-    Particle& p = state_.editCloth().particles[held_->i][held_->j];
-    p.position = hand_;
-    p.velocity = Vector3();
+    state_.setPosition(held_->i, held_->j, hand_);
+    state_.setVelocity(held_->i, held_->j, Vector3());
 }
 
 void Studio::save() {

@@ -101,13 +101,13 @@ std::array<float, 16> View::clipMatrix() const {
     return m;
 }
 
-std::optional<GridIndex> nearestParticle(const Cloth& cloth, const View& view, WindowPoint cursor,
+std::optional<GridIndex> nearestParticle(const SceneState& state, const View& view, WindowPoint cursor,
                                          double radius) {
     std::optional<GridIndex> nearest;
     double best = radius * radius;
-    for (int i = 0; i < cloth.rows; ++i) {
-        for (int j = 0; j < cloth.columns; ++j) {
-            const std::optional<WindowPoint> at = view.project(cloth.particles[i][j].position);
+    for (int i = 0; i < state.rows(); ++i) {
+        for (int j = 0; j < state.columns(); ++j) {
+            const std::optional<WindowPoint> at = view.project(state.position(i, j));
             if (!at) continue;
             const double dx = at->x - cursor.x;
             const double dy = at->y - cursor.y;

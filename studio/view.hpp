@@ -59,7 +59,7 @@ struct GridIndex {
 };
 
 // The particle that appears nearest to `cursor`, if one appears within `radius` pixels of it.
-std::optional<GridIndex> nearestParticle(const Cloth& cloth, const View& view, WindowPoint cursor,
+std::optional<GridIndex> nearestParticle(const SceneState& state, const View& view, WindowPoint cursor,
                                          double radius);
 
 // Turns the eye around the scene's centre: `right` radians about the vertical axis through the

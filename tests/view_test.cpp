@@ -153,13 +153,14 @@ TEST(ViewProjection, PutsRightRightAndUpUp) {
 
 TEST(NearestParticle, IsTheOneNearestToTheCursorWithinTheRadius) {
     const Scene& scene = *findScene("tablecloth");
-    const Cloth cloth = scene.makeCloth();
+    const SceneState state(scene);
+    const Cloth& cloth = state.cloth();
     const View view(scene.eyeStart, lookAtCentre(cloth, scene.lookAtDivisor), 900, 700);
     for (const GridIndex particle : {GridIndex{0, 0}, GridIndex{4, 7}, GridIndex{10, 10}}) {
         const WindowPoint at = *view.project(test::at(cloth, particle.i, particle.j).position);
-        EXPECT_EQ(nearestParticle(cloth, view, {at.x + 3.0, at.y - 2.0}, 40.0), std::optional(particle));
+        EXPECT_EQ(nearestParticle(state, view, {at.x + 3.0, at.y - 2.0}, 40.0), std::optional(particle));
     }
-    EXPECT_FALSE(nearestParticle(cloth, view, {2.0, 2.0}, 40.0))
+    EXPECT_FALSE(nearestParticle(state, view, {2.0, 2.0}, 40.0))
         << "the top-left corner is far from the cloth";
 }
 

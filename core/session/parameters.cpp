@@ -46,10 +46,24 @@ double springValue(const Values& values) {
 // The cloth takes all four constants at once.
 template <float SpringConstants::*constant>
 void setSpring(SceneState& state, double value) {
-    Cloth& cloth = state.editCloth();
-    SpringConstants springs = cloth.springConstants;
+    SpringConstants springs = state.springs();
     springs.*constant = static_cast<float>(value);
-    cloth.setSpringConstants(springs);
+    state.setSprings(springs);
+}
+
+// One field of the forces or the obstacles changed, the others kept.
+template <typename Field>
+void setForce(SceneState& state, Field Forces::*field, Field value) {
+    Forces forces = state.forces();
+    forces.*field = value;
+    state.setForces(forces);
+}
+
+template <typename Field>
+void setObstacleField(SceneState& state, Field Obstacles::*field, Field value) {
+    Obstacles obstacles = state.obstacles();
+    obstacles.*field = value;
+    state.setObstacles(obstacles);
 }
 
 template <float Obstacles::*number>
@@ -59,7 +73,7 @@ double obstacleValue(const Values& values) {
 
 template <float Obstacles::*number>
 void setObstacle(SceneState& state, double value) {
-    state.editCloth().obstacles.*number = static_cast<float>(value);
+    setObstacleField(state, number, static_cast<float>(value));
 }
 
 template <float Vector3::*axis>
@@ -69,7 +83,9 @@ double centreValue(const Values& values) {
 
 template <float Vector3::*axis>
 void setCentre(SceneState& state, double value) {
-    state.editCloth().obstacles.sphereCentre.*axis = static_cast<float>(value);
+    Vector3 centre = state.obstacles().sphereCentre;
+    centre.*axis = static_cast<float>(value);
+    setObstacleField(state, &Obstacles::sphereCentre, centre);
 }
 
 // The grid from the coarsest cloth (2 x 2) to a million particles; steps from a microsecond to a
@@ -171,7 +187,7 @@ constexpr std::array rows{
                       .highest = 1e3,
                       .logarithmic = true},
         .get = [](const Values& v) -> double { return v.massFactor; },
-        .set = [](SceneState& s, double x) { s.editCloth().setMassFactor(static_cast<float>(x)); }},
+        .set = [](SceneState& s, double x) { s.setMassFactor(static_cast<float>(x)); }},
     Row{.parameter = {.name = "dragCoefficient",
                       .unit = "kg/m",
                       .description = "air drag, dragCoefficient x speed^2 against the motion",
@@ -179,7 +195,7 @@ constexpr std::array rows{
                       .highest = 100.0,
                       .logarithmic = true},
         .get = [](const Values& v) -> double { return v.forces.dragCoefficient; },
-        .set = [](SceneState& s, double x) { s.editCloth().forces.dragCoefficient = static_cast<float>(x); }},
+        .set = [](SceneState& s, double x) { setForce(s, &Forces::dragCoefficient, static_cast<float>(x)); }},
     Row{.parameter = {.name = "windStrength",
                       .unit = "",
                       .description = "the random wind factor is drawn from 0 to this (flags only)",
@@ -187,7 +203,7 @@ constexpr std::array rows{
                       .highest = 100.0,
                       .integer = true},
         .get = [](const Values& v) -> double { return v.forces.windStrength; },
-        .set = [](SceneState& s, double x) { s.editCloth().forces.windStrength = static_cast<int>(x); },
+        .set = [](SceneState& s, double x) { setForce(s, &Forces::windStrength, static_cast<int>(x)); },
         .windOnly = true},
     Row{.parameter = {.name = "gravity",
                       .unit = "m/s^2",
@@ -195,7 +211,7 @@ constexpr std::array rows{
                       .lowest = 0.0,
                       .highest = 100.0},
         .get = [](const Values& v) { return v.forces.gravity; },
-        .set = [](SceneState& s, double x) { s.editCloth().forces.gravity = x; },
+        .set = [](SceneState& s, double x) { setForce(s, &Forces::gravity, x); },
         .inDouble = true},
     Row{.parameter = {.name = "ground",
                       .unit = "",
@@ -204,7 +220,7 @@ constexpr std::array rows{
                       .highest = 1.0,
                       .integer = true},
         .get = [](const Values& v) -> double { return v.obstacles.ground ? 1.0 : 0.0; },
-        .set = [](SceneState& s, double x) { s.editCloth().obstacles.ground = x != 0.0; }},
+        .set = [](SceneState& s, double x) { setObstacleField(s, &Obstacles::ground, x != 0.0); }},
     Row{.parameter = {.name = "groundHeight",
                       .unit = "m",
                       .description = "height y of the ground plane",
@@ -266,7 +282,7 @@ constexpr std::array rows{
                       .highest = 1.0,
                       .integer = true},
         .get = [](const Values& v) -> double { return v.obstacles.selfCollision ? 1.0 : 0.0; },
-        .set = [](SceneState& s, double x) { s.editCloth().obstacles.selfCollision = x != 0.0; }},
+        .set = [](SceneState& s, double x) { setObstacleField(s, &Obstacles::selfCollision, x != 0.0); }},
 };
 
 // The table as the front ends read it: the rows' parameters.
@@ -278,10 +294,11 @@ constexpr std::array<Parameter, n> parametersOf(const std::array<Row, n>& from) 
 }
 constexpr std::array table = parametersOf(rows);
 
+// The row of one of parameters(), found by its place in the table.
 const Row& rowOf(const Parameter& parameter) {
-    const Parameter* row = findParameter(parameter.name);
-    if (row == nullptr) throw ParameterError("unknown parameter");
-    return rows[static_cast<size_t>(row - table.data())];
+    const auto at = static_cast<size_t>(&parameter - table.data());
+    if (at >= rows.size()) throw ParameterError("unknown parameter");
+    return rows[at];
 }
 
 // Gravity is held in double as the force pass uses it, the counts as ints, every other number as
@@ -440,9 +457,8 @@ bool hasParameter(const SceneState& state, const Parameter& parameter) {
 }
 
 double valueOf(const SceneState& state, const Parameter& parameter) {
-    const Cloth& cloth = state.cloth();
-    return rowOf(parameter).get(
-        {cloth.rows, state.stepping, cloth.springConstants, cloth.massFactor, cloth.forces, cloth.obstacles});
+    return rowOf(parameter).get({state.rows(), state.stepping, state.springs(), state.massFactor(),
+                                 state.forces(), state.obstacles()});
 }
 
 double sceneValueOf(const SceneState& state, const Parameter& parameter) {
@@ -455,7 +471,7 @@ double sceneValueOf(const SceneState& state, const Parameter& parameter) {
     stepping.moveStep = scene.moveStep;
     // The scene's own mass factor and drag are those that give its cloth's mass and drag at the
     // grid in effect.
-    const Scene grid = atResolution(scene, state.cloth().rows);
+    const Scene grid = atResolution(scene, state.rows());
     return rowOf(parameter).get({scene.rows, stepping, scene.parameters.springs,
                                  grid.parameters.setup.massFactor, Forces::of(grid.parameters.extraForce),
                                  scene.parameters.obstacles});
@@ -496,9 +512,14 @@ void checkScriptSetting(const Scene& scene, std::string_view name, std::string_v
 }
 
 void setParameter(SceneState& state, std::string_view name, std::string_view value) {
-    checkScriptSetting(*state.scene, name, value);
-    if (isComparisonSetting(name)) return;
-    const ParameterValue setting = readSetting(*state.scene, name, value);
+    if (isComparisonSetting(name)) {
+        checkScriptSetting(*state.scene, name, value);
+        return;
+    }
+    setParameter(state, readSetting(*state.scene, name, value));
+}
+
+void setParameter(SceneState& state, const ParameterValue& setting) {
     rowOf(*setting.parameter).set(state, setting.value);
 }
 
@@ -510,7 +531,7 @@ void applySceneSettings(SceneState& state) {
             throw ParameterError(std::string(scene.name) + " cannot start with " + std::string(setting.name) +
                                  " set: it starts the scene over");
         }
-        rowOf(*read.parameter).set(state, read.value);
+        setParameter(state, read);
     }
 }
 

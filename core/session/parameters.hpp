@@ -87,6 +87,8 @@ void checkScriptSetting(const Scene& scene, std::string_view name, std::string_v
 // value in effect changes nothing at all, so neither do a fresh scene's own values, nor do the
 // comparison's settings, which are the second cloth's.
 void setParameter(SceneState& state, std::string_view name, std::string_view value);
+// A value readSetting read and checked for this scene, set without reading it again.
+void setParameter(SceneState& state, const ParameterValue& setting);
 
 // The settings the scene starts with (Scene::settings), set in the running scene one after the
 // other: what SceneState does when a scene starts. Throws ParameterError for a setting the scene

@@ -25,6 +25,10 @@ const Cloth& SceneState::cloth() const {
         fastCloth_.store(cloth_);
         clothBehind_ = false;
     }
+    if (springsBehind_) {
+        cloth_.setSpringConstants(cloth_.springConstants);
+        springsBehind_ = false;
+    }
     return cloth_;
 }
 
@@ -37,6 +41,7 @@ Cloth& SceneState::editCloth() {
 void SceneState::replaceCloth(Cloth cloth) {
     cloth_ = std::move(cloth);
     clothBehind_ = false;
+    springsBehind_ = false;
     // The memory of the old grid is given back: the methods' workspaces start anew.
     workspace_ = Workspace();
     if (fast_) {
@@ -86,16 +91,54 @@ void SceneState::advance(float dt) {
     clothBehind_ = true;
 }
 
-void SceneState::moveCorner(Vector3 by) {
-    if (fast_ && !copyBehind_) {
-        // The copy holds the newest positions: the move goes there, and the cloth learns it with
-        // the rest.
-        fastCloth_.position.set(0, fastCloth_.position.at(0) + by);
-        clothBehind_ = true;
+void SceneState::setSprings(const SpringConstants& springs) {
+    if (!copyAhead()) {
+        editCloth().setSpringConstants(springs);
         return;
     }
-    Particle& corner = editCloth().particles[0][0];
-    corner.position = corner.position + by;
+    // The fast step reads the constants by kind; the cloth's springs take them when it is next read.
+    fastCloth_.springs = springs;
+    cloth_.springConstants = springs;
+    springsBehind_ = true;
+}
+
+void SceneState::setMassFactor(float factor) { editCloth().setMassFactor(factor); }
+
+// Where the fast copy is behind, it takes the cloth's settings with the rest before the next step.
+void SceneState::setForces(const Forces& forces) {
+    cloth_.forces = forces;
+    if (copyAhead()) fastCloth_.forces = forces;
+}
+
+void SceneState::setObstacles(const Obstacles& obstacles) {
+    cloth_.obstacles = obstacles;
+    if (!copyAhead()) return;
+    fastCloth_.obstacles = obstacles;
+    // Self-collision switched on is sized for now, not in a step.
+    fastWorkspace_.prepare(fastCloth_);
+}
+
+Vector3 SceneState::position(int i, int j) const {
+    if (const FastCloth* fast = fastCloth()) return fast->position.at(indexOf(i, j));
+    return cloth_.particles[i][j].position;
+}
+
+void SceneState::setPosition(int i, int j, Vector3 position) {
+    if (!copyAhead()) {
+        editCloth().particles[i][j].position = position;
+        return;
+    }
+    fastCloth_.position.set(indexOf(i, j), position);
+    clothBehind_ = true;
+}
+
+void SceneState::setVelocity(int i, int j, Vector3 velocity) {
+    if (!copyAhead()) {
+        editCloth().particles[i][j].velocity = velocity;
+        return;
+    }
+    fastCloth_.velocity.set(indexOf(i, j), velocity);
+    clothBehind_ = true;
 }
 
 }  // namespace clothsim

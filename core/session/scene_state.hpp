@@ -55,10 +55,28 @@ public:
     // How the fast path runs: its kernels, its threads.
     FastWorkspace& fastWorkspace() { return fastWorkspace_; }
 
+    // The lab's settings. Steps never change them, so they are read and set without the particles:
+    // a change costs what it changes (the mass factor every mass), not a copy of the cloth.
+    int rows() const { return cloth_.rows; }
+    int columns() const { return cloth_.columns; }
+    const SpringConstants& springs() const { return cloth_.springConstants; }
+    float massFactor() const { return cloth_.massFactor; }
+    const Forces& forces() const { return cloth_.forces; }
+    const Obstacles& obstacles() const { return cloth_.obstacles; }
+    void setSprings(const SpringConstants& springs);
+    void setMassFactor(float factor);
+    void setForces(const Forces& forces);
+    void setObstacles(const Obstacles& obstacles);
+
     // One step of dt seconds: the wind drawn, then the stepping's sub-steps of its method.
     void advance(float dt);
+    // Particle (i, j)'s position and velocity now, and new ones given between steps, pinned or not:
+    // one particle read or written, wherever the newest state is.
+    Vector3 position(int i, int j) const;
+    void setPosition(int i, int j, Vector3 position);
+    void setVelocity(int i, int j, Vector3 velocity);
     // Moves particle (0, 0), pinned or not, by `by`.
-    void moveCorner(Vector3 by);
+    void moveCorner(Vector3 by) { setPosition(0, 0, position(0, 0) + by); }
     // The fast copy while it holds the newest state, else null: front ends read their numbers and
     // pictures from it without writing it back into the cloth.
     const FastCloth* fastCloth() const { return fast_ && !copyBehind_ ? &fastCloth_ : nullptr; }
@@ -76,14 +94,21 @@ public:
 private:
     // Sizes the memory of the way the cloth steps for it, and gives the fast copy the cloth.
     void prepare();
+    // Whether the fast copy holds the newest state, so that a change goes there.
+    bool copyAhead() const { return fast_ && !copyBehind_; }
+    std::size_t indexOf(int i, int j) const {
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(cloth_.columns) +
+               static_cast<std::size_t>(j);
+    }
 
     mutable Cloth cloth_;
     Workspace workspace_;  // sized for the cloth
     bool fast_ = false;
     mutable FastCloth fastCloth_;
     FastWorkspace fastWorkspace_;
-    mutable bool clothBehind_ = false;  // the fast copy holds newer floats than the cloth
-    bool copyBehind_ = true;            // the cloth changed since the fast copy took it
+    mutable bool clothBehind_ = false;    // the fast copy holds newer floats than the cloth
+    mutable bool springsBehind_ = false;  // the cloth's springs have not yet taken its constants
+    bool copyBehind_ = true;              // the cloth changed since the fast copy took it
 };
 
 }  // namespace clothsim
