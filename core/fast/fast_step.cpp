@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "methods/substeps.hpp"
+
 namespace clothsim {
 
 #if defined(__x86_64__)
@@ -534,45 +536,43 @@ void fastXpbdStep(FastCloth& cloth, float h, int iterations, FastWorkspace& w, b
     eachRow(cloth, w, [&](int i) { k.xpbdVelocityRow(cloth, i, h, w.xpbd); });
 }
 
+namespace {
+
+// The fast path's sub-steps (see stepInSubsteps). Contact with the obstacles is fused into each
+// method's last pass over the rows, so what follows a sub-step here is self-collision and the
+// obstacles again.
+struct FastPath {
+    FastCloth& cloth;
+    FastWorkspace& w;
+    bool anyObstacle = cloth.obstacles.any();
+
+    void drawWind() { cloth.drawWind(); }
+    void subStep(Method method, float h, int sweeps, bool last) {
+        switch (method) {
+            case Method::symplecticEuler: symplecticEuler(cloth, h, w, anyObstacle); break;
+            case Method::explicitEuler: explicitEuler(cloth, h, w, anyObstacle); break;
+            case Method::verlet: verlet(cloth, h, w, anyObstacle); break;
+            case Method::rk4: rk4(cloth, h, w, anyObstacle); break;
+            case Method::implicitEuler: implicitEuler(cloth, h, w, anyObstacle); break;
+            case Method::xpbd: fastXpbdStep(cloth, h, sweeps, w, last); break;
+        }
+    }
+    const SolveReport& solve() const { return w.implicit.report; }
+    const FastXpbd& xpbd() const { return w.xpbd; }
+    void contact() {
+        if (!SelfCollision::wanted(cloth.obstacles)) return;
+        selfCollide(cloth, w, cloth.velocity, ContactMotion::velocity);
+        if (anyObstacle) eachRow(cloth, w, [&](int r) { w.kernels->contactRow(cloth, r); });
+    }
+};
+
+}  // namespace
+
 void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWorkspace& w,
                  int xpbdIterations) {
     w.prepare(cloth);
-    w.report = StepReport{};
-    cloth.drawWind();
-    const int n = std::max(substeps, 1);
-    const float h = dt / static_cast<float>(n);
-    // As advance: contact after every sub-step but XPBD's, which has it inside its sweeps; here
-    // within the step's last pass over the rows.
-    const bool contact = cloth.obstacles.any();
-    for (int i = 0; i < n; ++i) {
-        switch (method) {
-            case Method::symplecticEuler: symplecticEuler(cloth, h, w, contact); break;
-            case Method::explicitEuler: explicitEuler(cloth, h, w, contact); break;
-            case Method::verlet: verlet(cloth, h, w, contact); break;
-            case Method::rk4: rk4(cloth, h, w, contact); break;
-            case Method::implicitEuler: {
-                implicitEuler(cloth, h, w, contact);
-                w.report.solverIterations = std::max(w.report.solverIterations, w.implicit.report.iterations);
-                w.report.solverConverged = w.report.solverConverged && w.implicit.report.converged;
-                break;
-            }
-            case Method::xpbd: {
-                const bool last = i == n - 1;
-                w.report.sweeps = std::max(xpbdIterations, 1);
-                fastXpbdStep(cloth, h, w.report.sweeps, w, last);
-                if (last) {
-                    w.report.constraintResidual = w.xpbd.residual;
-                    w.report.residualBefore = w.xpbd.residualBefore;
-                }
-                break;
-            }
-        }
-        // The cloth against itself, then the obstacles again.
-        if (method != Method::xpbd && SelfCollision::wanted(cloth.obstacles)) {
-            selfCollide(cloth, w, cloth.velocity, ContactMotion::velocity);
-            if (contact) eachRow(cloth, w, [&](int r) { w.kernels->contactRow(cloth, r); });
-        }
-    }
+    FastPath path{cloth, w};
+    stepInSubsteps(path, dt, method, substeps, xpbdIterations, w.report);
 }
 
 }  // namespace clothsim

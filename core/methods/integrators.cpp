@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "methods/substeps.hpp"
+
 namespace clothsim {
 
 namespace {
@@ -261,44 +263,41 @@ void resolveContacts(Cloth& cloth, SelfCollision& selfCollision) {
     }
 }
 
-void advance(Cloth& cloth, float dt, Method method, int substeps, Workspace& workspace, int xpbdIterations) {
-    // A cloth rebuilt with another grid is sized for here, once; front ends that rebuild one
-    // prepare the workspace themselves so that no step allocates.
-    workspace.prepare(cloth);
-    workspace.report = StepReport{};
-    cloth.drawWind();
-    const int n = std::max(substeps, 1);
-    const float h = dt / static_cast<float>(n);
-    for (int i = 0; i < n; ++i) {
+namespace {
+
+// The reference's sub-steps, on the cloth's particles (see stepInSubsteps).
+struct ReferencePath {
+    Cloth& cloth;
+    Workspace& workspace;
+
+    void drawWind() { cloth.drawWind(); }
+    void subStep(Method method, float h, int sweeps, bool last) {
         switch (method) {
             case Method::symplecticEuler: symplecticEulerStep(cloth, h); break;
             case Method::explicitEuler: explicitEulerStep(cloth, h); break;
             case Method::verlet: verletStep(cloth, h, workspace.verlet); break;
             case Method::rk4: rk4Step(cloth, h, workspace.rk4); break;
-            case Method::implicitEuler: {
-                implicitEulerStep(cloth, h, workspace.implicit);
-                const SolveReport& solve = workspace.implicit.report();
-                workspace.report.solverIterations =
-                    std::max(workspace.report.solverIterations, solve.iterations);
-                workspace.report.solverConverged = workspace.report.solverConverged && solve.converged;
+            case Method::implicitEuler: implicitEulerStep(cloth, h, workspace.implicit); break;
+            case Method::xpbd:
+                xpbdStep(cloth, h, sweeps, workspace.xpbd, last, workspace.selfCollision);
                 break;
-            }
-            case Method::xpbd: {
-                const bool last = i == n - 1;
-                workspace.report.sweeps = std::max(xpbdIterations, 1);
-                xpbdStep(cloth, h, workspace.report.sweeps, workspace.xpbd, last, workspace.selfCollision);
-                if (last) {
-                    workspace.report.constraintResidual = workspace.xpbd.residual;
-                    workspace.report.residualBefore = workspace.xpbd.residualBefore;
-                }
-                break;
-            }
         }
-        // Contact after the sub-step (XPBD's was inside its sweeps). A particle that contact moved
-        // no longer stands where Verlet's last step left it, so its history is rebuilt from its
-        // new position and velocity at the next step: the push-out is no kick.
-        if (method != Method::xpbd) resolveContacts(cloth, workspace.selfCollision);
     }
+    const SolveReport& solve() const { return workspace.implicit.report(); }
+    const XpbdConstraints& xpbd() const { return workspace.xpbd; }
+    // A particle that contact moved no longer stands where Verlet's last step left it, so its
+    // history is rebuilt from its new position and velocity at the next step: the push-out is no kick.
+    void contact() { resolveContacts(cloth, workspace.selfCollision); }
+};
+
+}  // namespace
+
+void advance(Cloth& cloth, float dt, Method method, int substeps, Workspace& workspace, int xpbdIterations) {
+    // A cloth rebuilt with another grid is sized for here, once; front ends that rebuild one
+    // prepare the workspace themselves so that no step allocates.
+    workspace.prepare(cloth);
+    ReferencePath path{cloth, workspace};
+    stepInSubsteps(path, dt, method, substeps, xpbdIterations, workspace.report);
 }
 
 }  // namespace clothsim
