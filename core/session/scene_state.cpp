@@ -123,22 +123,22 @@ Vector3 SceneState::position(int i, int j) const {
     return cloth_.particles[i][j].position;
 }
 
-void SceneState::setPosition(int i, int j, Vector3 position) {
+void SceneState::setParticle(int i, int j, Vector3 Particle::*field, Field3 FastCloth::*fastField,
+                             Vector3 value) {
     if (!copyAhead()) {
-        editCloth().particles[i][j].position = position;
+        editCloth().particles[i][j].*field = value;
         return;
     }
-    fastCloth_.position.set(indexOf(i, j), position);
+    (fastCloth_.*fastField).set(indexOf(i, j), value);
     clothBehind_ = true;
 }
 
+void SceneState::setPosition(int i, int j, Vector3 position) {
+    setParticle(i, j, &Particle::position, &FastCloth::position, position);
+}
+
 void SceneState::setVelocity(int i, int j, Vector3 velocity) {
-    if (!copyAhead()) {
-        editCloth().particles[i][j].velocity = velocity;
-        return;
-    }
-    fastCloth_.velocity.set(indexOf(i, j), velocity);
-    clothBehind_ = true;
+    setParticle(i, j, &Particle::velocity, &FastCloth::velocity, velocity);
 }
 
 }  // namespace clothsim

@@ -94,6 +94,8 @@ public:
 private:
     // Sizes the memory of the way the cloth steps for it, and gives the fast copy the cloth.
     void prepare();
+    // One field of particle (i, j) set where the newest state is.
+    void setParticle(int i, int j, Vector3 Particle::*field, Field3 FastCloth::*fastField, Vector3 value);
     // Whether the fast copy holds the newest state, so that a change goes there.
     bool copyAhead() const { return fast_ && !copyBehind_; }
     std::size_t indexOf(int i, int j) const {
