@@ -17,8 +17,8 @@ void FramePicture::update(const Studio& studio) {
     });
     mesh_.update(colours_, state.wireframe ? CellShape::outlines : CellShape::filled);
     secondLines_.clear();
-    if (const SceneState* second = studio.second()) {
-        second->read([&](const auto& cloth) { gatherPositions(cloth, secondPositions_); });
+    for (std::size_t k = 1; k < studio.clothCount(); ++k) {
+        studio.cloth(k).state.read([&](const auto& cloth) { gatherPositions(cloth, secondPositions_); });
         gridLines(secondPositions_, secondClothColour, secondLines_);
     }
 }

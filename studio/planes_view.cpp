@@ -18,7 +18,7 @@ PlanePicture pictureOf(const StabilityPlane& plane, bool stale, const PlaneFrame
 
 std::string planesAnalysingNote(const Studio& studio) {
     const bool first = studio.stabilityStale();
-    const bool second = studio.secondStabilityStale();
+    const bool second = studio.stabilityStale(1);
     if (!first && !second) return "";
     const char* cloths = !second ? "the cloth as it is now"
                          : first ? "both cloths as they are now"
@@ -30,7 +30,7 @@ bool planesPairsInUse(const Studio& studio) { return studio.planes().pairs.metho
 
 PlanesView planesView(const Studio& studio, const PlanesLayout& layout, int labelEvery) {
     const StabilityPlanes& planes = studio.planes();
-    const StabilityPlanes* second = studio.secondStabilityStale() ? nullptr : studio.secondPlanes();
+    const StabilityPlanes* second = studio.stabilityStale(1) ? nullptr : studio.planesOf(1);
     const bool stale = studio.stabilityStale();
     return {
         pictureOf(planes.eigenvalues, stale, layout.eigenvalues, labelEvery,

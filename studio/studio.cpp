@@ -64,69 +64,73 @@ bool exists(const std::string& path) {
 Studio::Studio(const Scene& scene, std::string directory, int threads)
     : directory_(std::move(directory)),
       pool_(threads > 1 ? std::make_unique<WorkerPool>(threads) : nullptr),
-      watch_(state_.cloth(), stats_) {
+      watch_(cloths_[0].state, cloths_[0].stats) {
     // The analysis runs between steps, so it shares the fast path's threads.
-    stabilityWorkspace_.pool = pool_.get();
-    secondStabilityWorkspace_.pool = pool_.get();
+    for (StabilityWorkspace& analysis : analyses_) analysis.pool = pool_.get();
+    cloths_[0].stability.emplace();
     start(scene);
+}
+
+const StudioCloth& Studio::cloth(std::size_t k) const {
+    if (k >= clothCount()) throw std::out_of_range("the session shows no cloth " + std::to_string(k));
+    return cloths_[k];
 }
 
 void Studio::start(const Scene& scene) {
     // Each cloth's settings go, as alone; while comparing the notice names them, so that a
     // comparison of two methods or steps does not go on unseen as one of the same cloth twice.
     std::vector<std::string> dropped;
-    if (comparing_ && !(settings_.empty() && secondSettings_.empty())) {
+    if (comparing_ && !(cloths_[0].settings.empty() && cloths_[1].settings.empty())) {
         dropped.push_back("both cloths start at " + std::string(scene.name) + "'s own values");
-        for (const auto& [cloth, settings] :
-             {std::pair{"the scene's cloth", &settings_}, std::pair{"the second cloth", &secondSettings_}}) {
-            if (!settings->empty())
-                dropped.push_back(std::string(cloth) + " no longer has " + listed(*settings));
+        for (std::size_t k = 0; k < clothCount(); ++k) {
+            if (!cloths_[k].settings.empty())
+                dropped.push_back(std::string(k == 0 ? "the scene's cloth" : "the second cloth") +
+                                  " no longer has " + listed(cloths_[k].settings));
         }
     }
-    settings_.clear();
-    secondSettings_.clear();
+    for (StudioCloth& cloth : cloths_) cloth.settings.clear();
     begin(scene);
     notice_ = std::move(dropped);
 }
 
-void Studio::reset() { begin(*state_.scene); }
+void Studio::reset() { begin(*state().scene); }
 
 void Studio::begin(const Scene& scene) {
-    restartRandomSequence();
-    state_ = SceneState(scene);
-    state_.useFastPath(pool_.get());
     recorded_.clear();
-    for (const Setting& setting : settings_) {
-        setParameter(state_, setting.name, setting.value);
-        recorded_.emplace_back(setting);
-    }
-    stats_ = measure(state_);
-    watch_ = BlowUpWatch(state_, stats_);
-    energy_.start(stats_);
     // The second cloth's memory is given back before the new one is built.
-    second_.reset();
-    secondEnergy_ = EnergyHistory();
-    secondTime_ = 0.0;
-    if (comparing_) {
-        // Its own sequence, from where an unseeded process starts: the first's draws stay its own.
-        secondRandom_->seed(1);
-        second_.emplace(scene, secondRandom_.get());
-        second_->useFastPath(pool_.get());
-        for (const Setting& setting : secondSettings_) setParameter(*second_, setting.name, setting.value);
-        recorded_.emplace_back(Setting{std::string(compareName), "1"});
-        recordSecondSettings();
-        secondStats_ = measure(*second_);
-        secondEnergy_.start(secondStats_);
-        // Not yet analysed while a script is pressed (see deferAnalysis); otherwise the figures on
-        // show stay until the new ones come, and are hidden if they are another cloth's.
-        if (analysisDeferred_) secondStability_.reset();
+    cloths_[1].state = SceneState();
+    for (std::size_t k = 0; k < clothCount(); ++k) {
+        StudioCloth& cloth = cloths_[k];
+        if (k == 0) {
+            restartRandomSequence();
+            cloth.state = SceneState(scene);
+        } else {
+            // Its own sequence, from where an unseeded process starts: the first's draws stay its own.
+            secondRandom_->seed(1);
+            cloth.state = SceneState(scene, secondRandom_.get());
+        }
+        cloth.state.useFastPath(pool_.get());
+        for (const Setting& setting : cloth.settings) setParameter(cloth.state, setting.name, setting.value);
+        if (k == 0) {
+            recorded_.insert(recorded_.end(), cloth.settings.begin(), cloth.settings.end());
+        } else {
+            recorded_.emplace_back(Setting{std::string(compareName), "1"});
+            recordSecondSettings();
+            // Not yet analysed while a script is pressed (see deferAnalysis); otherwise the
+            // figures on show stay until the new ones come, and are hidden if they are another
+            // cloth's.
+            if (analysisDeferred_) cloth.stability.reset();
+        }
+        cloth.stats = measure(cloth.state);
+        cloth.energy.start(cloth.stats);
+        cloth.time = 0.0;
     }
+    watch_ = BlowUpWatch(cloths_[0].state, cloths_[0].stats);
     reanalyse(false);
     lastSolve_.reset();
     playing_ = false;
     presses_ = 0;
     steps_ = 0;
-    time_ = 0.0;
     halt_.reset();
     handMoved_ = false;
     held_.reset();
@@ -156,47 +160,43 @@ Studio::KeyOutcome Studio::key(unsigned char key) {
 void Studio::setPlaying(bool playing) { playing_ = playing; }
 
 bool Studio::set(std::string_view name, std::string_view value) {
-    if (!isComparisonSetting(name)) return setIn(false, name, name, value);
+    if (!isComparisonSetting(name)) return setIn(0, name, name, value);
     try {
-        checkScriptSetting(*state_.scene, name, value);
+        checkScriptSetting(*state().scene, name, value);
     } catch (const ParameterError& e) {
         notice_ = {printable(std::string(name) + "=" + std::string(value)) + ": " + e.what()};
         return false;
     }
     if (name != compareName) {
         // A second cloth's parameter: nothing to set while there is none.
-        return !second_ || setIn(true, name, name.substr(comparePrefix.size()), value);
+        return !comparing_ || setIn(1, name, name.substr(comparePrefix.size()), value);
     }
     const bool on = value == "1";
     if (on == comparing_) return true;
     comparing_ = on;
     if (on) {
         // The second cloth starts with the first's settings, and the scene over with both.
-        secondSettings_ = settings_;
-        begin(*state_.scene);
+        cloths_[1].settings = cloths_[0].settings;
+        begin(*state().scene);
         return true;
     }
-    second_.reset();
-    secondSettings_.clear();
-    secondEnergy_ = EnergyHistory();
-    secondStability_.reset();
-    secondSpectrum_ = StabilitySpectrum();
-    secondPlanes_.reset();
-    secondStale_ = false;
+    cloths_[1] = StudioCloth();
+    planes_[1].reset();
     {
         // A pending analysis leaves the second cloth's snapshot untaken, and its memory goes.
         const std::lock_guard lock(handOver_->lock);
-        analysingSecond_ = false;
-        secondStabilityWorkspace_ = StabilityWorkspace();
-        secondStabilityWorkspace_.pool = stabilityWorkspace_.pool;
+        analysing_ = 1;
+        analyses_[1] = StabilityWorkspace();
+        analyses_[1].pool = analyses_[0].pool;
     }
     appendSetting(recorded_, Setting{std::string(compareName), "0"});
     return true;
 }
 
-bool Studio::setIn(bool second, std::string_view recorded, std::string_view name, std::string_view value) {
-    SceneState& state = second ? *second_ : state_;
-    std::vector<Setting>& settings = second ? secondSettings_ : settings_;
+bool Studio::setIn(std::size_t cloth, std::string_view recorded, std::string_view name,
+                   std::string_view value) {
+    SceneState& state = cloths_[cloth].state;
+    std::vector<Setting>& settings = cloths_[cloth].settings;
     double before = 0.0;
     double now = 0.0;
     const Parameter* parameter = nullptr;
@@ -223,7 +223,7 @@ bool Studio::setIn(bool second, std::string_view recorded, std::string_view name
     }
     if (parameter->restarts) {
         // The scene starts over as "r" starts it, the recording with the settings now in effect.
-        begin(*state_.scene);
+        begin(*state.scene);
         return true;
     }
     appendSetting(recorded_, Setting{std::string(recorded), text});
@@ -239,25 +239,23 @@ void Studio::recordSecondSettings() {
         return at == settings.end() ? nullptr : &*at;
     };
     for (const Parameter& parameter : parameters()) {
-        const Setting* first = find(settings_, parameter.name);
-        const Setting* second = find(secondSettings_, parameter.name);
+        const Setting* first = find(cloths_[0].settings, parameter.name);
+        const Setting* second = find(cloths_[1].settings, parameter.name);
         if (first == second || (first != nullptr && second != nullptr && first->value == second->value))
             continue;
         // A value of the scene's own where the first has a setting: the scene's at the second's grid.
-        std::string value =
-            second != nullptr ? second->value : formatValue(parameter, sceneValueOf(*second_, parameter));
+        std::string value = second != nullptr
+                                ? second->value
+                                : formatValue(parameter, sceneValueOf(cloths_[1].state, parameter));
         recorded_.emplace_back(
             Setting{std::string(comparePrefix) + std::string(parameter.name), std::move(value)});
     }
 }
 
-void Studio::restore(const Parameter& parameter, bool second) {
-    if (!second) {
-        set(parameter.name, formatValue(parameter, sceneValueOf(state_, parameter)));
-    } else if (second_) {
-        set(std::string(comparePrefix) + std::string(parameter.name),
-            formatValue(parameter, sceneValueOf(*second_, parameter)));
-    }
+void Studio::restore(const Parameter& parameter, std::size_t cloth) {
+    if (cloth >= clothCount()) return;
+    set(settingNameOf(parameter.name, cloth),
+        formatValue(parameter, sceneValueOf(cloths_[cloth].state, parameter)));
 }
 
 void Studio::frame() {
@@ -279,37 +277,33 @@ void Studio::deferAnalysis(bool deferred) {
 }
 
 bool Studio::press(unsigned char key) {
-    const KeyResult result = applyKey(state_, key);
+    const KeyResult result = applyKey(cloths_[0].state, key);
     if (!result.redraw) return false;
     // The same key to the second cloth, which binds the same keys; its step is its own.
-    const KeyResult secondResult = second_ ? applyKey(*second_, key) : KeyResult{};
+    const KeyResult secondResult = comparing_ ? applyKey(cloths_[1].state, key) : KeyResult{};
     appendPress(recorded_, key);
     ++presses_;
     if (result.step > 0.0f) {
         holdParticle();
         ++steps_;
-        time_ += result.step;
-        stats_ = measure(state_);
-        energy_.record(stats_);
-        if (second_) {
-            secondTime_ += secondResult.step;
-            secondStats_ = measure(*second_);
-            secondEnergy_.record(secondStats_);
+        int springs = 0;  // the analysis costs what the springs of both cloths cost
+        for (std::size_t k = 0; k < clothCount(); ++k) {
+            StudioCloth& cloth = cloths_[k];
+            cloth.time += (k == 0 ? result : secondResult).step;
+            cloth.stats = measure(cloth.state);
+            cloth.energy.record(cloth.stats);
+            springs += springCountFor(cloth.state.rows(), cloth.state.columns());
         }
-        if (state_.stepping.method == Method::implicitEuler || state_.stepping.method == Method::xpbd) {
-            lastSolve_ = state_.lastStep();
+        const SceneState& first = cloths_[0].state;
+        if (first.stepping.method == Method::implicitEuler || first.stepping.method == Method::xpbd) {
+            lastSolve_ = first.lastStep();
         } else {
             lastSolve_.reset();
         }
-        if (const std::optional<BlowUp> why = watch_.afterStep(stats_)) {
-            halt_ = Halt{*why, time_, result.step};
+        if (const std::optional<BlowUp> why = watch_.afterStep(cloths_[0].stats)) {
+            halt_ = Halt{*why, time(), result.step};
             playing_ = false;
         }
-        const auto springsOf = [](const SceneState& state) {
-            return state.read([](const auto& cloth) { return springCountFor(cloth.rows, cloth.columns); });
-        };
-        // The analysis costs what the springs of both cloths cost.
-        const int springs = springsOf(state_) + (second_ ? springsOf(*second_) : 0);
         // Play lets a pending analysis in the background end before it starts the next one.
         const bool due = ++stepsSinceAnalysis_ >= stabilityRefreshStepsFor(springs) || !playing_;
         if (due && !(background_ && playing_ && analysisPending_)) reanalyse(true);
@@ -319,7 +313,7 @@ bool Studio::press(unsigned char key) {
 
 void Studio::grab(GridIndex particle) {
     held_ = particle;
-    placeHand(state_.position(particle.i, particle.j));
+    placeHand(state().position(particle.i, particle.j));
 }
 
 void Studio::moveHand(Vector3 to) {
@@ -334,11 +328,10 @@ void Studio::placeHand(Vector3 at) {
 }
 
 void Studio::remeasure() {
-    stats_ = measure(state_);
+    for (std::size_t k = 0; k < clothCount(); ++k) cloths_[k].stats = measure(cloths_[k].state);
     // The hand or a setting, not the step, changed the energy (and a mass factor the watch's
     // floor): growth is measured from here on.
-    watch_ = BlowUpWatch(state_, stats_);
-    if (second_) secondStats_ = measure(*second_);
+    watch_ = BlowUpWatch(cloths_[0].state, cloths_[0].stats);
 }
 
 void Studio::reanalyse(bool presses) {
@@ -350,37 +343,30 @@ void Studio::reanalyse(bool presses) {
     }
     stepsSinceAnalysis_ = 0;
     if (!background_) {
-        stabilityWorkspace_.analyse(state_.cloth());
-        if (second_) secondStabilityWorkspace_.analyse(second_->cloth());
-        showAnalysis(second_.has_value());
+        for (std::size_t k = 0; k < clothCount(); ++k) analyses_[k].analyse(cloths_[k].state.cloth());
+        showAnalysis(clothCount());
         return;
     }
     const std::lock_guard lock(handOver_->lock);
-    stabilityWorkspace_.prepare(state_.cloth());
-    analysingSecond_ = second_.has_value();
-    if (second_) secondStabilityWorkspace_.prepare(second_->cloth());
-    // Figures of another cloth than the one analysed now are no longer shown, unless only presses
-    // moved it since: those stay, marked as being brought up to date.
-    if (!presses) {
-        stale_ = stabilityWorkspace_.prepared() != stability_.cloth;
-        secondStale_ =
-            second_ && (!secondStability_ || secondStabilityWorkspace_.prepared() != secondStability_->cloth);
+    analysing_ = clothCount();
+    for (std::size_t k = 0; k < analysing_; ++k) {
+        StudioCloth& cloth = cloths_[k];
+        analyses_[k].prepare(cloth.state.cloth());
+        // Figures of another cloth than the one analysed now are no longer shown, unless only
+        // presses moved it since: those stay, marked as being brought up to date.
+        if (!presses) cloth.stale = !cloth.stability || analyses_[k].prepared() != cloth.stability->cloth;
     }
     handOver_->done = false;
     handOver_->progress = 0.0f;
     analysisPending_ = true;
 }
 
-void Studio::showAnalysis(bool withSecond) {
-    stability_ = stabilityWorkspace_.result();
-    spectrum_ = stabilityWorkspace_.spectrum();
-    planesCurrent_ = false;
-    stale_ = false;
-    if (withSecond && second_) {
-        secondStability_ = secondStabilityWorkspace_.result();
-        secondSpectrum_ = secondStabilityWorkspace_.spectrum();
-        secondPlanes_.reset();
-        secondStale_ = false;
+void Studio::showAnalysis(std::size_t cloths) {
+    for (std::size_t k = 0; k < std::min(cloths, clothCount()); ++k) {
+        cloths_[k].stability = analyses_[k].result();
+        cloths_[k].spectrum = analyses_[k].spectrum();
+        cloths_[k].stale = false;
+        planes_[k].reset();
     }
 }
 
@@ -393,21 +379,24 @@ void Studio::analyseInBackground(bool background) {
     background_ = background;
     // The steps' threads belong to the owning thread: an analysis beside it takes none of them.
     const std::lock_guard lock(handOver_->lock);
-    stabilityWorkspace_.pool = background ? nullptr : pool_.get();
-    secondStabilityWorkspace_.pool = stabilityWorkspace_.pool;
+    for (StabilityWorkspace& analysis : analyses_) analysis.pool = background ? nullptr : pool_.get();
 }
 
 bool Studio::advanceAnalysis(int steps) {
     const std::lock_guard lock(handOver_->lock);
-    if (!stabilityWorkspace_.done()) {
-        stabilityWorkspace_.advance(steps);
-    } else if (analysingSecond_ && !secondStabilityWorkspace_.done()) {
-        secondStabilityWorkspace_.advance(steps);
+    // The cloths one after the other; the progress is their mean.
+    bool advanced = false;
+    bool done = true;
+    double progress = 0.0;
+    for (std::size_t k = 0; k < analysing_; ++k) {
+        if (!advanced && !analyses_[k].done()) {
+            analyses_[k].advance(steps);
+            advanced = true;
+        }
+        done = done && analyses_[k].done();
+        progress += analyses_[k].progress();
     }
-    const bool done = stabilityWorkspace_.done() && (!analysingSecond_ || secondStabilityWorkspace_.done());
-    const double progress =
-        analysingSecond_ ? 0.5 * (stabilityWorkspace_.progress() + secondStabilityWorkspace_.progress())
-                         : stabilityWorkspace_.progress();
+    progress /= static_cast<double>(analysing_);
     // What the front ends show never goes back, whatever the estimate of the work left does.
     handOver_->progress = std::max(handOver_->progress.load(), static_cast<float>(progress));
     handOver_->done = done;
@@ -418,7 +407,7 @@ bool Studio::collectAnalysis() {
     if (!analysisPending_ || !handOver_->done) return false;
     const std::lock_guard lock(handOver_->lock);
     analysisPending_ = false;
-    showAnalysis(analysingSecond_);
+    showAnalysis(analysing_);
     return true;
 }
 
@@ -433,32 +422,28 @@ bool outOfDate(const StabilityPlanes& planes, const SceneState& state) {
 
 }  // namespace
 
-const StabilityPlanes& Studio::planes() const {
-    if (!planesCurrent_ || outOfDate(planes_, state_)) {
-        planes_ = stabilityPlanes(state_, stability_, spectrum_);
-        planesCurrent_ = true;
-    }
-    return planes_;
-}
+const StabilityPlanes& Studio::planes() const { return *planesOf(0); }
 
-const StabilityPlanes* Studio::secondPlanes() const {
-    if (!second_ || !secondStability_) return nullptr;
-    if (!secondPlanes_ || outOfDate(*secondPlanes_, *second_))
-        secondPlanes_ = stabilityPlanes(*second_, *secondStability_, secondSpectrum_);
-    return &*secondPlanes_;
+const StabilityPlanes* Studio::planesOf(std::size_t k) const {
+    if (k >= clothCount() || !cloths_[k].stability) return nullptr;
+    const StudioCloth& cloth = cloths_[k];
+    std::optional<StabilityPlanes>& planes = planes_[k];
+    if (!planes || outOfDate(*planes, cloth.state))
+        planes = stabilityPlanes(cloth.state, *cloth.stability, cloth.spectrum);
+    return &*planes;
 }
 
 void Studio::release() { held_.reset(); }
 
 void Studio::holdParticle() {
     if (!held_) return;
-    state_.setPosition(held_->i, held_->j, hand_);
-    state_.setVelocity(held_->i, held_->j, Vector3());
+    cloths_[0].state.setPosition(held_->i, held_->j, hand_);
+    cloths_[0].state.setVelocity(held_->i, held_->j, Vector3());
 }
 
 void Studio::save() {
     const std::string stem =
-        (directory_ == "." ? "" : directory_ + "/") + std::string(state_.scene->name) + "-";
+        (directory_ == "." ? "" : directory_ + "/") + std::string(state().scene->name) + "-";
     std::string name;
     for (int n = 1; n < 1000 && name.empty(); ++n) {
         char number[12];  // room for any int, though n has three digits
@@ -473,7 +458,7 @@ void Studio::save() {
         OutputFile keys(name + ".keys");
         OutputFile state(name + ".csv");
         std::fprintf(keys.stream(), "%s\n", script().c_str());
-        writeStateCsv(state.stream(), state_.cloth());
+        writeStateCsv(state.stream(), this->state().cloth());
         state.commit();
         try {
             keys.commit();
@@ -531,13 +516,13 @@ std::vector<std::string> statusLines(const Studio& studio) {
         return line;
     };
     if (!studio.settings().empty()) lines.push_back(settingsLine("set", studio.settings()));
-    if (studio.second() != nullptr) {
-        const ClothStats& second = studio.secondStats();
-        lines.push_back("second cloth, in outlines: t = " + formatted("%.2f", studio.secondTime()) +
-                        " s   largest strain " + strain(second.maxStrain));
-        lines.push_back("  " + energies(second));
-        if (second.nonfinite > 0) lines.push_back("  " + nonfiniteLine(second.nonfinite));
-        if (!studio.secondSettings().empty()) lines.push_back(settingsLine("  set", studio.secondSettings()));
+    for (std::size_t k = 1; k < studio.clothCount(); ++k) {
+        const StudioCloth& second = studio.cloth(k);
+        lines.push_back("second cloth, in outlines: t = " + formatted("%.2f", second.time) +
+                        " s   largest strain " + strain(second.stats.maxStrain));
+        lines.push_back("  " + energies(second.stats));
+        if (second.stats.nonfinite > 0) lines.push_back("  " + nonfiniteLine(second.stats.nonfinite));
+        if (!second.settings.empty()) lines.push_back(settingsLine("  set", second.settings));
     }
     if (studio.state().stepping.method == Method::implicitEuler) {
         const std::optional<StepReport>& solve = studio.lastSolve();
@@ -571,33 +556,26 @@ std::string analysingNote(const Studio& studio, std::string_view cloths) {
 }
 
 std::vector<StabilityLine> stabilityLines(const Studio& studio) {
-    const auto contact = [](const SceneState& state) {
-        return state.read([](const auto& cloth) { return cloth.obstacles.anyContact(); });
-    };
     std::vector<StabilityLine> lines;
-    if (studio.stabilityStale()) {
-        lines.push_back({analysingNote(studio), false});
-    } else {
-        lines = stabilityLines(studio.stability(), studio.state().stepping, contact(studio.state()));
-        if (studio.analysisPending()) lines.front().text += std::string(analysisPendingMark);
-    }
-    const SceneState* second = studio.second();
-    if (second == nullptr) return lines;
-    if (studio.secondStabilityStale()) {
-        lines.push_back({"second cloth: " + analysingNote(studio), false});
-        return lines;
-    }
-    if (!studio.secondStability()) {
-        lines.push_back({"second cloth: not analysed yet", false});
-        return lines;
-    }
-    const bool secondContact = contact(*second);
-    std::vector<StabilityLine> secondLines =
-        stabilityLines(*studio.secondStability(), second->stepping, secondContact);
-    for (std::size_t k = 0; k < secondLines.size(); ++k) {
-        // Its method's limit and its steps, and the note on contact, which is the last line.
-        if (k >= stepLineCount && !(secondContact && k + 1 == secondLines.size())) continue;
-        lines.push_back({(k == 0 ? "second cloth: " : "  ") + secondLines[k].text, secondLines[k].overLimit});
+    for (std::size_t k = 0; k < studio.clothCount(); ++k) {
+        const StudioCloth& cloth = studio.cloth(k);
+        const std::string name = k == 0 ? "" : "second cloth: ";
+        if (cloth.stale || !cloth.stability) {
+            lines.push_back({name + (cloth.stale ? analysingNote(studio) : "not analysed yet"), false});
+            continue;
+        }
+        const bool contact = cloth.state.obstacles().anyContact();
+        std::vector<StabilityLine> own = stabilityLines(*cloth.stability, cloth.state.stepping, contact);
+        if (k == 0) {
+            if (studio.analysisPending()) own.front().text += std::string(analysisPendingMark);
+            lines.insert(lines.end(), own.begin(), own.end());
+            continue;
+        }
+        for (std::size_t line = 0; line < own.size(); ++line) {
+            // Its method's limit and its steps, and the note on contact, which is the last line.
+            if (line >= stepLineCount && !(contact && line + 1 == own.size())) continue;
+            lines.push_back({(line == 0 ? name : "  ") + own[line].text, own[line].overLimit});
+        }
     }
     return lines;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,21 @@
 #include "studio/view.hpp"
 
 namespace clothsim {
+
+// One cloth of a studio session and what the studio keeps of it: the values in effect that are not
+// the scene's own (names without "compare."), its numbers and energies at each step of the session,
+// its simulated seconds, and its stability as last analysed (none before its first analysis,
+// which a deferred analysis puts off).
+struct StudioCloth {
+    SceneState state;
+    std::vector<Setting> settings;
+    ClothStats stats;
+    EnergyHistory energy;
+    double time = 0.0;
+    std::optional<Stability> stability;
+    StabilitySpectrum spectrum;  // of stability
+    bool stale = false;          // the stability on show is another cloth's (see analyseInBackground)
+};
 
 // One studio session, without a window: the scene on show, the programs' fifteen keys through
 // applyKey, and what the studio adds around them (scene switching, play and pause, reset, the
@@ -109,8 +126,7 @@ public:
     bool analysisPending() const { return analysisPending_; }
     // The figures on show are of another cloth than the one on screen (see analyseInBackground):
     // a front end shows neither them nor the planes made of them.
-    bool stabilityStale() const { return stale_; }
-    bool secondStabilityStale() const { return second_ && secondStale_; }
+    bool stabilityStale(std::size_t cloth = 0) const { return cloth < clothCount() && cloths_[cloth].stale; }
     // How far the pending analysis has come, 0 to 1 (both cloths' while comparing), never going
     // back; 1 when none is.
     double analysisProgress() const { return analysisPending_ ? handOver_->progress.load() : 1.0; }
@@ -140,47 +156,41 @@ public:
     // sets the first's (its resolution starts both over). Each is recorded as it is written; the
     // value in effect changes nothing, and neither does a second cloth's setting while there is none.
     bool set(std::string_view name, std::string_view value);
-    // Back to the scene's own value, of the first cloth or of the second.
-    void restore(const Parameter& parameter, bool second = false);
-    // The values in effect that are not the scene's own, in the table's order.
-    const std::vector<Setting>& settings() const { return settings_; }
+    // Back to the scene's own value, of cloth 0 or 1.
+    void restore(const Parameter& parameter, std::size_t cloth = 0);
 
-    // The second cloth while the session compares, else null; its settings as settings() has the
-    // first's (names without "compare."), its numbers, its stability (analysed whenever the first's
-    // is; none before its first analysis, which a deferred analysis puts off) and its energies,
-    // recorded at each step of the first (empty while there is none).
-    const SceneState* second() const { return second_ ? &*second_ : nullptr; }
-    const std::vector<Setting>& secondSettings() const { return secondSettings_; }
-    const ClothStats& secondStats() const { return secondStats_; }
-    const std::optional<Stability>& secondStability() const { return secondStability_; }
-    // The planes of that analysis as planes() has the first's; null while it has none.
-    const StabilityPlanes* secondPlanes() const;
-    const EnergyHistory& secondEnergyHistory() const { return secondEnergy_; }
-    double secondTime() const { return secondTime_; }  // the second cloth's simulated seconds
+    // The cloths on show: the scene's (0), then while the session compares the second (1), which
+    // is analysed whenever the first is. cloth(k) for k < clothCount().
+    std::size_t clothCount() const { return comparing_ ? 2 : 1; }
+    const StudioCloth& cloth(std::size_t k) const;
+    // The planes of cloth k's analysis as planes() has the first's; null while it has none.
+    const StabilityPlanes* planesOf(std::size_t k) const;
+    // The values in effect of the scene's cloth that are not the scene's own, in the table's order.
+    const std::vector<Setting>& settings() const { return cloths_[0].settings; }
 
     // The camera (see orbitEye and zoomEye); the cloth does not change.
-    void orbit(double right, double up) { orbitEye(state_, right, up); }
-    void zoom(double factor) { zoomEye(state_, factor); }
+    void orbit(double right, double up) { orbitEye(cloths_[0].state, right, up); }
+    void zoom(double factor) { zoomEye(cloths_[0].state, factor); }
 
-    const SceneState& state() const { return state_; }
+    const SceneState& state() const { return cloths_[0].state; }
     bool playing() const { return playing_; }
     // Presses of bound keys since the start, typed or taken by play: those of script().
     std::int64_t presses() const { return presses_; }
-    std::int64_t steps() const { return steps_; }  // time steps taken since the start
-    double time() const { return time_; }          // simulated seconds since the start
-    const ClothStats& stats() const { return stats_; }
+    std::int64_t steps() const { return steps_; }    // time steps taken since the start
+    double time() const { return cloths_[0].time; }  // simulated seconds since the start
+    const ClothStats& stats() const { return cloths_[0].stats; }
     // The stability of the cloth (analysis/stability.hpp) as last analysed: when a scene starts or
     // is reset, at once after a setting, after every step taken while paused and every
     // stabilityRefreshStepsFor(springs) steps of play. Draws no random numbers and changes nothing
     // of the scene.
-    const Stability& stability() const { return stability_; }
+    const Stability& stability() const { return *cloths_[0].stability; }
     // The planes of stability (session/planes.hpp) of that analysis, for the steps in effect and
     // whether contact is on now, as the stability lines take them: made once for each analysis,
     // and again when a setting changes the step, the sub-steps, the method or the contact.
     const StabilityPlanes& planes() const;
     // Implicit Euler's solve or XPBD's sweeps in the last step, when one of them took it.
     const std::optional<StepReport>& lastSolve() const { return lastSolve_; }
-    const EnergyHistory& energyHistory() const { return energy_; }  // of the last steps
+    const EnergyHistory& energyHistory() const { return cloths_[0].energy; }  // of the last steps
     const std::optional<Halt>& halt() const { return halt_; }
     bool helpShown() const { return helpShown_; }
     bool strainColours() const { return strainColours_; }
@@ -204,7 +214,7 @@ private:
     // The scene fresh and paused, with the settings in effect.
     void begin(const Scene& scene);
     // NAME (without "compare.") set in one cloth, recorded as `recorded`.
-    bool setIn(bool second, std::string_view recorded, std::string_view name, std::string_view value);
+    bool setIn(std::size_t cloth, std::string_view recorded, std::string_view name, std::string_view value);
     // The second cloth's settings that differ from the first's, as a recording writes them after
     // [compare=1], which copies the first's.
     void recordSecondSettings();
@@ -212,9 +222,9 @@ private:
     void remeasure();
     // The cloth analysed again; `presses`: only presses changed it since the analysis on show.
     void reanalyse(bool presses);
-    // The workspaces' last analyses on show, the second's too when it analysed the second cloth;
-    // the planes made again from them.
-    void showAnalysis(bool withSecond);
+    // The workspaces' last analyses of the first `cloths` cloths on show; the planes made again
+    // from them.
+    void showAnalysis(std::size_t cloths);
     // A key of the programs: applied, counted, recorded and watched.
     bool press(unsigned char key);
     void placeHand(Vector3 at);
@@ -222,13 +232,14 @@ private:
 
     std::string directory_;
     std::unique_ptr<WorkerPool> pool_;  // none for one thread
-    SceneState state_;
-    ClothStats stats_;   // of the cloth as it is now
-    BlowUpWatch watch_;  // declared after what it starts from
-    EnergyHistory energy_;
-    StabilityWorkspace stabilityWorkspace_;
-    Stability stability_;
-    StabilitySpectrum spectrum_;  // of stability_
+    // The scene's cloth, and the second's place. Its generator lives apart, so that the cloth's
+    // pointer to it survives a move of the session.
+    std::array<StudioCloth, 2> cloths_;
+    bool comparing_ = false;
+    std::unique_ptr<GlibcRandom> secondRandom_ = std::make_unique<GlibcRandom>();
+    BlowUpWatch watch_;                           // of the scene's cloth; declared after what it starts from
+    std::array<StabilityWorkspace, 2> analyses_;  // each cloth's
+    mutable std::array<std::optional<StabilityPlanes>, 2> planes_;  // of each cloth's stability, when made
     // Between the owning thread's snapshots and collection and advanceAnalysis's steps; apart, so
     // that the session can move. `done` says, without the lock, that the steps are all taken, so
     // that looking for a finished analysis never waits for a step under way.
@@ -238,28 +249,22 @@ private:
         std::atomic<float> progress{1.0f};
     };
     std::unique_ptr<AnalysisHandOver> handOver_ = std::make_unique<AnalysisHandOver>();
-    mutable StabilityPlanes planes_;
-    mutable bool planesCurrent_ = false;  // planes_ are those of stability_
     bool background_ = false;
     bool analysisPending_ = false;  // snapshots taken, the analysis not yet on show
-    bool analysingSecond_ = false;  // the pending analysis has the second cloth's snapshot
+    std::size_t analysing_ = 1;     // how many cloths' snapshots the pending analysis has
     int stepsSinceAnalysis_ = 0;
     bool analysisDeferred_ = false;
     struct DeferredAnalysis {
         bool presses;  // only presses asked for it
     };
     std::optional<DeferredAnalysis> deferredAnalysis_;  // asked for while deferred
-    bool stale_ = false;                                // the figures on show are of another cloth
-    bool secondStale_ = false;                          // the second cloth's
     FramePacing pacing_;
     std::optional<StepReport> lastSolve_;
     bool playing_ = false;
     std::int64_t presses_ = 0;
     std::int64_t steps_ = 0;
-    double time_ = 0.0;
     std::optional<Halt> halt_;
     Script recorded_;
-    std::vector<Setting> settings_;
     bool handMoved_ = false;
     std::optional<GridIndex> held_;
     Vector3 hand_;
@@ -269,19 +274,6 @@ private:
     bool planesShown_ = false;
     bool lessonsShown_ = false;
     std::vector<std::string> notice_;
-    // The comparison: whether it is on, and the second cloth with what the first has beside it.
-    // Its generator lives apart, so that the cloth's pointer to it survives a move of the session.
-    bool comparing_ = false;
-    std::unique_ptr<GlibcRandom> secondRandom_ = std::make_unique<GlibcRandom>();
-    std::optional<SceneState> second_;
-    std::vector<Setting> secondSettings_;
-    ClothStats secondStats_;
-    EnergyHistory secondEnergy_;
-    StabilityWorkspace secondStabilityWorkspace_;
-    std::optional<Stability> secondStability_;
-    StabilitySpectrum secondSpectrum_;                     // of secondStability_
-    mutable std::optional<StabilityPlanes> secondPlanes_;  // of secondStability_, when made
-    double secondTime_ = 0.0;
 };
 
 // What the studio says about a halt, one line after the other.

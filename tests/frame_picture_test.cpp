@@ -108,7 +108,7 @@ TEST(FramePicture, DrawsTheSecondClothAsTheLinesOfItsGrid) {
     type(studio, "sss");
     picture.update(studio);
     GridPositions positions;
-    gatherPositions(studio.second()->cloth(), positions);
+    gatherPositions(studio.cloth(1).state.cloth(), positions);
     std::vector<float> lines;
     gridLines(positions, secondClothColour, lines);
     EXPECT_EQ(picture.secondLines(), lines);

@@ -81,7 +81,7 @@ TEST(PlanesView, HideThePointsOfAClothWhoseFiguresAreAnotherClothsUntilItIsAnaly
         const std::string note = happening.note;
         EXPECT_EQ(view.analysing, note.empty() ? "" : note + analysisPercent(studio));
         EXPECT_EQ(studio.stabilityStale(), !happening.points);
-        EXPECT_EQ(studio.secondStabilityStale(), !happening.rings);
+        EXPECT_EQ(studio.stabilityStale(1), !happening.rings);
         const std::vector<StabilityLine> lines = stabilityLines(studio);
         if (!happening.points) {
             EXPECT_EQ(lines.front().text, first + analysisPercent(studio));

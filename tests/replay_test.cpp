@@ -87,12 +87,12 @@ TEST(Replay, AnalysesTheStabilityOnceAtItsEnd) {
     Studio compared(*findScene("tablecloth"));
     Replay both(compared, parseScript("[compare=1][compare.resolution=12]2s"));
     both.advance(2);
-    EXPECT_FALSE(compared.secondStability());
+    EXPECT_FALSE(compared.cloth(1).stability);
     EXPECT_EQ(stabilityLines(compared).back().text, "second cloth: not analysed yet");
     both.finish();
-    ASSERT_TRUE(compared.secondStability());
-    const Stability second = workspace.analyse(compared.second()->cloth());
-    EXPECT_EQ(compared.secondStability()->criticalStep, second.criticalStep);
+    ASSERT_TRUE(compared.cloth(1).stability);
+    const Stability second = workspace.analyse(compared.cloth(1).state.cloth());
+    EXPECT_EQ(compared.cloth(1).stability->criticalStep, second.criticalStep);
 }
 
 // A recording made while comparing two cloths, replayed into a fresh session, gives both cloths
@@ -114,9 +114,9 @@ TEST(Replay, OfAComparisonGivesBothClothsAgain) {
     Replay replay(studio, parseScript(typed.script()));
     replay.finish();
     EXPECT_EQ(replay.fault(), "");
-    ASSERT_NE(studio.second(), nullptr);
+    ASSERT_EQ(studio.clothCount(), 2U);
     EXPECT_TRUE(sameBytes(snapshot(studio.state().cloth()), snapshot(typed.state().cloth())));
-    EXPECT_TRUE(sameBytes(snapshot(studio.second()->cloth()), snapshot(typed.second()->cloth())));
+    EXPECT_TRUE(sameBytes(snapshot(studio.cloth(1).state.cloth()), snapshot(typed.cloth(1).state.cloth())));
     EXPECT_EQ(studio.script(), typed.script());
 }
 

@@ -344,8 +344,8 @@ TEST(StudioStatus, CountsTheParticlesWithoutAFinitePlace) {
     ASSERT_TRUE(both.set("compare.keyStep", "0.05"));
     type(both, std::string(40, 's'));
     ASSERT_EQ(both.stats().nonfinite, 0);
-    ASSERT_GT(both.secondStats().nonfinite, 1);
-    EXPECT_EQ(lineOf(both, many), "  " + std::to_string(both.secondStats().nonfinite) + std::string(many));
+    ASSERT_GT(both.cloth(1).stats.nonfinite, 1);
+    EXPECT_EQ(lineOf(both, many), "  " + std::to_string(both.cloth(1).stats.nonfinite) + std::string(many));
 
     Studio held(*findScene("tablecloth"));
     held.grab({3, 3});
@@ -366,7 +366,7 @@ TEST(StudioStatus, KeepsWithinTheRoomOfTheFrontEnds) {
     studio.moveHand(Vector3(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f));
     type(studio, std::string(40, 's'));
     ASSERT_GT(studio.stats().nonfinite, 0);
-    ASSERT_GT(studio.secondStats().nonfinite, 0);
+    ASSERT_GT(studio.cloth(1).stats.nonfinite, 0);
     EXPECT_EQ(statusLines(studio).size(), static_cast<std::size_t>(statusLineCapacity))
         << ::testing::PrintToString(statusLines(studio));
 }
@@ -857,20 +857,21 @@ TEST(StudioBackgroundAnalysis, ShowsWhatAnInlineAnalysisGivesOnceItsStepsAreTake
     const auto check = [&](const std::string& what) {
         SCOPED_TRACE(what);
         expectSameStability(background.stability(), inline_.stability());
-        ASSERT_EQ(background.secondStability().has_value(), inline_.secondStability().has_value());
-        if (inline_.secondStability())
-            expectSameStability(*background.secondStability(), *inline_.secondStability());
+        ASSERT_EQ(background.clothCount(), inline_.clothCount());
+        for (std::size_t k = 1; k < inline_.clothCount(); ++k) {
+            ASSERT_EQ(background.cloth(k).stability.has_value(), inline_.cloth(k).stability.has_value());
+            if (inline_.cloth(k).stability)
+                expectSameStability(*background.cloth(k).stability, *inline_.cloth(k).stability);
+        }
         EXPECT_EQ(background.planes().pairs.points.size(), inline_.planes().pairs.points.size());
         ASSERT_EQ(background.planes().eigenvalues.points.size(), inline_.planes().eigenvalues.points.size());
         for (std::size_t k = 0; k < inline_.planes().eigenvalues.points.size(); ++k)
             EXPECT_EQ(background.planes().eigenvalues.points[k].x, inline_.planes().eigenvalues.points[k].x);
-        ASSERT_EQ(background.secondPlanes() == nullptr, inline_.secondPlanes() == nullptr);
-        if (inline_.secondPlanes() != nullptr) {
-            ASSERT_EQ(background.secondPlanes()->pairs.points.size(),
-                      inline_.secondPlanes()->pairs.points.size());
-            for (std::size_t k = 0; k < inline_.secondPlanes()->pairs.points.size(); ++k)
-                EXPECT_EQ(background.secondPlanes()->pairs.points[k].y,
-                          inline_.secondPlanes()->pairs.points[k].y);
+        ASSERT_EQ(background.planesOf(1) == nullptr, inline_.planesOf(1) == nullptr);
+        if (inline_.planesOf(1) != nullptr) {
+            ASSERT_EQ(background.planesOf(1)->pairs.points.size(), inline_.planesOf(1)->pairs.points.size());
+            for (std::size_t k = 0; k < inline_.planesOf(1)->pairs.points.size(); ++k)
+                EXPECT_EQ(background.planesOf(1)->pairs.points[k].y, inline_.planesOf(1)->pairs.points[k].y);
         }
         const std::vector<StabilityLine> lines = stabilityLines(background);
         EXPECT_FALSE(lines.front().text.ends_with(analysisPendingMark)) << lines.front().text;
@@ -966,10 +967,10 @@ TEST(StudioBackgroundAnalysis, TakesItsStepsWhileTheSessionGoesOn) {
     stop = true;
     worker.join();
     analyseOnAnotherThread(studio);
-    ASSERT_NE(studio.second(), nullptr);
-    ASSERT_TRUE(studio.secondStability());
+    ASSERT_EQ(studio.clothCount(), 2U);
+    ASSERT_TRUE(studio.cloth(1).stability);
     for (const auto& [shown, cloth] : {std::pair{&studio.stability(), &studio.state().cloth()},
-                                       {&*studio.secondStability(), &studio.second()->cloth()}}) {
+                                       {&*studio.cloth(1).stability, &studio.cloth(1).state.cloth()}}) {
         StabilityWorkspace workspace;
         expectSameStability(*shown, workspace.analyse(*cloth));
     }
@@ -1014,7 +1015,7 @@ TEST(StudioBackgroundAnalysis, NeverShowsAnotherClothsFigures) {
         change.act();
         ASSERT_TRUE(studio.analysisPending());
         EXPECT_EQ(studio.stabilityStale(), change.stale);
-        EXPECT_EQ(studio.secondStabilityStale(), change.secondStale);
+        EXPECT_EQ(studio.stabilityStale(1), change.secondStale);
         const std::vector<StabilityLine> lines = stabilityLines(studio);
         const auto analysing = [](const StabilityLine& line) {
             return line.text.find("analysing the cloth as it is now: ") != std::string::npos;
@@ -1029,7 +1030,7 @@ TEST(StudioBackgroundAnalysis, NeverShowsAnotherClothsFigures) {
         }
         analyseOnAnotherThread(studio);
         EXPECT_FALSE(studio.stabilityStale());
-        EXPECT_FALSE(studio.secondStabilityStale());
+        EXPECT_FALSE(studio.stabilityStale(1));
         EXPECT_EQ(studio.analysisProgress(), 1.0);
     }
 }
@@ -1068,13 +1069,14 @@ TEST_P(StudioCompare, LeavesTheFirstClothAsItIsAlone) {
         type(*studio, keys);
         for (int n = 0; n < 3; ++n) studio->frame();
     }
-    ASSERT_NE(both.second(), nullptr);
+    ASSERT_EQ(both.clothCount(), 2U);
     EXPECT_EQ(both.steps(), alone.steps());
     EXPECT_TRUE(sameBytes(snapshot(both.state().cloth()), snapshot(alone.state().cloth())));
-    EXPECT_EQ(sameBytes(snapshot(both.second()->cloth()), snapshot(both.state().cloth())), c.alike);
+    EXPECT_EQ(sameBytes(snapshot(both.cloth(1).state.cloth()), snapshot(both.state().cloth())), c.alike);
     for (const Setting& setting : c.second) {
         const Parameter& parameter = *findParameter(setting.name);
-        EXPECT_EQ(formatValue(parameter, valueOf(*both.second(), parameter)), setting.value) << setting.name;
+        EXPECT_EQ(formatValue(parameter, valueOf(both.cloth(1).state, parameter)), setting.value)
+            << setting.name;
     }
 }
 
@@ -1099,21 +1101,21 @@ TEST(StudioCompareSettings, StartOverCopyKeepAndEnd) {
     type(studio, "ssh");
     studio.grab({3, 3});
     ASSERT_TRUE(studio.set("compare", "1"));
-    ASSERT_NE(studio.second(), nullptr);
+    ASSERT_EQ(studio.clothCount(), 2U);
     EXPECT_EQ(studio.steps(), 0);
     EXPECT_FALSE(studio.held());
-    EXPECT_EQ(studio.secondSettings(), studio.settings());
-    EXPECT_EQ(studio.second()->stepping.keyStep, 0.005f);
+    EXPECT_EQ(studio.cloth(1).settings, studio.settings());
+    EXPECT_EQ(studio.cloth(1).state.stepping.keyStep, 0.005f);
     EXPECT_EQ(studio.script(), "[keyStep=0.005][compare=1]");
 
     ASSERT_TRUE(studio.set("compare.method", "rk4"));
     ASSERT_TRUE(studio.set("compare.keyStep", "0.01"));  // the scene's own
-    EXPECT_EQ(studio.second()->stepping.method, Method::rk4);
+    EXPECT_EQ(studio.cloth(1).state.stepping.method, Method::rk4);
     EXPECT_EQ(studio.state().stepping.method, Method::symplecticEuler);
     EXPECT_EQ(studio.state().stepping.keyStep, 0.005f);
-    EXPECT_EQ(studio.secondSettings(), (std::vector<Setting>{{"method", "rk4"}}));
+    EXPECT_EQ(studio.cloth(1).settings, (std::vector<Setting>{{"method", "rk4"}}));
     type(studio, "sss");
-    EXPECT_NEAR(studio.secondTime(), 0.03, 1e-9);
+    EXPECT_NEAR(studio.cloth(1).time, 0.03, 1e-9);
     EXPECT_NEAR(studio.time(), 0.015, 1e-9);
     EXPECT_EQ(studio.script(), "[keyStep=0.005][compare=1][compare.method=rk4][compare.keyStep=0.01]3s");
     // Again what is in effect: nothing happens.
@@ -1125,8 +1127,8 @@ TEST(StudioCompareSettings, StartOverCopyKeepAndEnd) {
     // first, whose settings [compare=1] copies.
     type(studio, "r");
     EXPECT_EQ(studio.script(), "[keyStep=0.005][compare=1][compare.keyStep=0.01][compare.method=rk4]");
-    EXPECT_EQ(studio.second()->stepping.keyStep, 0.01f);
-    EXPECT_EQ(studio.second()->stepping.method, Method::rk4);
+    EXPECT_EQ(studio.cloth(1).state.stepping.keyStep, 0.01f);
+    EXPECT_EQ(studio.cloth(1).state.stepping.method, Method::rk4);
 
     EXPECT_FALSE(studio.set("compare", "2"));
     EXPECT_EQ(studio.notice(),
@@ -1135,35 +1137,35 @@ TEST(StudioCompareSettings, StartOverCopyKeepAndEnd) {
     EXPECT_EQ(studio.notice(),
               std::vector<std::string>{"compare.windStrength=2: tablecloth has no windStrength "
                                        "(only flag, flag_hires have)"});
-    studio.restore(*findParameter("method"), true);
-    EXPECT_EQ(studio.second()->stepping.method, Method::symplecticEuler);
+    studio.restore(*findParameter("method"), 1);
+    EXPECT_EQ(studio.cloth(1).state.stepping.method, Method::symplecticEuler);
     // It follows the second's setting of the same name with no press between: it takes its place.
     EXPECT_EQ(studio.script(),
               "[keyStep=0.005][compare=1][compare.keyStep=0.01][compare.method=symplectic-euler]");
 
     // Another scene: the comparison goes on, both cloths at the scene's own values.
     type(studio, "6");
-    ASSERT_NE(studio.second(), nullptr);
-    EXPECT_EQ(studio.second()->scene, findScene("flag"));
+    ASSERT_EQ(studio.clothCount(), 2U);
+    EXPECT_EQ(studio.cloth(1).state.scene, findScene("flag"));
     EXPECT_TRUE(studio.settings().empty());
-    EXPECT_TRUE(studio.secondSettings().empty());
+    EXPECT_TRUE(studio.cloth(1).settings.empty());
     EXPECT_EQ(studio.script(), "[compare=1]");
 
     type(studio, "ss");
     const auto first = snapshot(studio.state().cloth());
     ASSERT_TRUE(studio.set("compare", "0"));
-    EXPECT_EQ(studio.second(), nullptr);
-    EXPECT_EQ(studio.secondEnergyHistory().size(), 0U);
+    EXPECT_EQ(studio.clothCount(), 1U);
+    EXPECT_THROW(static_cast<void>(studio.cloth(1)), std::out_of_range);
     EXPECT_EQ(studio.steps(), 2);
     EXPECT_TRUE(sameBytes(snapshot(studio.state().cloth()), first));
     EXPECT_EQ(studio.script(), "[compare=1]2s[compare=0]");
     // A second cloth's setting with none on show: taken, and nothing to change or record.
     ASSERT_TRUE(studio.set("compare.method", "rk4"));
     EXPECT_FALSE(studio.set("compare.method", "leapfrog"));
-    EXPECT_EQ(studio.second(), nullptr);
+    EXPECT_EQ(studio.clothCount(), 1U);
     EXPECT_EQ(studio.script(), "[compare=1]2s[compare=0]");
     type(studio, "r");
-    EXPECT_EQ(studio.second(), nullptr);
+    EXPECT_EQ(studio.clothCount(), 1U);
     EXPECT_EQ(studio.script(), "");
 }
 
@@ -1190,9 +1192,9 @@ TEST_P(StudioCompareSceneKey, StartsBothAtTheScenesValuesAndNamesWhatWent) {
     for (const Setting& setting : c.second) ASSERT_TRUE(studio.set("compare." + setting.name, setting.value));
     type(studio, "ss6");
     expectSameScene(studio.state(), program("flag", ""));
-    ASSERT_NE(studio.second(), nullptr);
-    EXPECT_EQ(studio.second()->stepping.method, studio.state().stepping.method);
-    EXPECT_EQ(studio.second()->stepping.keyStep, studio.state().stepping.keyStep);
+    ASSERT_EQ(studio.clothCount(), 2U);
+    EXPECT_EQ(studio.cloth(1).state.stepping.method, studio.state().stepping.method);
+    EXPECT_EQ(studio.cloth(1).state.stepping.keyStep, studio.state().stepping.keyStep);
     EXPECT_EQ(studio.notice(), c.notice);
     EXPECT_EQ(studio.script(), "[compare=1]");
 }
@@ -1223,7 +1225,7 @@ TEST(StudioCompareSettings, LeaveTheSecondClothOutOfTheHand) {
     type(held, "sss");
     held.release();
     type(free, "sss");
-    EXPECT_TRUE(sameBytes(snapshot(held.second()->cloth()), snapshot(free.second()->cloth())));
+    EXPECT_TRUE(sameBytes(snapshot(held.cloth(1).state.cloth()), snapshot(free.cloth(1).state.cloth())));
     EXPECT_FALSE(sameBytes(snapshot(held.state().cloth()), snapshot(free.state().cloth())));
 }
 
@@ -1242,18 +1244,18 @@ TEST(StudioCompareSettings, GiveTheSecondClothItsNumbers) {
     EXPECT_TRUE(lines[first.size() + 1].overLimit);
     EXPECT_FALSE(lines[1].overLimit);
 
-    const ClothStats start = studio.secondStats();
+    const ClothStats start = studio.cloth(1).stats;
     type(studio, "ssss");
-    ASSERT_EQ(studio.secondEnergyHistory().size(), studio.energyHistory().size());
-    EXPECT_EQ(studio.secondEnergyHistory().size(), 5U);
-    const EnergySample& last = studio.secondEnergyHistory()[4];
-    EXPECT_EQ(last.kinetic, studio.secondStats().kinetic - start.kinetic);
+    ASSERT_EQ(studio.cloth(1).energy.size(), studio.energyHistory().size());
+    EXPECT_EQ(studio.cloth(1).energy.size(), 5U);
+    const EnergySample& last = studio.cloth(1).energy[4];
+    EXPECT_EQ(last.kinetic, studio.cloth(1).stats.kinetic - start.kinetic);
     EXPECT_NE(last.kinetic, studio.energyHistory()[4].kinetic);
     StabilityWorkspace workspace;
-    const Stability fresh = workspace.analyse(studio.second()->cloth());
-    ASSERT_TRUE(studio.secondStability());
-    expectSameStability(*studio.secondStability(), fresh);
-    EXPECT_NE(studio.secondStability()->omegaMax, studio.stability().omegaMax);
+    const Stability fresh = workspace.analyse(studio.cloth(1).state.cloth());
+    ASSERT_TRUE(studio.cloth(1).stability);
+    expectSameStability(*studio.cloth(1).stability, fresh);
+    EXPECT_NE(studio.cloth(1).stability->omegaMax, studio.stability().omegaMax);
     const std::vector<std::string> status = statusLines(studio);
     EXPECT_NE(std::find(status.begin(), status.end(), "  set   keyStep=0.02"), status.end());
     EXPECT_EQ(std::count_if(status.begin(), status.end(),
@@ -1264,9 +1266,9 @@ TEST(StudioCompareSettings, GiveTheSecondClothItsNumbers) {
 
     ASSERT_TRUE(studio.set("compare.resolution", "21"));
     EXPECT_EQ(studio.steps(), 0);
-    EXPECT_EQ(studio.second()->cloth().rows, 21);
+    EXPECT_EQ(studio.cloth(1).state.cloth().rows, 21);
     EXPECT_EQ(studio.state().cloth().rows, 11);
-    EXPECT_EQ(studio.secondEnergyHistory().size(), 1U);
+    EXPECT_EQ(studio.cloth(1).energy.size(), 1U);
     EXPECT_EQ(studio.script(), "[compare=1][compare.resolution=21][compare.keyStep=0.02]");
 }
 
@@ -1276,10 +1278,10 @@ TEST(StudioCompareSettings, GiveTheSecondClothItsNumbers) {
 // growing under symplectic Euler.
 TEST(StudioCompareSettings, PutTheSecondClothOnThePlanes) {
     Studio studio(*findScene("tablecloth"));
-    EXPECT_EQ(studio.secondPlanes(), nullptr);
+    EXPECT_EQ(studio.planesOf(1), nullptr);
     ASSERT_TRUE(studio.set("compare", "1"));
     const StabilityPlanes& first = studio.planes();
-    ASSERT_NE(studio.secondPlanes(), nullptr);
+    ASSERT_NE(studio.planesOf(1), nullptr);
     const auto expectScaled = [](const StabilityPlane& from, const StabilityPlane& to, double shift) {
         ASSERT_EQ(to.points.size(), from.points.size());
         ASSERT_FALSE(from.points.empty());
@@ -1297,11 +1299,11 @@ TEST(StudioCompareSettings, PutTheSecondClothOnThePlanes) {
             }
         }
     };
-    expectScaled(first.eigenvalues, studio.secondPlanes()->eigenvalues, 0.0);
-    expectScaled(first.pairs, studio.secondPlanes()->pairs, 0.0);
+    expectScaled(first.eigenvalues, studio.planesOf(1)->eigenvalues, 0.0);
+    expectScaled(first.pairs, studio.planesOf(1)->pairs, 0.0);
 
     ASSERT_TRUE(studio.set("compare.keyStep", "0.02"));
-    const StabilityPlanes* second = studio.secondPlanes();
+    const StabilityPlanes* second = studio.planesOf(1);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->step, 2.0 * studio.planes().step);
     expectScaled(studio.planes().eigenvalues, second->eigenvalues, std::log10(2.0));
@@ -1314,11 +1316,11 @@ TEST(StudioCompareSettings, PutTheSecondClothOnThePlanes) {
     EXPECT_GT(growing(second->pairs), 0);
 
     ASSERT_TRUE(studio.set("compare.method", "rk4"));
-    ASSERT_NE(studio.secondPlanes(), nullptr);
-    EXPECT_EQ(studio.secondPlanes()->eigenvalues.method, Method::rk4);
+    ASSERT_NE(studio.planesOf(1), nullptr);
+    EXPECT_EQ(studio.planesOf(1)->eigenvalues.method, Method::rk4);
     EXPECT_EQ(studio.planes().eigenvalues.method, Method::explicitEuler);
     ASSERT_TRUE(studio.set("compare", "0"));
-    EXPECT_EQ(studio.secondPlanes(), nullptr);
+    EXPECT_EQ(studio.planesOf(1), nullptr);
 }
 
 // A recording made while comparing holds the comparison's settings, which clothsim checks and

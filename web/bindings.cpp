@@ -88,8 +88,9 @@ void WebSession::analyseInBackground(bool background) { studio_.analyseInBackgro
 bool WebSession::advanceAnalysis(int steps) { return studio_.advanceAnalysis(steps); }
 bool WebSession::collectAnalysis() { return studio_.collectAnalysis(); }
 bool WebSession::analysing() const { return studio_.analysisPending(); }
-bool WebSession::stabilityStale() const { return studio_.stabilityStale(); }
-bool WebSession::secondStabilityStale() const { return studio_.secondStabilityStale(); }
+bool WebSession::stabilityStale(int cloth) const {
+    return studio_.stabilityStale(static_cast<std::size_t>(cloth));
+}
 double WebSession::analysisProgress() const { return studio_.analysisProgress(); }
 void WebSession::shown(double now) { studio_.shown(now); }
 bool WebSession::playing() const { return studio_.playing(); }
@@ -149,12 +150,13 @@ WebSession::LabValue labValueOf(const SceneState& state, int index) {
 
 }  // namespace
 
-WebSession::LabValue WebSession::labValue(int index) const { return labValueOf(studio_.state(), index); }
+WebSession::LabValue WebSession::labValue(int cloth, int index) const {
+    const auto k = static_cast<std::size_t>(cloth);
+    return labValueOf(studio_.cloth(k < studio_.clothCount() ? k : 0).state, index);
+}
 
-void WebSession::restore(int index) { studio_.restore(parameterAt(index)); }
-
-WebSession::LabValue WebSession::secondLabValue(int index) const {
-    return labValueOf(studio_.second() != nullptr ? *studio_.second() : studio_.state(), index);
+void WebSession::restore(int cloth, int index) {
+    studio_.restore(parameterAt(index), static_cast<std::size_t>(cloth));
 }
 
 bool WebSession::planesShown() const { return studio_.planesShown(); }
@@ -163,15 +165,13 @@ PlanesView WebSession::planes(double width, double height) const {
     return planesView(studio_, layOutPlanes(width, height, pagePlaneMargins), pagePlaneLabels);
 }
 
-void WebSession::restoreSecond(int index) { studio_.restore(parameterAt(index), true); }
-
-bool WebSession::comparing() const { return studio_.second() != nullptr; }
+bool WebSession::comparing() const { return studio_.clothCount() > 1; }
 
 std::vector<StabilityLine> WebSession::stabilityLines() const { return clothsim::stabilityLines(studio_); }
 
 const EnergyPlot& WebSession::energyPlot(double height) {
     plot_.layOut(studio_.energyHistory(), height,
-                 studio_.second() != nullptr ? &studio_.secondEnergyHistory() : nullptr,
+                 studio_.clothCount() > 1 ? &studio_.cloth(1).energy : nullptr,
                  studio_.lessonsShown() ? lessons_.graphSteps() : 0);
     return plot_;
 }
@@ -671,7 +671,6 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
         .function("collectAnalysis", &WebSession::collectAnalysis)
         .function("analysing", &WebSession::analysing)
         .function("stabilityStale", &WebSession::stabilityStale)
-        .function("secondStabilityStale", &WebSession::secondStabilityStale)
         .function("analysisProgress", &WebSession::analysisProgress)
         .function("shown", &WebSession::shown)
         .function("playing", &WebSession::playing)
@@ -692,8 +691,6 @@ EMSCRIPTEN_BINDINGS(clothsim_page) {
         .function("picture", &pictureOf)
         .function("labValue", &WebSession::labValue)
         .function("restore", &WebSession::restore)
-        .function("secondLabValue", &WebSession::secondLabValue)
-        .function("restoreSecond", &WebSession::restoreSecond)
         .function("comparing", &WebSession::comparing)
         .function("stabilityLines",
                   optional_override([](const WebSession& s) { return listOf(s.stabilityLines()); }))

@@ -54,8 +54,7 @@ public:
     bool advanceAnalysis(int steps);
     bool collectAnalysis();
     bool analysing() const;
-    bool stabilityStale() const;
-    bool secondStabilityStale() const;
+    bool stabilityStale(int cloth) const;
     double analysisProgress() const;
 
     bool playing() const;
@@ -98,13 +97,11 @@ public:
         double position = 0.0;   // where its slider shows the value in effect
         std::string sliderText;  // what its slider says of it
     };
-    LabValue labValue(int index) const;
+    // Of cloth 0 (the scene's) or 1 (the second, whose rows set compare.NAME: while there is none,
+    // its rows show the first cloth's values and restoring changes nothing).
+    LabValue labValue(int cloth, int index) const;
     // Back to the scene's own value, recorded as the studio's button records it.
-    void restore(int index);
-    // The same of the second cloth, whose rows set compare.NAME: while there is none, its rows show
-    // the first cloth's values and restoring changes nothing.
-    LabValue secondLabValue(int index) const;
-    void restoreSecond(int index);
+    void restore(int cloth, int index);
     // Whether the session compares a second cloth with the first (compare=1).
     bool comparing() const;
 

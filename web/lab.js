@@ -8,10 +8,10 @@
 import { element } from './dom.js';
 
 // What the rows of each cloth set and read: the names they set, where their controls' ids start,
-// and the session's value and restore of that cloth.
+// and the cloth's index in the session.
 const cloths = [
-  { prefix: '', ids: 'lab-', rows: 'lab-rows', value: 'labValue', restore: 'restore' },
-  { prefix: 'compare.', ids: 'lab-second-', rows: 'lab-second-rows', value: 'secondLabValue', restore: 'restoreSecond' },
+  { prefix: '', ids: 'lab-', rows: 'lab-rows', index: 0 },
+  { prefix: 'compare.', ids: 'lab-second-', rows: 'lab-second-rows', index: 1 },
 ];
 
 export class Lab {
@@ -95,14 +95,14 @@ export class Lab {
     controls.scene = document.createElement('button');
     controls.scene.textContent = 'scene';
     controls.scene.className = 'lab-scene';
-    controls.scene.addEventListener('click', () => this.change(() => this.session[cloth.restore](index)));
+    controls.scene.addEventListener('click', () => this.change(() => this.session.restore(cloth.index, index)));
     row.append(controls.scene);
     return controls;
   }
 
   // The rows of the scene on show, for each cloth, in their groups.
   build() {
-    const inScene = this.parameters.map((parameter, k) => k).filter((k) => this.session.labValue(k).inScene);
+    const inScene = this.parameters.map((parameter, k) => k).filter((k) => this.session.labValue(0, k).inScene);
     this.folds = [];
     cloths.forEach((cloth, c) => {
       this.rows[c] = inScene.map((k) => this.row(k, cloth));
@@ -159,7 +159,7 @@ export class Lab {
     const comparing = this.session.comparing();
     this.compare.checked = comparing;
     for (const controls of this.rows.flat()) {
-      const { value, sceneValue, position, sliderText } = this.session[controls.cloth.value](controls.index);
+      const { value, sceneValue, position, sliderText } = this.session.labValue(controls.cloth.index, controls.index);
       const off = controls.cloth.prefix !== '' && !comparing;
       if (controls.choice) {
         controls.choice.value = value;

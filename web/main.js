@@ -171,7 +171,7 @@ async function main() {
   // Whether the panels are due only to show how far the analysis of a cloth whose figures they
   // hide has come.
   function progressDue() {
-    if (!session.stabilityStale() && !session.secondStabilityStale()) return false;
+    if (!session.stabilityStale(0) && !session.stabilityStale(1)) return false;
     return performance.now() - progressDrawn >= progressMilliseconds &&
            Math.round(100 * session.analysisProgress()) !== progressShown;
   }

@@ -68,17 +68,17 @@ bool inContact(const SceneState& state) {
     return state.read([](const auto& cloth) { return cloth.obstacles.anyContact(); });
 }
 
-// The cloth a row shows: the second while there is one and the row is its, else the first.
-const SceneState& clothOf(const Studio& studio, bool second) {
-    return second && studio.second() != nullptr ? *studio.second() : studio.state();
+// The cloth a row shows: its own while there is one, else the scene's.
+const SceneState& clothOf(const Studio& studio, std::size_t cloth) {
+    return studio.cloth(cloth < studio.clothCount() ? cloth : 0).state;
 }
 
 // The button back to the scene's own value, greyed while `value` is that; true when pressed.
-bool sceneValueButton(Studio& studio, const Parameter& parameter, double value, bool second) {
+bool sceneValueButton(Studio& studio, const Parameter& parameter, double value, std::size_t cloth) {
     bool pressed = false;
-    ImGui::BeginDisabled(value == sceneValueOf(clothOf(studio, second), parameter));
+    ImGui::BeginDisabled(value == sceneValueOf(clothOf(studio, cloth), parameter));
     if (ImGui::Button(sceneButton)) {
-        studio.restore(parameter, second);
+        studio.restore(parameter, cloth);
         pressed = true;
     }
     ImGui::EndDisabled();
@@ -88,8 +88,7 @@ bool sceneValueButton(Studio& studio, const Parameter& parameter, double value, 
 }  // namespace
 
 LabPanel::LabPanel()
-    : fields_(parameters().size()),
-      secondFields_(parameters().size()),
+    : fields_{std::vector<Field>(parameters().size()), std::vector<Field>(parameters().size())},
       places_(parameters().size()),
       open_(parameterGroups().size(), true) {}
 
@@ -136,11 +135,11 @@ bool LabPanel::draw(Gui& gui, Studio& studio, ImVec2 topRight, float bottom, std
                     ImGui::CalcTextSize(headerName).x + 2.0f * style.ItemSpacing.x);
     if (ImGui::BeginTabBar("cloths")) {
         if (ImGui::BeginTabItem("scene's cloth")) {
-            secondShown_ = false;
+            shown_ = 0;
             ImGui::EndTabItem();
         }
         if (ImGui::BeginTabItem("second cloth")) {
-            secondShown_ = true;
+            shown_ = 1;
             ImGui::EndTabItem();
         }
         ImGui::EndTabBar();
@@ -165,18 +164,16 @@ bool LabPanel::body(Gui& gui, Studio& studio, float room, float left, float righ
     if (bodyHeight_ <= room) ImGui::SetScrollY(0.0f);
     const float top = ImGui::GetWindowPos().y;
     inView_ = ImVec2(top, top + ImGui::GetWindowSize().y);
-    if (secondShown_) {
-        bool comparing = studio.second() != nullptr;
+    if (shown_ > 0) {
+        bool comparing = studio.clothCount() > 1;
         if (ImGui::Checkbox(compareSwitch, &comparing)) {
             studio.set(compareName, comparing ? "1" : "0");
             changed = true;
         }
-        ImGui::BeginDisabled(studio.second() == nullptr);
-        changed = rows(gui, studio, true, left, right) || changed;
-        ImGui::EndDisabled();
-    } else {
-        changed = rows(gui, studio, false, left, right) || changed;
     }
+    ImGui::BeginDisabled(shown_ >= studio.clothCount());
+    changed = rows(gui, studio, shown_, left, right) || changed;
+    ImGui::EndDisabled();
     ImGui::TextColored(imColour(dimInk), "Enter sets a typed value; %s: the scene's own", sceneButton);
     bodyHeight_ = std::max(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y, 1.0f);
     ImGui::EndChild();
@@ -184,9 +181,9 @@ bool LabPanel::body(Gui& gui, Studio& studio, float room, float left, float righ
     return changed;
 }
 
-bool LabPanel::rows(Gui& gui, Studio& studio, bool second, float left, float right) {
+bool LabPanel::rows(Gui& gui, Studio& studio, std::size_t cloth, float left, float right) {
     const float spacing = 0.5f * ImGui::GetStyle().ItemSpacing.y;
-    std::vector<Field>& fields = second ? secondFields_ : fields_;
+    std::vector<Field>& fields = fields_.at(cloth);
     bool changed = false;
     const auto table = parameters();
     std::size_t group = parameterGroups().size();  // none yet
@@ -213,7 +210,7 @@ bool LabPanel::rows(Gui& gui, Studio& studio, bool second, float left, float rig
         }
         ImGui::PushID(static_cast<int>(k));
         const float top = ImGui::GetCursorScreenPos().y;
-        changed = row(gui, studio, table[k], fields[k], second) || changed;
+        changed = row(gui, studio, table[k], fields[k], cloth) || changed;
         places_[k] = ImVec4(left, top - spacing, right, ImGui::GetItemRectMax().y + spacing);
         if (scrollToLooked_ > 0 && table[k].name == looked_) {
             ImGui::SetScrollHereY(0.5f);
@@ -273,8 +270,8 @@ std::optional<std::string> LabPanel::typedField(const Parameter& parameter, doub
 
 // One parameter's row. A value typed and entered wins over the slider's in the same frame, and
 // either over the scene button's.
-bool LabPanel::row(Gui& gui, Studio& studio, const Parameter& parameter, Field& field, bool second) {
-    const double value = valueOf(clothOf(studio, second), parameter);
+bool LabPanel::row(Gui& gui, Studio& studio, const Parameter& parameter, Field& field, std::size_t cloth) {
+    const double value = valueOf(clothOf(studio, cloth), parameter);
     nameLabel(parameter);
     ImGui::SameLine(nameColumn());
     std::optional<std::string> wanted;
@@ -286,11 +283,9 @@ bool LabPanel::row(Gui& gui, Studio& studio, const Parameter& parameter, Field& 
         if (std::optional<std::string> typed = typedField(parameter, value, field)) wanted = std::move(typed);
     }
     ImGui::SameLine();
-    bool changed = sceneValueButton(studio, parameter, value, second);
+    bool changed = sceneValueButton(studio, parameter, value, cloth);
     if (wanted) {
-        studio.set(
-            second ? std::string(comparePrefix) + std::string(parameter.name) : std::string(parameter.name),
-            *wanted);
+        studio.set(settingNameOf(parameter.name, cloth), *wanted);
         changed = true;
     }
     return changed;

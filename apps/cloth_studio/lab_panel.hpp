@@ -53,28 +53,26 @@ private:
 
     // What lies under the header, scrolling within `room` pixels of height; true when it changed a value.
     bool body(Gui& gui, Studio& studio, float room, float left, float right);
-    // The rows of the first cloth or of the second under their groups' headers; true when one
-    // changed a value.
-    bool rows(Gui& gui, Studio& studio, bool second, float left, float right);
+    // The rows of cloth 0 or 1 under their groups' headers; true when one changed a value.
+    bool rows(Gui& gui, Studio& studio, std::size_t cloth, float left, float right);
     // Which groups are open: the defaults when a scene starts, the looked-at row's alone when a
     // lesson's step points at a row.
     void chooseOpenGroups(const Studio& studio, std::string_view looked);
     // One row, its widgets from left to right; true when it changed a value.
-    static bool row(Gui& gui, Studio& studio, const Parameter& parameter, Field& field, bool second);
+    static bool row(Gui& gui, Studio& studio, const Parameter& parameter, Field& field, std::size_t cloth);
     static std::optional<std::string> slider(const Parameter& parameter, double value, Field& field);
     static std::optional<std::string> typedField(const Parameter& parameter, double value, Field& field);
 
-    std::vector<Field> fields_;        // one per parameter, in the table's order
-    std::vector<Field> secondFields_;  // the second cloth's
-    std::vector<ImVec4> places_;       // of each parameter's row, in the table's order
-    bool secondShown_ = false;         // the second cloth's tab is the one chosen
-    std::vector<bool> open_;           // of each group, in the groups' order
-    const Scene* scene_ = nullptr;     // the scene the groups were opened for
-    std::string looked_;               // the row a lesson's step pointed at in the last layout
-    int scrollToLooked_ = 0;           // layouts left that scroll that row into view
-    float bodyHeight_ = 1.0f;          // what lay under the header in the last layout
-    ImVec4 labHeader_;                 // the place of the lab's header
-    ImVec2 inView_;                    // the top and bottom of the rows' part in view
+    std::array<std::vector<Field>, 2> fields_;  // each cloth's, one per parameter in the table's order
+    std::vector<ImVec4> places_;                // of each parameter's row, in the table's order
+    std::size_t shown_ = 0;                     // the cloth whose tab is the one chosen
+    std::vector<bool> open_;                    // of each group, in the groups' order
+    const Scene* scene_ = nullptr;              // the scene the groups were opened for
+    std::string looked_;                        // the row a lesson's step pointed at in the last layout
+    int scrollToLooked_ = 0;                    // layouts left that scroll that row into view
+    float bodyHeight_ = 1.0f;                   // what lay under the header in the last layout
+    ImVec4 labHeader_;                          // the place of the lab's header
+    ImVec2 inView_;                             // the top and bottom of the rows' part in view
 };
 
 }  // namespace clothsim

@@ -117,7 +117,7 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
     const float columnLeft = display.x - column - Gui::margin;
     const float graphRight = graphBeside ? columnLeft - Gui::margin : right;
     const float graphBottom = panels.graph.draw(
-        gui, studio.energyHistory(), studio.second() != nullptr ? &studio.secondEnergyHistory() : nullptr,
+        gui, studio.energyHistory(), studio.clothCount() > 1 ? &studio.cloth(1).energy : nullptr,
         ImVec2(graphRight, Gui::margin), studio.lessonsShown() ? panels.lessons.graphSteps() : 0);
     float labTop = graphBeside ? Gui::margin : graphBottom + Gui::margin;
     const float planesTop = labTop;
@@ -142,7 +142,7 @@ PanelsLaidOut layOutPanels(Gui& gui, Studio& studio, Panels& panels, int width, 
 
     // As high as the lines it holds with every optional one in, so that the cloth's view keeps its
     // place when a setting, the solver or the hand adds a line.
-    const int slots = statusLineSlots + (studio.second() != nullptr ? secondClothLineSlots : 0);
+    const int slots = statusLineSlots + (studio.clothCount() > 1 ? secondClothLineSlots : 0);
     const float statusHeight =
         static_cast<float>(slots) * ImGui::GetTextLineHeightWithSpacing() + 2.0f * Gui::margin;
     gui.beginPanel("status", ImVec2(Gui::margin, Gui::margin), ImVec2(0.0f, 0.0f), 0.0f, Gui::Layer::beside,

@@ -140,7 +140,7 @@ void catchUp() {
 // has come.
 bool progressDue() {
     const Studio& studio = *app.studio;
-    if (!studio.stabilityStale() && !studio.secondStabilityStale()) return false;
+    if (!studio.stabilityStale(0) && !studio.stabilityStale(1)) return false;
     const double rest = std::max(progressSeconds, app.drawSeconds * (1.0 / progressShare - 1.0));
     return now() - app.lastFrame >= rest && analysisPercent(studio) != app.progressShown;
 }

@@ -502,6 +502,10 @@ bool isComparisonSetting(std::string_view name) {
     return name == compareName || name.starts_with(comparePrefix);
 }
 
+std::string settingNameOf(std::string_view name, std::size_t cloth) {
+    return (cloth == 0 ? std::string() : std::string(comparePrefix)) + std::string(name);
+}
+
 void checkScriptSetting(const Scene& scene, std::string_view name, std::string_view value) {
     if (name == compareName) {
         if (value != "0" && value != "1")

@@ -77,6 +77,9 @@ ParameterValue readSetting(const Scene& scene, std::string_view name, std::strin
 inline constexpr std::string_view compareName = "compare";
 inline constexpr std::string_view comparePrefix = "compare.";
 bool isComparisonSetting(std::string_view name);
+// The name a setting of cloth k goes by in a script: NAME for the scene's cloth (0),
+// "compare.NAME" for the second (1).
+std::string settingNameOf(std::string_view name, std::size_t cloth);
 
 // Any setting a script may hold, the parameters' and the comparison's, checked against `scene`
 // as readSetting checks a parameter. Throws ParameterError.
