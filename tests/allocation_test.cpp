@@ -73,7 +73,8 @@ TEST_P(NoAllocationWithMethod, InAnyKey) {
             state.fastWorkspace().particlesPerThread = 1;
             state.useFastPath(&pool);
         }
-        state.stepping.method = std::get<1>(GetParam()).method;
+        // Set as the lab sets it, which sizes the method's memory.
+        setParameter(state, "method", std::get<1>(GetParam()).name);
         state.stepping.substeps = 2;
         for (const unsigned char key : std::string("shHuUnNs")) {
             const std::size_t beforeKey = allocationCount();

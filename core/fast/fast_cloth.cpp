@@ -13,6 +13,7 @@ void FastCloth::load(const Cloth& cloth) {
     columns = cloth.columns;
     forces = cloth.forces;
     springs = cloth.springConstants;
+    massFactor = cloth.massFactor;
     obstacles = cloth.obstacles;
     spacing = cloth.spacing;
     random = cloth.random;
@@ -50,6 +51,99 @@ void FastCloth::load(const Cloth& cloth) {
             static_cast<std::size_t>(i) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(j);
         restLength[directionOf(i, j, i2, j2)][from] = cloth.springs[s++].restLength;
     });
+}
+
+FastCloth FastCloth::of(const Scene& scene, GlibcRandom* random) {
+    FastCloth fast;
+    fast.width = scene.width;
+    fast.depth = scene.depth;
+    fast.height = scene.height;
+    fast.rows = scene.rows;
+    fast.columns = scene.columns;
+    const ClothParameters& parameters = scene.parameters;
+    fast.forces = Forces::of(parameters.extraForce);
+    fast.springs = parameters.springs;
+    fast.obstacles = parameters.obstacles;
+    fast.spacing = parameters.setup.spacing;
+    fast.random = random;
+    const std::size_t n = fast.size();
+    for (Field3* f : {&fast.position, &fast.velocity, &fast.acceleration, &fast.force, &fast.delta,
+                      &fast.dragDirection, &fast.wind, &fast.windForce}) {
+        f->assign(n);
+    }
+    fast.pinned = std::vector<std::int32_t>(n);
+    fast.setMassFactor(parameters.setup.massFactor);
+    const StartPose pose(parameters.setup, scene.height, fast.rows, fast.columns);
+    std::size_t k = 0;
+    for (int i = 0; i < fast.rows; ++i) {
+        for (int j = 0; j < fast.columns; ++j, ++k) {
+            const StartPose::Start start = pose.at(i, j, random);
+            fast.position.set(k, start.position);
+            fast.wind.set(k, start.wind);
+            fast.pinned[k] = start.pinned ? 1 : 0;
+            if (start.pinned) fast.inverseMass[k] = 0.0f;
+        }
+    }
+    // Each spring's rest length is its length in the start pose, as a spring takes it.
+    for (auto& r : fast.restLength) r = std::vector<float>(n);
+    forEachLink(fast.rows, fast.columns, [&](int i, int j, int i2, int j2, bool) {
+        const std::size_t from = fast.placeOf(i, j);
+        fast.restLength[directionOf(i, j, i2, j2)][from] =
+            (fast.position.at(from) - fast.position.at(fast.placeOf(i2, j2))).length();
+    });
+    return fast;
+}
+
+void FastCloth::setMassFactor(float factor) {
+    massFactor = factor;
+    const std::size_t n = size();
+    if (mass.size() != n) {
+        mass = std::vector<float>(n);
+        inverseMass = std::vector<float>(n);
+    }
+    std::size_t k = 0;
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j, ++k) {
+            mass[k] = massOf(i, j, rows, columns, factor);
+            inverseMass[k] = pinned[k] != 0 ? 0.0f : 1.0f / mass[k];
+        }
+    }
+}
+
+Cloth FastCloth::toCloth() const {
+    Cloth cloth;
+    cloth.width = width;
+    cloth.depth = depth;
+    cloth.rows = rows;
+    cloth.columns = columns;
+    cloth.springCount = springCountFor(rows, columns);
+    cloth.height = height;
+    cloth.forces = forces;
+    cloth.massFactor = massFactor;
+    cloth.spacing = spacing;
+    cloth.obstacles = obstacles;
+    cloth.random = random;
+    cloth.windForces.assign(size(), Vector3());
+    cloth.particles.reserve(static_cast<std::size_t>(rows));
+    std::size_t k = 0;
+    for (int i = 0; i < rows; ++i) {
+        cloth.particles.emplace_back(static_cast<std::size_t>(columns));
+        for (Particle& p : cloth.particles.back()) {
+            p.mass = mass[k];
+            p.inverseMass = 1.0f / mass[k];
+            p.pinned = pinned[k] != 0;
+            ++k;
+        }
+    }
+    cloth.springs.reserve(static_cast<std::size_t>(cloth.springCount));
+    forEachLink(rows, columns, [&](int i, int j, int i2, int j2, bool) {
+        Spring spring(&cloth.particles[i][j], &cloth.particles[i2][j2], 0.0f, 0.0f);
+        spring.restLength = restLength[directionOf(i, j, i2, j2)][placeOf(i, j)];
+        cloth.springs.push_back(spring);
+    });
+    cloth.setSpringConstants(springs);
+    store(cloth);
+    return cloth;
 }
 
 void FastCloth::store(Cloth& cloth) const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/cloth.hpp"
+#include "model/scene.hpp"
 
 namespace clothsim {
 
@@ -45,6 +46,7 @@ struct FastCloth {
     int columns = 0;
     Forces forces;
     SpringConstants springs;
+    float massFactor = 0.0f;  // of every mass, as last set
     Obstacles obstacles;
     float spacing = 0.0f;           // the cloth's, for self-collision's grid neighbours
     GlibcRandom* random = nullptr;  // the cloth's, for the wind
@@ -63,6 +65,18 @@ struct FastCloth {
     std::array<std::vector<float>, springDirections> restLength;
 
     std::size_t size() const { return static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns); }
+    // Particle (i, j)'s place in the arrays.
+    std::size_t placeOf(int i, int j) const {
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(j);
+    }
+
+    // The scene's cloth at rest, as scene.makeCloth(random) builds it to the last bit and with the
+    // same draws, without the cloth.
+    static FastCloth of(const Scene& scene, GlibcRandom* random = nullptr);
+    // The cloth that this copy is: load(toCloth()) gives back the same floats.
+    Cloth toCloth() const;
+    // Every mass (and its inverse) from this factor, as Cloth::setMassFactor makes them.
+    void setMassFactor(float factor);
 
     // Takes everything from the cloth; allocates only when the grid's size changed, and then gives
     // the old arrays' memory back.

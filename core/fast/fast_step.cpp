@@ -385,6 +385,10 @@ void SpringRow::prepare(int columns) {
 }
 
 void FastWorkspace::prepare(const FastCloth& cloth) {
+    for (const MethodName& name : methodNames) prepare(cloth, name.method);
+}
+
+void FastWorkspace::prepare(const FastCloth& cloth, Method method) {
     const auto threads = static_cast<std::size_t>(pool != nullptr ? pool->threads() : 1);
     if (springRows.size() != threads || columns_ != cloth.columns) {
         springRows.resize(threads);
@@ -398,22 +402,50 @@ void FastWorkspace::prepare(const FastCloth& cloth) {
     if (SelfCollision::wanted(cloth.obstacles)) {
         selfCollision.prepare(cloth.size(), cloth.columns, threadsFor(cloth), cloth.obstacles, cloth.spacing);
     }
-    if (rows_ == cloth.rows && columns_ == cloth.columns) return;
-    rows_ = cloth.rows;
-    columns_ = cloth.columns;
-    const std::size_t n = cloth.size();
-    for (Field3* f :
-         {&verlet.displacement, &verlet.leftPosition, &verlet.leftVelocity, &rk4.startPosition,
-          &rk4.startVelocity, &rk4.positionSum, &rk4.velocitySum, &implicit.dragDirection, &implicit.rhs,
-          &implicit.dv, &implicit.residual, &implicit.direction, &implicit.product, &xpbd.moved}) {
-        f->assign(n);
+    if (rows_ != cloth.rows || columns_ != cloth.columns) {
+        // Another grid: every method's memory is given back, and sized again for the method in use.
+        rows_ = cloth.rows;
+        columns_ = cloth.columns;
+        verlet = FastVerletHistory();
+        rk4 = FastRk4Stages();
+        const SolveReport report = implicit.report;
+        implicit = FastImplicit();
+        implicit.report = report;
+        xpbd.moved = Field3();
+        for (auto& lambda : xpbd.lambda) lambda = std::vector<float>();
     }
-    for (auto& lambda : xpbd.lambda) lambda = std::vector<float>(n);
-    implicit.drag = std::vector<float>(n);
-    for (Field3& f : implicit.springDirection) f.assign(n);
-    for (auto& g : implicit.geometric) g = std::vector<float>(n);
-    implicit.blockSums = std::vector<double>((n + reductionBlock - 1) / reductionBlock);
-    verlet.step = 0.0f;
+    // Only the method's own memory: symplectic and explicit Euler need none.
+    const std::size_t n = cloth.size();
+    switch (method) {
+        case Method::symplecticEuler:
+        case Method::explicitEuler: break;
+        case Method::verlet:
+            if (verlet.displacement.x.size() == n) break;
+            for (Field3* f : {&verlet.displacement, &verlet.leftPosition, &verlet.leftVelocity}) f->assign(n);
+            verlet.step = 0.0f;  // no history yet
+            break;
+        case Method::rk4:
+            if (rk4.startPosition.x.size() == n) break;
+            for (Field3* f : {&rk4.startPosition, &rk4.startVelocity, &rk4.positionSum, &rk4.velocitySum})
+                f->assign(n);
+            break;
+        case Method::implicitEuler:
+            if (implicit.rhs.x.size() == n) break;
+            for (Field3* f : {&implicit.dragDirection, &implicit.rhs, &implicit.dv, &implicit.residual,
+                              &implicit.direction, &implicit.product}) {
+                f->assign(n);
+            }
+            implicit.drag = std::vector<float>(n);
+            for (Field3& f : implicit.springDirection) f.assign(n);
+            for (auto& g : implicit.geometric) g = std::vector<float>(n);
+            implicit.blockSums = std::vector<double>((n + reductionBlock - 1) / reductionBlock);
+            break;
+        case Method::xpbd:
+            if (xpbd.moved.x.size() == n) break;
+            xpbd.moved.assign(n);
+            for (auto& lambda : xpbd.lambda) lambda = std::vector<float>(n);
+            break;
+    }
 }
 
 int FastWorkspace::threadsFor(const FastCloth& cloth, int share) const {
@@ -570,7 +602,7 @@ struct FastPath {
 
 void fastAdvance(FastCloth& cloth, float dt, Method method, int substeps, FastWorkspace& w,
                  int xpbdIterations) {
-    w.prepare(cloth);
+    w.prepare(cloth, method);
     FastPath path{cloth, w};
     stepInSubsteps(path, dt, method, substeps, xpbdIterations, w.report);
 }

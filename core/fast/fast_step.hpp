@@ -29,11 +29,13 @@ struct FastWorkspace {
     SelfCollision selfCollision{SelfCollision::Lists::kept};
     StepReport report;  // of the last key step
 
-    // Sizes everything for the cloth, and self-collision for every thread of the pool when the
-    // cloth's obstacles ask for it; allocates only when the cloth's size or the pool changed, or
-    // when self-collision was switched on since, and forgets Verlet's history only when the size
-    // changed.
+    // Sizes the memory of `method` for the cloth (every method's: all of them), and self-collision
+    // for every thread of the pool when the cloth's obstacles ask for it. Allocates only when the
+    // cloth's size or the pool changed, when the method's memory was not sized yet, or when
+    // self-collision was switched on since; another size gives every method's memory back and
+    // forgets Verlet's history.
     void prepare(const FastCloth& cloth);
+    void prepare(const FastCloth& cloth, Method method);
     // Threads a step of this cloth runs on: one for a grid too small to gain from more. A pass
     // whose threads leave work near the edges of their bands to one thread asks each thread for
     // `share` times as many particles.

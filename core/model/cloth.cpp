@@ -168,36 +168,63 @@ Cloth& Cloth::operator=(Cloth&& other) noexcept {
     return *this;
 }
 
+float massOf(int i, int j, int rows, int columns, float factor) {
+    // weight * massFactor * 1/3 is exact in double and rounded once to float.
+    const double weight = massWeight(i, j, rows, columns);
+    return static_cast<float>(weight * factor * oneThird);
+}
+
+StartPose::StartPose(const ParticleSetup& setup, float height, int rows, int columns)
+    : setup_(setup),
+      height_(height),
+      rows_(rows),
+      columns_(columns),
+      middle_(static_cast<double>(setup.spacing) * (rows - 1) / 2.0) {
+    if (setup.tilt != 0.0f) {
+        const Turn turn = turnOf(setup.tilt);
+        sine_ = turn.sine;
+        cosine_ = turn.cosine;
+    }
+}
+
+StartPose::Start StartPose::at(int i, int j, GlibcRandom* random) const {
+    Start start;
+    start.position =
+        Vector3(static_cast<float>(j) * setup_.spacing, height_, static_cast<float>(i) * setup_.spacing);
+    if (setup_.tilt != 0.0f) {
+        // Turned about the middle line, in double and rounded once: a row at distance d from it
+        // rises by d sin(tilt) and comes d cos(tilt) from it.
+        const double d = static_cast<double>(start.position.z) - middle_;
+        start.position.y = static_cast<float>(height_ + d * sine_);
+        start.position.z = static_cast<float>(middle_ + d * cosine_);
+    }
+    if (setup_.wind == WindRule::constant) {
+        start.wind = Vector3(5.0f, 1.0f, 0.0f);
+    } else {
+        const int wy = randomInt(0, 5, random);
+        const int wx = randomInt(0, 10, random);
+        start.wind = Vector3(static_cast<float>(wx), static_cast<float>(wy), 0.0f);
+    }
+    start.pinned = setup_.pin.holds(i, j, rows_, columns_);
+    return start;
+}
+
 void Cloth::initParticles(const ParticleSetup& setup) {
     setMassFactor(setup.massFactor);
     spacing = setup.spacing;
-    const Turn turn = turnOf(setup.tilt);
-    const double middle = static_cast<double>(setup.spacing) * (rows - 1) / 2.0;  // of z, between the rows
+    const StartPose pose(setup, height, rows, columns);
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < columns; ++j) {
             Particle& p = particles[i][j];
-            p.position =
-                Vector3(static_cast<float>(j) * setup.spacing, height, static_cast<float>(i) * setup.spacing);
-            if (setup.tilt != 0.0f) {
-                // Turned about the middle line, in double and rounded once: a row at distance d from
-                // it rises by d sin(tilt) and comes d cos(tilt) from it.
-                const double d = static_cast<double>(p.position.z) - middle;
-                p.position.y = static_cast<float>(height + d * turn.sine);
-                p.position.z = static_cast<float>(middle + d * turn.cosine);
-            }
+            const StartPose::Start start = pose.at(i, j, random);
+            p.position = start.position;
             p.velocity = Vector3();
             p.acceleration = Vector3();
             p.force = Vector3();
             p.delta = Vector3();
             p.dragDirection = Vector3();
-            if (setup.wind == WindRule::constant) {
-                p.wind = Vector3(5.0f, 1.0f, 0.0f);
-            } else {
-                const int wy = randomInt(0, 5, random);
-                const int wx = randomInt(0, 10, random);
-                p.wind = Vector3(static_cast<float>(wx), static_cast<float>(wy), 0.0f);
-            }
-            p.pinned = setup.pin.holds(i, j, rows, columns);
+            p.wind = start.wind;
+            p.pinned = start.pinned;
         }
     }
 }
@@ -207,9 +234,7 @@ void Cloth::setMassFactor(float factor) {
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < columns; ++j) {
             Particle& p = particles[i][j];
-            // weight * massFactor * 1/3 is exact in double and rounded once to float.
-            const double weight = massWeight(i, j, rows, columns);
-            p.mass = static_cast<float>(weight * factor * oneThird);
+            p.mass = massOf(i, j, rows, columns, factor);
             p.inverseMass = 1.0f / p.mass;
         }
     }

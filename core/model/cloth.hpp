@@ -128,6 +128,33 @@ constexpr SpringDirection directionOf(int i, int j, int i2, int j2) {
     return j2 > j ? diagonal : antidiagonal;
 }
 
+// Particle (i, j)'s mass in a rows x columns grid: its weight (corners 1 or 2, the inner particles
+// of the first and last row 3, all others 6) times factor / 3, rounded once to float.
+float massOf(int i, int j, int rows, int columns, float factor);
+
+// The start pose of a set-up: where each particle starts, its wind vector and whether it is pinned,
+// in the order in which the set-up draws the random wind (row by row, (i, j) after (i, j - 1)).
+class StartPose {
+public:
+    StartPose(const ParticleSetup& setup, float height, int rows, int columns);
+    struct Start {
+        Vector3 position;
+        Vector3 wind;
+        bool pinned = false;
+    };
+    // Particle (i, j)'s start; a random wind draws from `random` (null: the process's sequence).
+    Start at(int i, int j, GlibcRandom* random) const;
+
+private:
+    ParticleSetup setup_;
+    float height_;
+    int rows_;
+    int columns_;
+    double sine_ = 0.0;  // of the tilt
+    double cosine_ = 1.0;
+    double middle_;  // z of the line the pose turns about
+};
+
 // A rectangular grid of particles joined by damped springs. The cloth owns its particles and
 // springs; moving a cloth keeps every particle where it is, so the springs' pointers stay valid.
 // Copies are not offered: two cloths never share their particles.

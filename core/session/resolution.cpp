@@ -42,34 +42,30 @@ Scene atResolution(const Scene& scene, int n) {
 }
 
 void changeResolution(SceneState& state, int n) {
-    const Cloth& cloth = state.cloth();
-    if (n == cloth.rows) return;
+    if (n == state.rows()) return;
     const Scene& scene = *state.scene;
-    const Forces forces = cloth.forces;
-    const SpringConstants springs = cloth.springConstants;
-    const Obstacles obstacles = cloth.obstacles;  // in metres, as the cloth's side: kept as they are
-    const Scene own = atResolution(scene, cloth.rows);
-    const std::optional<float> setMass = cloth.massFactor == own.parameters.setup.massFactor
+    const Forces forces = state.forces();
+    const SpringConstants springs = state.springs();
+    const Obstacles obstacles = state.obstacles();  // in metres, as the cloth's side: kept as they are
+    const Scene own = atResolution(scene, state.rows());
+    const std::optional<float> setMass = state.massFactor() == own.parameters.setup.massFactor
                                              ? std::nullopt
-                                             : std::optional<float>(cloth.massFactor);
+                                             : std::optional<float>(state.massFactor());
     const bool ownDrag = forces.dragCoefficient == Forces::of(own.parameters.extraForce).dragCoefficient;
-    GlibcRandom* const random = cloth.random;
-    // The old grid's memory is given back before the new one is built.
-    state.replaceCloth(Cloth());
+    GlibcRandom* const random = state.random();
     if (random != nullptr) {
         random->seed(1);
     } else {
         restartRandomSequence();
     }
-    Cloth fresh = atResolution(scene, n).makeCloth(random);
-    const Forces grid = fresh.forces;  // the scene's own at the new grid
-    fresh.forces = forces;
-    fresh.forces.windShare = grid.windShare;
-    if (ownDrag) fresh.forces.dragCoefficient = grid.dragCoefficient;
-    fresh.setSpringConstants(springs);
-    fresh.obstacles = obstacles;
-    if (setMass) fresh.setMassFactor(*setMass);
-    state.replaceCloth(std::move(fresh));
+    state.rebuild(atResolution(scene, n), random);
+    Forces kept = forces;
+    kept.windShare = state.forces().windShare;  // the scene's own at the new grid
+    if (ownDrag) kept.dragCoefficient = state.forces().dragCoefficient;
+    state.setForces(kept);
+    state.setSprings(springs);
+    state.setObstacles(obstacles);
+    if (setMass) state.setMassFactor(*setMass);
 }
 
 }  // namespace clothsim

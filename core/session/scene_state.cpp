@@ -21,6 +21,12 @@ SceneState::SceneState(const Scene& s, GlibcRandom* random)
 }
 
 const Cloth& SceneState::cloth() const {
+    if (fast_ && !clothMade_) {
+        cloth_ = fastCloth_.toCloth();
+        clothMade_ = true;
+        clothBehind_ = false;
+        springsBehind_ = false;
+    }
     if (clothBehind_) {
         fastCloth_.store(cloth_);
         clothBehind_ = false;
@@ -38,11 +44,12 @@ Cloth& SceneState::editCloth() {
     return cloth_;
 }
 
-void SceneState::replaceCloth(Cloth cloth) {
-    cloth_ = std::move(cloth);
+void SceneState::rebuild(const Scene& grid, GlibcRandom* random) {
+    // The memory of the old grid is given back: the methods' workspaces start anew.
+    cloth_ = Cloth();
+    clothMade_ = false;
     clothBehind_ = false;
     springsBehind_ = false;
-    // The memory of the old grid is given back: the methods' workspaces start anew.
     workspace_ = Workspace();
     if (fast_) {
         FastWorkspace fresh;
@@ -51,25 +58,36 @@ void SceneState::replaceCloth(Cloth cloth) {
         fresh.particlesPerThread = fastWorkspace_.particlesPerThread;
         fastWorkspace_ = std::move(fresh);
         fastCloth_ = FastCloth();
+        fastCloth_ = FastCloth::of(grid, random);
+        copyBehind_ = false;
+    } else {
+        cloth_ = grid.makeCloth(random);
     }
     prepare();
 }
 
 void SceneState::useFastPath(WorkerPool* pool, const FastKernels* kernels) {
-    fast_ = true;
     fastWorkspace_.pool = pool;
     if (kernels != nullptr) fastWorkspace_.kernels = kernels;
-    // The reference's memory is not needed any more: at a million particles it is most of a gigabyte.
-    workspace_ = Workspace();
+    if (!fast_) {
+        fast_ = true;
+        fastCloth_.load(cloth_);
+        copyBehind_ = false;
+        // The cloth's and the reference's memory are not needed any more: at a million particles
+        // they are most of a gigabyte.
+        cloth_ = Cloth();
+        workspace_ = Workspace();
+    }
     prepare();
 }
 
 void SceneState::prepare() {
     if (fast_) {
-        cloth();
-        fastCloth_.load(cloth_);
-        fastWorkspace_.prepare(fastCloth_);
-        copyBehind_ = false;
+        if (copyBehind_) {
+            fastCloth_.load(cloth_);
+            copyBehind_ = false;
+        }
+        fastWorkspace_.prepare(fastCloth_, stepping.method);
     } else {
         workspace_.prepare(cloth_);
         copyBehind_ = true;
@@ -82,11 +100,7 @@ void SceneState::advance(float dt) {
                           stepping.xpbdIterations);
         return;
     }
-    if (copyBehind_) {
-        fastCloth_.load(cloth_);
-        fastWorkspace_.prepare(fastCloth_);
-        copyBehind_ = false;
-    }
+    if (copyBehind_) prepare();
     fastAdvance(fastCloth_, dt, stepping.method, stepping.substeps, fastWorkspace_, stepping.xpbdIterations);
     clothBehind_ = true;
 }
@@ -96,13 +110,26 @@ void SceneState::setSprings(const SpringConstants& springs) {
         editCloth().setSpringConstants(springs);
         return;
     }
-    // The fast step reads the constants by kind; the cloth's springs take them when it is next read.
+    // The fast step reads the constants by kind; a cloth made from the copy takes them into its
+    // springs when it is next read.
     fastCloth_.springs = springs;
     cloth_.springConstants = springs;
-    springsBehind_ = true;
+    springsBehind_ = clothMade_;
 }
 
-void SceneState::setMassFactor(float factor) { editCloth().setMassFactor(factor); }
+void SceneState::setMassFactor(float factor) {
+    if (!copyAhead()) {
+        editCloth().setMassFactor(factor);
+        return;
+    }
+    fastCloth_.setMassFactor(factor);
+    if (clothMade_) cloth_.setMassFactor(factor);
+}
+
+void SceneState::setMethod(Method method) {
+    stepping.method = method;
+    prepare();
+}
 
 // Where the fast copy is behind, it takes the cloth's settings with the rest before the next step.
 void SceneState::setForces(const Forces& forces) {
@@ -112,10 +139,9 @@ void SceneState::setForces(const Forces& forces) {
 
 void SceneState::setObstacles(const Obstacles& obstacles) {
     cloth_.obstacles = obstacles;
-    if (!copyAhead()) return;
-    fastCloth_.obstacles = obstacles;
+    if (copyAhead()) fastCloth_.obstacles = obstacles;
     // Self-collision switched on is sized for now, not in a step.
-    fastWorkspace_.prepare(fastCloth_);
+    if (copyAhead() || !fast_) prepare();
 }
 
 Vector3 SceneState::position(int i, int j) const {

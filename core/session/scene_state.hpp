@@ -21,10 +21,10 @@ struct Stepping {
 // step the cloth, with the memory of its methods.
 //
 // The cloth steps by the reference methods (advance), or, once a front end asks for it, by the
-// fast path (fastAdvance) over a structure-of-arrays copy that computes the same floats. The copy
-// then holds the newest state during a run of steps; cloth() writes it back the first time
-// someone looks, and editCloth() hands the cloth out for a change that the copy takes in again
-// before the next step.
+// fast path (fastAdvance) over its structure-of-arrays form, which computes the same floats. That
+// form is then the cloth: the particles' Cloth is made from it only when someone asks for it
+// (cloth()), kept and brought up to date at each later look, and editCloth() hands it out for a
+// change that the fast form takes in again before the next step.
 class SceneState {
 public:
     const Scene* scene = nullptr;  // the record; the grid in effect is the cloth's (session/resolution.hpp)
@@ -45,9 +45,12 @@ public:
     const Cloth& cloth() const;
     // The cloth, to be changed between steps.
     Cloth& editCloth();
-    // A cloth built anew (another grid, the start pose); the fast copy and the methods' memory are
-    // sized for it here, so that no step allocates.
-    void replaceCloth(Cloth cloth);
+    // The cloth built anew from `grid` (the scene at another resolution) at rest, drawing from
+    // `random` as Scene::makeCloth does; the old one's memory is given back first, and the methods'
+    // memory sized for the new one here, so that no step allocates.
+    void rebuild(const Scene& grid, GlibcRandom* random);
+    // Where the cloth's random numbers come from (Cloth::random).
+    GlibcRandom* random() const { return copyAhead() ? fastCloth_.random : cloth_.random; }
 
     // From now on the steps go through the fast path, on the pool's threads (null: the caller's
     // thread only), with the given kernels (null: the widest the machine runs).
@@ -57,16 +60,21 @@ public:
 
     // The lab's settings. Steps never change them, so they are read and set without the particles:
     // a change costs what it changes (the mass factor every mass), not a copy of the cloth.
-    int rows() const { return cloth_.rows; }
-    int columns() const { return cloth_.columns; }
-    const SpringConstants& springs() const { return cloth_.springConstants; }
-    float massFactor() const { return cloth_.massFactor; }
-    const Forces& forces() const { return cloth_.forces; }
-    const Obstacles& obstacles() const { return cloth_.obstacles; }
+    int rows() const { return copyAhead() ? fastCloth_.rows : cloth_.rows; }
+    int columns() const { return copyAhead() ? fastCloth_.columns : cloth_.columns; }
+    const SpringConstants& springs() const {
+        return copyAhead() ? fastCloth_.springs : cloth_.springConstants;
+    }
+    float massFactor() const { return copyAhead() ? fastCloth_.massFactor : cloth_.massFactor; }
+    const Forces& forces() const { return copyAhead() ? fastCloth_.forces : cloth_.forces; }
+    const Obstacles& obstacles() const { return copyAhead() ? fastCloth_.obstacles : cloth_.obstacles; }
     void setSprings(const SpringConstants& springs);
     void setMassFactor(float factor);
     void setForces(const Forces& forces);
     void setObstacles(const Obstacles& obstacles);
+    // The method, its memory sized now; one assigned to stepping.method directly is sized at its
+    // first step.
+    void setMethod(Method method);
 
     // One step of dt seconds: the wind drawn, then the stepping's sub-steps of its method.
     void advance(float dt);
@@ -92,22 +100,23 @@ public:
     const StepReport& lastStep() const { return fast_ ? fastWorkspace_.report : workspace_.report; }
 
 private:
-    // Sizes the memory of the way the cloth steps for it, and gives the fast copy the cloth.
+    // Sizes the memory of the way the cloth steps for it; the fast form takes in a cloth handed out.
     void prepare();
     // One field of particle (i, j) set where the newest state is.
     void setParticle(int i, int j, Vector3 Particle::*field, Field3 FastCloth::*fastField, Vector3 value);
     // Whether the fast copy holds the newest state, so that a change goes there.
     bool copyAhead() const { return fast_ && !copyBehind_; }
     std::size_t indexOf(int i, int j) const {
-        return static_cast<std::size_t>(i) * static_cast<std::size_t>(cloth_.columns) +
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(columns()) +
                static_cast<std::size_t>(j);
     }
 
-    mutable Cloth cloth_;
+    mutable Cloth cloth_;  // on the fast path, only once cloth() made it (clothMade_)
     Workspace workspace_;  // sized for the cloth
     bool fast_ = false;
     mutable FastCloth fastCloth_;
     FastWorkspace fastWorkspace_;
+    mutable bool clothMade_ = false;      // on the fast path: cloth_ is the fast form's grid, made by cloth()
     mutable bool clothBehind_ = false;    // the fast copy holds newer floats than the cloth
     mutable bool springsBehind_ = false;  // the cloth's springs have not yet taken its constants
     bool copyBehind_ = true;              // the cloth changed since the fast copy took it
