@@ -8,9 +8,9 @@
 namespace clothsim {
 
 // The planes of stability as every front end shows them: the session's planes (Studio::planes,
-// and secondPlanes while it compares) laid out in `layout`, a label at every `labelEvery` decades.
+// and planesOf(1) while it compares) laid out in `layout`, a label at every `labelEvery` decades.
 // A cloth's points are those of the figures on show; while those are of another cloth
-// (Studio::stabilityStale, secondStabilityStale) its points are left out, the planes keep the
+// (Studio::stabilityStale) its points are left out, the planes keep the
 // methods' regions for the steps in effect, the title claims no estimate, and `analysing` says how
 // far the analysis of the cloth on screen has come.
 struct PlanesView {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 
 #include "io/csv.hpp"
@@ -347,6 +348,9 @@ void Studio::reanalyse(bool presses) {
         showAnalysis(clothCount());
         return;
     }
+    // Each cloth made from its fast form first (at a million particles a long copy), not while
+    // the analysis's thread waits for the lock.
+    for (std::size_t k = 0; k < clothCount(); ++k) cloths_[k].state.cloth();
     const std::lock_guard lock(handOver_->lock);
     analysing_ = clothCount();
     for (std::size_t k = 0; k < analysing_; ++k) {
@@ -415,7 +419,7 @@ namespace {
 
 // Whether planes made for `state` no longer fit its step, sub-steps, method or contact.
 bool outOfDate(const StabilityPlanes& planes, const SceneState& state) {
-    const bool contact = state.read([](const auto& cloth) { return cloth.obstacles.anyContact(); });
+    const bool contact = state.obstacles().anyContact();
     return planes.step != planeStep(state.stepping) || planes.method != state.stepping.method ||
            planes.contact != contact;
 }

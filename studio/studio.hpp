@@ -163,6 +163,8 @@ public:
     // is analysed whenever the first is. cloth(k) for k < clothCount().
     std::size_t clothCount() const { return comparing_ ? 2 : 1; }
     const StudioCloth& cloth(std::size_t k) const;
+    // Cloth k while there is one, else the scene's: what a front end's rows of cloth k show.
+    const StudioCloth& clothOrFirst(std::size_t k) const { return cloths_[k < clothCount() ? k : 0]; }
     // The planes of cloth k's analysis as planes() has the first's; null while it has none.
     const StabilityPlanes* planesOf(std::size_t k) const;
     // The values in effect of the scene's cloth that are not the scene's own, in the table's order.

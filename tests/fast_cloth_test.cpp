@@ -24,15 +24,36 @@ bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {
 }
 
 void expectSameArrays(const FastCloth& a, const FastCloth& b) {
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.depth, b.depth);
+    EXPECT_EQ(a.height, b.height);
     EXPECT_EQ(a.rows, b.rows);
     EXPECT_EQ(a.columns, b.columns);
     EXPECT_EQ(a.massFactor, b.massFactor);
     EXPECT_EQ(a.spacing, b.spacing);
+    EXPECT_EQ(a.random, b.random);
+    EXPECT_EQ(a.forces.gravity, b.forces.gravity);
+    EXPECT_EQ(a.forces.wind, b.forces.wind);
+    EXPECT_EQ(a.forces.windStrength, b.forces.windStrength);
+    EXPECT_EQ(a.forces.windShare, b.forces.windShare);
+    EXPECT_EQ(a.forces.dragCoefficient, b.forces.dragCoefficient);
+    for (float SpringConstants::*constant :
+         {&SpringConstants::axisStiffness, &SpringConstants::axisDamping, &SpringConstants::diagonalStiffness,
+          &SpringConstants::diagonalDamping})
+        EXPECT_EQ(a.springs.*constant, b.springs.*constant);
+    EXPECT_EQ(a.obstacles.ground, b.obstacles.ground);
+    EXPECT_EQ(a.obstacles.selfCollision, b.obstacles.selfCollision);
+    for (float Obstacles::*number :
+         {&Obstacles::groundHeight, &Obstacles::sphereRadius, &Obstacles::friction, &Obstacles::thickness})
+        EXPECT_EQ(a.obstacles.*number, b.obstacles.*number);
+    for (float Vector3::*axis : {&Vector3::x, &Vector3::y, &Vector3::z})
+        EXPECT_EQ(a.obstacles.sphereCentre.*axis, b.obstacles.sphereCentre.*axis);
     EXPECT_TRUE(sameBytes(a.mass, b.mass));
     EXPECT_TRUE(sameBytes(a.inverseMass, b.inverseMass));
     EXPECT_TRUE(sameBytes(a.pinned, b.pinned));
-    for (const Field3 FastCloth::*field : {&FastCloth::position, &FastCloth::velocity, &FastCloth::wind,
-                                           &FastCloth::windForce, &FastCloth::force}) {
+    for (const Field3 FastCloth::*field :
+         {&FastCloth::position, &FastCloth::velocity, &FastCloth::acceleration, &FastCloth::force,
+          &FastCloth::delta, &FastCloth::dragDirection, &FastCloth::wind, &FastCloth::windForce}) {
         EXPECT_TRUE(sameBytes((a.*field).x, (b.*field).x) && sameBytes((a.*field).y, (b.*field).y) &&
                     sameBytes((a.*field).z, (b.*field).z));
     }

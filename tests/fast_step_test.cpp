@@ -173,8 +173,6 @@ TEST_P(FastPathOnScenes, MatchesTheReferenceBitForBitAfterEveryKey) {
     }
 }
 
-// Settings and moves between the steps: each hands the cloth out for a change, which the fast copy
-// takes in again before the next step.
 // The fast path keeps its self-collision lists while the cloth falls as a whole: the scene that
 // folds onto itself, on two threads, makes them once in its first 20 presses (0.32 s, before it
 // lands), and again for a new thickness. Every sub-step takes one pass, which finds no pair.
@@ -191,6 +189,8 @@ TEST(FastSelfCollision, KeepsItsListsWhileTheClothFallsAsAWhole) {
     EXPECT_EQ(count.listsMade, 2U);
 }
 
+// Settings and moves between the steps: each goes into the fast form, or into the cloth handed out,
+// which the fast form takes in again before the next step.
 TEST(FastPathOnScenes, MatchesTheReferenceThroughSettingsBetweenSteps) {
     const std::vector<std::pair<std::string, std::string>> actions = {
         {"s", ""},

@@ -64,26 +64,39 @@ TEST(SceneState, ReadsTheFastCopyUntilTheClothIsHandedOut) {
 // Settings and a held particle change what they name and nothing else: on the fast path they go
 // into the copy, which stays the newest state (no cloth written back, none loaded again), and the
 // steps after them are the reference's to the bit.
+// Whether or not a cloth was made from the fast form before (cloth()), which then follows it.
 TEST(SceneState, ChangesBetweenStepsGoIntoTheFastCopy) {
-    auto [reference, fast] = test::steppedBothWays(*findScene("tablecloth_air_hires"));
-    const std::pair<const char*, const char*> settings[] = {
-        {"axisStiffness", "300"}, {"diagonalDamping", "0.2"}, {"dragCoefficient", "0.3"},
-        {"gravity", "4"},         {"sphereRadius", "0.5"},    {"sphereY", "-0.5"},
-        {"friction", "0.4"},      {"thickness", "0.02"},      {"selfCollision", "1"},
-    };
-    for (SceneState* s : {&reference, &fast}) {
-        for (const auto& [name, value] : settings) setParameter(*s, name, value);
-        s->setPosition(40, 40, s->position(40, 40) + Vector3(0.0f, 0.5f, 0.0f));
-        s->setVelocity(40, 40, Vector3(0.0f, 1.0f, 0.0f));
+    for (const bool made : {false, true}) {
+        SCOPED_TRACE(made ? "cloth made before" : "no cloth made");
+        auto [reference, fast] = test::steppedBothWays(*findScene("tablecloth_air_hires"));
+        if (made) static_cast<void>(fast.cloth());
+        const std::pair<const char*, const char*> settings[] = {
+            {"axisStiffness", "300"}, {"diagonalDamping", "0.2"}, {"dragCoefficient", "0.3"},
+            {"gravity", "4"},         {"sphereRadius", "0.5"},    {"sphereY", "-0.5"},
+            {"friction", "0.4"},      {"thickness", "0.02"},      {"selfCollision", "1"},
+            {"massFactor", "0.5"},
+        };
+        for (SceneState* s : {&reference, &fast}) {
+            for (const auto& [name, value] : settings) setParameter(*s, name, value);
+            s->setPosition(40, 40, s->position(40, 40) + Vector3(0.0f, 0.5f, 0.0f));
+            s->setVelocity(40, 40, Vector3(0.0f, 1.0f, 0.0f));
+        }
+        EXPECT_NE(fast.fastCloth(), nullptr) << "a change handed the cloth out";
+        EXPECT_EQ(fast.position(40, 40).y, reference.position(40, 40).y);
+        for (int press = 0; press < 3; ++press) {
+            for (SceneState* s : {&reference, &fast}) applyKey(*s, 's');
+        }
+        const Cloth& want = reference.cloth();
+        const Cloth& got = fast.cloth();
+        EXPECT_TRUE(test::sameBytes(test::snapshot(got), test::snapshot(want)));  // the masses among them
+        ASSERT_EQ(got.springs.size(), want.springs.size());
+        for (std::size_t k = 0; k < want.springs.size(); ++k) {
+            ASSERT_EQ(got.springs[k].stiffness, want.springs[k].stiffness) << "spring " << k;
+            ASSERT_EQ(got.springs[k].damping, want.springs[k].damping) << "spring " << k;
+        }
+        EXPECT_EQ(got.springs.front().stiffness, 300.0f);
+        EXPECT_EQ(got.massFactor, 0.5f);
     }
-    EXPECT_NE(fast.fastCloth(), nullptr) << "a change handed the cloth out";
-    EXPECT_EQ(fast.position(40, 40).y, reference.position(40, 40).y);
-    for (int press = 0; press < 3; ++press) {
-        for (SceneState* s : {&reference, &fast}) applyKey(*s, 's');
-    }
-    EXPECT_TRUE(test::sameBytes(test::snapshot(fast.cloth()), test::snapshot(reference.cloth())));
-    // The cloth's own springs took the constants when it was read.
-    EXPECT_EQ(fast.cloth().springs.front().stiffness, 300.0f);
 }
 
 }  // namespace

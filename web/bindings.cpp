@@ -151,8 +151,7 @@ WebSession::LabValue labValueOf(const SceneState& state, int index) {
 }  // namespace
 
 WebSession::LabValue WebSession::labValue(int cloth, int index) const {
-    const auto k = static_cast<std::size_t>(cloth);
-    return labValueOf(studio_.cloth(k < studio_.clothCount() ? k : 0).state, index);
+    return labValueOf(studio_.clothOrFirst(static_cast<std::size_t>(cloth)).state, index);
 }
 
 void WebSession::restore(int cloth, int index) {

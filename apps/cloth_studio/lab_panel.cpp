@@ -64,13 +64,10 @@ std::size_t groupIndex(const Parameter& parameter) {
 }
 
 // Whether the cloth meets the ground, a sphere or itself.
-bool inContact(const SceneState& state) {
-    return state.read([](const auto& cloth) { return cloth.obstacles.anyContact(); });
-}
+bool inContact(const SceneState& state) { return state.obstacles().anyContact(); }
 
-// The cloth a row shows: its own while there is one, else the scene's.
 const SceneState& clothOf(const Studio& studio, std::size_t cloth) {
-    return studio.cloth(cloth < studio.clothCount() ? cloth : 0).state;
+    return studio.clothOrFirst(cloth).state;
 }
 
 // The button back to the scene's own value, greyed while `value` is that; true when pressed.

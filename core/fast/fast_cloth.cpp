@@ -4,6 +4,22 @@
 
 namespace clothsim {
 
+namespace {
+
+// Every array of the cloth n zeros long, new: the old ones' memory is given back.
+void allocate(FastCloth& c, std::size_t n) {
+    c.mass = std::vector<float>(n);
+    c.pinned = std::vector<std::int32_t>(n);
+    c.inverseMass = std::vector<float>(n);
+    for (Field3* f : {&c.position, &c.velocity, &c.acceleration, &c.force, &c.delta, &c.dragDirection,
+                      &c.wind, &c.windForce}) {
+        f->assign(n);
+    }
+    for (auto& r : c.restLength) r = std::vector<float>(n);
+}
+
+}  // namespace
+
 void FastCloth::load(const Cloth& cloth) {
     const bool resized = cloth.rows != rows || cloth.columns != columns || mass.empty();
     width = cloth.width;
@@ -18,16 +34,7 @@ void FastCloth::load(const Cloth& cloth) {
     spacing = cloth.spacing;
     random = cloth.random;
     const std::size_t n = size();
-    if (resized) {
-        mass = std::vector<float>(n);
-        pinned = std::vector<std::int32_t>(n);
-        inverseMass = std::vector<float>(n);
-        for (Field3* f :
-             {&position, &velocity, &acceleration, &force, &delta, &dragDirection, &wind, &windForce}) {
-            f->assign(n);
-        }
-        for (auto& r : restLength) r = std::vector<float>(n);
-    }
+    if (resized) allocate(*this, n);
     std::size_t k = 0;
     for (const auto& row : cloth.particles) {
         for (const Particle& p : row) {
@@ -54,6 +61,7 @@ void FastCloth::load(const Cloth& cloth) {
 }
 
 FastCloth FastCloth::of(const Scene& scene, GlibcRandom* random) {
+    checkGrid(scene.rows, scene.columns, scene.springCount);
     FastCloth fast;
     fast.width = scene.width;
     fast.depth = scene.depth;
@@ -66,12 +74,7 @@ FastCloth FastCloth::of(const Scene& scene, GlibcRandom* random) {
     fast.obstacles = parameters.obstacles;
     fast.spacing = parameters.setup.spacing;
     fast.random = random;
-    const std::size_t n = fast.size();
-    for (Field3* f : {&fast.position, &fast.velocity, &fast.acceleration, &fast.force, &fast.delta,
-                      &fast.dragDirection, &fast.wind, &fast.windForce}) {
-        f->assign(n);
-    }
-    fast.pinned = std::vector<std::int32_t>(n);
+    allocate(fast, fast.size());
     fast.setMassFactor(parameters.setup.massFactor);
     const StartPose pose(parameters.setup, scene.height, fast.rows, fast.columns);
     std::size_t k = 0;
@@ -85,7 +88,6 @@ FastCloth FastCloth::of(const Scene& scene, GlibcRandom* random) {
         }
     }
     // Each spring's rest length is its length in the start pose, as a spring takes it.
-    for (auto& r : fast.restLength) r = std::vector<float>(n);
     forEachLink(fast.rows, fast.columns, [&](int i, int j, int i2, int j2, bool) {
         const std::size_t from = fast.placeOf(i, j);
         fast.restLength[directionOf(i, j, i2, j2)][from] =
@@ -96,11 +98,6 @@ FastCloth FastCloth::of(const Scene& scene, GlibcRandom* random) {
 
 void FastCloth::setMassFactor(float factor) {
     massFactor = factor;
-    const std::size_t n = size();
-    if (mass.size() != n) {
-        mass = std::vector<float>(n);
-        inverseMass = std::vector<float>(n);
-    }
     std::size_t k = 0;
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < columns; ++j, ++k) {

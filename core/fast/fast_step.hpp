@@ -12,8 +12,8 @@
 
 namespace clothsim {
 
-// The memory of the fast step besides the cloth, sized once for its grid so that no step
-// allocates, and how it runs: which kernels and on how many threads.
+// The memory of the fast step besides the cloth, sized for its grid and the methods used on it
+// before they step (see prepare), and how it runs: which kernels and on how many threads.
 struct FastWorkspace {
     const FastKernels* kernels = availableKernels().front();  // the widest this machine runs
     WorkerPool* pool = nullptr;                               // none: the caller's thread only

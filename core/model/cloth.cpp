@@ -106,16 +106,7 @@ Cloth::Cloth(int width_, int depth_, int rows_, int columns_, int springCount_, 
       forces(Forces::of(parameters.extraForce)),
       obstacles(parameters.obstacles),
       random(random_) {
-    if (rows < 1 || columns < 1) {
-        throw std::invalid_argument("a cloth needs at least one row and one column, not " +
-                                    std::to_string(rows) + " x " + std::to_string(columns));
-    }
-    const int expected = springCountFor(rows, columns);
-    if (springCount != expected) {
-        throw std::invalid_argument("springCount " + std::to_string(springCount) + " does not match the " +
-                                    std::to_string(rows) + " x " + std::to_string(columns) +
-                                    " grid, which has " + std::to_string(expected) + " springs");
-    }
+    checkGrid(rows, columns, springCount);
     particles.reserve(static_cast<size_t>(rows));
     for (int i = 0; i < rows; ++i) particles.emplace_back(static_cast<size_t>(columns));
     // The springs take their rest lengths from the start pose, so the set-up comes first.
@@ -166,6 +157,19 @@ Cloth& Cloth::operator=(Cloth&& other) noexcept {
         random = moved.random;
     }
     return *this;
+}
+
+void checkGrid(int rows, int columns, int springCount) {
+    if (rows < 1 || columns < 1) {
+        throw std::invalid_argument("a cloth needs at least one row and one column, not " +
+                                    std::to_string(rows) + " x " + std::to_string(columns));
+    }
+    const int expected = springCountFor(rows, columns);
+    if (springCount != expected) {
+        throw std::invalid_argument("springCount " + std::to_string(springCount) + " does not match the " +
+                                    std::to_string(rows) + " x " + std::to_string(columns) +
+                                    " grid, which has " + std::to_string(expected) + " springs");
+    }
 }
 
 float massOf(int i, int j, int rows, int columns, float factor) {

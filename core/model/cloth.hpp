@@ -128,6 +128,9 @@ constexpr SpringDirection directionOf(int i, int j, int i2, int j2) {
     return j2 > j ? diagonal : antidiagonal;
 }
 
+// Throws std::invalid_argument when the grid is empty or springCount is not its mesh's count.
+void checkGrid(int rows, int columns, int springCount);
+
 // Particle (i, j)'s mass in a rows x columns grid: its weight (corners 1 or 2, the inner particles
 // of the first and last row 3, all others 6) times factor / 3, rounded once to float.
 float massOf(int i, int j, int rows, int columns, float factor);

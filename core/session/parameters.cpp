@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -295,9 +296,10 @@ constexpr std::array table = parametersOf(rows);
 
 // The row of one of parameters(), found by its place in the table.
 const Row& rowOf(const Parameter& parameter) {
-    const auto at = static_cast<size_t>(&parameter - table.data());
-    if (at >= rows.size()) throw ParameterError("unknown parameter");
-    return rows[at];
+    const std::less<const Parameter*> before;
+    if (before(&parameter, table.data()) || !before(&parameter, table.data() + table.size()))
+        throw ParameterError("unknown parameter");
+    return rows[static_cast<size_t>(&parameter - table.data())];
 }
 
 // Gravity is held in double as the force pass uses it, the counts as ints, every other number as

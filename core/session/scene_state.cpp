@@ -14,10 +14,9 @@ SceneState::SceneState(const Scene& s, GlibcRandom* random)
       eyeZ(s.eyeStart.z),
       cloth_(s.makeCloth(random)),
       workspace_(cloth_) {
+    // A setting that switches on what the workspace sizes besides the grid (self-collision, a
+    // method) sizes it as it is set: the steps allocate nothing.
     applySceneSettings(*this);
-    // A setting can switch on what the workspace sizes besides the grid (self-collision): sized
-    // now, the steps allocate nothing.
-    workspace_.prepare(cloth_);
 }
 
 const Cloth& SceneState::cloth() const {
@@ -145,7 +144,7 @@ void SceneState::setObstacles(const Obstacles& obstacles) {
 }
 
 Vector3 SceneState::position(int i, int j) const {
-    if (const FastCloth* fast = fastCloth()) return fast->position.at(indexOf(i, j));
+    if (const FastCloth* fast = fastCloth()) return fast->position.at(fast->placeOf(i, j));
     return cloth_.particles[i][j].position;
 }
 
@@ -155,7 +154,7 @@ void SceneState::setParticle(int i, int j, Vector3 Particle::*field, Field3 Fast
         editCloth().particles[i][j].*field = value;
         return;
     }
-    (fastCloth_.*fastField).set(indexOf(i, j), value);
+    (fastCloth_.*fastField).set(fastCloth_.placeOf(i, j), value);
     clothBehind_ = true;
 }
 

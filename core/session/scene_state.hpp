@@ -106,10 +106,6 @@ private:
     void setParticle(int i, int j, Vector3 Particle::*field, Field3 FastCloth::*fastField, Vector3 value);
     // Whether the fast copy holds the newest state, so that a change goes there.
     bool copyAhead() const { return fast_ && !copyBehind_; }
-    std::size_t indexOf(int i, int j) const {
-        return static_cast<std::size_t>(i) * static_cast<std::size_t>(columns()) +
-               static_cast<std::size_t>(j);
-    }
 
     mutable Cloth cloth_;  // on the fast path, only once cloth() made it (clothMade_)
     Workspace workspace_;  // sized for the cloth
