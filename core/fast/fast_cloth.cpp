@@ -54,9 +54,7 @@ void FastCloth::load(const Cloth& cloth) {
     }
     std::size_t s = 0;
     forEachLink(rows, columns, [&](int i, int j, int i2, int j2, bool) {
-        const std::size_t from =
-            static_cast<std::size_t>(i) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(j);
-        restLength[directionOf(i, j, i2, j2)][from] = cloth.springs[s++].restLength;
+        restLength[directionOf(i, j, i2, j2)][placeOf(i, j)] = cloth.springs[s++].restLength;
     });
 }
 

@@ -385,10 +385,16 @@ void SpringRow::prepare(int columns) {
 }
 
 void FastWorkspace::prepare(const FastCloth& cloth) {
-    for (const MethodName& name : methodNames) prepare(cloth, name.method);
+    prepareGrid(cloth);
+    for (const MethodName& name : methodNames) sizeFor(cloth, name.method);
 }
 
 void FastWorkspace::prepare(const FastCloth& cloth, Method method) {
+    prepareGrid(cloth);
+    sizeFor(cloth, method);
+}
+
+void FastWorkspace::prepareGrid(const FastCloth& cloth) {
     const auto threads = static_cast<std::size_t>(pool != nullptr ? pool->threads() : 1);
     if (springRows.size() != threads || columns_ != cloth.columns) {
         springRows.resize(threads);
@@ -414,6 +420,9 @@ void FastWorkspace::prepare(const FastCloth& cloth, Method method) {
         xpbd.moved = Field3();
         for (auto& lambda : xpbd.lambda) lambda = std::vector<float>();
     }
+}
+
+void FastWorkspace::sizeFor(const FastCloth& cloth, Method method) {
     // Only the method's own memory: symplectic and explicit Euler need none.
     const std::size_t n = cloth.size();
     switch (method) {

@@ -42,6 +42,12 @@ struct FastWorkspace {
     int threadsFor(const FastCloth& cloth, int share = 1) const;
 
 private:
+    // What every method shares: the rows' buffers for the pool's threads, self-collision, and the
+    // grid (another one gives every method's memory back).
+    void prepareGrid(const FastCloth& cloth);
+    // The memory of the method alone, once for the grid.
+    void sizeFor(const FastCloth& cloth, Method method);
+
     int rows_ = 0;
     int columns_ = 0;
 };

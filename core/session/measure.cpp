@@ -12,21 +12,17 @@ namespace clothsim {
 
 // The fast copy as measureGrid reads it (found by argument-dependent lookup; static: no other
 // file needs them).
-static std::size_t placeOf(const FastCloth& cloth, int i, int j) {
-    return static_cast<std::size_t>(i) * static_cast<std::size_t>(cloth.columns) +
-           static_cast<std::size_t>(j);
-}
-static float massOf(const FastCloth& cloth, int i, int j) { return cloth.mass[placeOf(cloth, i, j)]; }
+static float massOf(const FastCloth& cloth, int i, int j) { return cloth.mass[cloth.placeOf(i, j)]; }
 static Vector3 velocityOf(const FastCloth& cloth, int i, int j) {
-    return cloth.velocity.at(placeOf(cloth, i, j));
+    return cloth.velocity.at(cloth.placeOf(i, j));
 }
 static Vector3 positionOf(const FastCloth& cloth, int i, int j) {
-    return cloth.position.at(placeOf(cloth, i, j));
+    return cloth.position.at(cloth.placeOf(i, j));
 }
 static SpringLook springOf(const FastCloth& cloth, std::size_t, int i, int j, int i2, int j2) {
     const SpringDirection d = directionOf(i, j, i2, j2);
     const bool diagonal = d == SpringDirection::diagonal || d == antidiagonal;
-    return {positionOf(cloth, i, j), positionOf(cloth, i2, j2), cloth.restLength[d][placeOf(cloth, i, j)],
+    return {positionOf(cloth, i, j), positionOf(cloth, i2, j2), cloth.restLength[d][cloth.placeOf(i, j)],
             diagonal ? cloth.springs.diagonalStiffness : cloth.springs.axisStiffness};
 }
 
